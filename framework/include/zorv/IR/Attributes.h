@@ -1,0 +1,183 @@
+//===- Attributes.h - Uniqued constant data attached to operations --------===//
+//
+// Like types, attributes are pointers to context-uniqued storage: equal
+// attributes are one object, so comparing or hashing them is comparing
+// pointers. Equal strings are one StringAttr.
+//
+//===----------------------------------------------------------------------===//
+#ifndef ZORV_IR_ATTRIBUTES_H
+#define ZORV_IR_ATTRIBUTES_H
+
+#include "dravn/APInt.h"
+#include "dravn/ArrayRef.h"
+#include "dravn/StringRef.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace dravn {
+class raw_ostream;
+}
+
+namespace zorv {
+
+class ZORVContext;
+class Dialect;
+
+enum class AttrKind : uint8_t {
+  String,     // "text"
+  Identifier, // a bare identifier used as a value, such as `ult`
+  Integer,    // decimal integer of any size
+  Bool,       // true / false
+  BitVector,  // #b... / #x...: an unsigned value with a width
+  Array,      // [a, b, ...]
+  Dictionary, // the attributes of one operation: name = value pairs
+};
+
+namespace detail {
+struct AttributeStorage {
+  ZORVContext *context;
+  AttrKind kind;
+  bool boolValue;
+  uint32_t count;             // elements of an Array, pairs of a Dictionary
+  dravn::StringRef text;      // String, Identifier
+  const dravn::APInt *integer; // Integer, BitVector (width = bit width)
+  const AttributeStorage *const *elements; // Array; Dictionary: name, value, ...
+};
+} // namespace detail
+
+class Attribute {
+public:
+  using ImplType = detail::AttributeStorage;
+
+  constexpr Attribute() = default;
+  constexpr Attribute(const ImplType *impl) : impl(impl) {}
+
+  explicit operator bool() const { return impl != nullptr; }
+  bool operator!() const { return impl == nullptr; }
+  bool operator==(const Attribute &other) const { return impl == other.impl; }
+
+  AttrKind getKind() const { return impl->kind; }
+  ZORVContext *getContext() const { return impl->context; }
+  const ImplType *getImpl() const { return impl; }
+
+  template <typename U> bool isa() const { return impl && U::classof(*this); }
+  template <typename U> U cast() const { return U(impl); }
+  template <typename U> U dyn_cast() const {
+    return isa<U>() ? U(impl) : U();
+  }
+
+  /// Writes the attribute value in the textual IR form.
+  void print(dravn::raw_ostream &os) const;
+
+  template <typename H> friend H AbslHashValue(H h, Attribute a) {
+    return H::combine(std::move(h), a.impl);
+  }
+
+protected:
+  const ImplType *impl = nullptr;
+};
+
+static_assert(sizeof(Attribute) == sizeof(void *), "attributes are pointers");
+
+inline dravn::raw_ostream &operator<<(dravn::raw_ostream &os, Attribute a) {
+  a.print(os);
+  return os;
+}
+
+class StringAttr : public Attribute {
+public:
+  using Attribute::Attribute;
+  static StringAttr get(ZORVContext *context, dravn::StringRef text);
+  static bool classof(Attribute a) { return a.getKind() == AttrKind::String; }
+
+  dravn::StringRef getValue() const { return impl->text; }
+  dravn::StringRef strref() const { return impl->text; }
+  std::string str() const { return impl->text.str(); }
+  size_t size() const { return impl->text.size(); }
+  bool empty() const { return impl->text.empty(); }
+  /// The loaded dialect named by the text before the first '.', if any.
+  Dialect *getReferencedDialect() const;
+};
+
+class IdentifierAttr : public Attribute {
+public:
+  using Attribute::Attribute;
+  static IdentifierAttr get(ZORVContext *context, dravn::StringRef name);
+  static bool classof(Attribute a) {
+    return a.getKind() == AttrKind::Identifier;
+  }
+  dravn::StringRef getValue() const { return impl->text; }
+};
+
+class IntegerAttr : public Attribute {
+public:
+  using Attribute::Attribute;
+  static IntegerAttr get(ZORVContext *context, const dravn::APInt &value);
+  static IntegerAttr get(ZORVContext *context, int64_t value);
+  static bool classof(Attribute a) { return a.getKind() == AttrKind::Integer; }
+  const dravn::APInt &getValue() const { return *impl->integer; }
+};
+
+class BoolAttr : public Attribute {
+public:
+  using Attribute::Attribute;
+  static BoolAttr get(ZORVContext *context, bool value);
+  static bool classof(Attribute a) { return a.getKind() == AttrKind::Bool; }
+  bool getValue() const { return impl->boolValue; }
+};
+
+class ArrayAttr : public Attribute {
+public:
+  using Attribute::Attribute;
+  static ArrayAttr get(ZORVContext *context,
+                       dravn::ArrayRef<Attribute> elements);
+  static bool classof(Attribute a) { return a.getKind() == AttrKind::Array; }
+  dravn::ArrayRef<Attribute> getValue() const {
+    return {reinterpret_cast<const Attribute *>(impl->elements), impl->count};
+  }
+  size_t size() const { return impl->count; }
+  bool empty() const { return impl->count == 0; }
+  Attribute operator[](size_t i) const { return Attribute(impl->elements[i]); }
+};
+
+struct NamedAttribute {
+  StringAttr name;
+  Attribute value;
+};
+
+/// The attributes of one operation, in the order they were given. Uniqued,
+/// so operations with equal attributes share one dictionary.
+class DictionaryAttr : public Attribute {
+public:
+  using Attribute::Attribute;
+  static DictionaryAttr get(ZORVContext *context,
+                            dravn::ArrayRef<NamedAttribute> attributes);
+  static bool classof(Attribute a) {
+    return a.getKind() == AttrKind::Dictionary;
+  }
+  size_t size() const { return impl ? impl->count : 0; }
+  bool empty() const { return size() == 0; }
+  NamedAttribute operator[](size_t i) const {
+    return {StringAttr(impl->elements[2 * i]),
+            Attribute(impl->elements[2 * i + 1])};
+  }
+  /// The value of the attribute named `name`, or null.
+  Attribute get(dravn::StringRef name) const {
+    for (size_t i = 0, e = size(); i < e; ++i)
+      if (impl->elements[2 * i]->text == name)
+        return Attribute(impl->elements[2 * i + 1]);
+    return Attribute();
+  }
+};
+
+} // namespace zorv
+
+template <> struct std::hash<zorv::Attribute> {
+  size_t operator()(zorv::Attribute a) const {
+    return std::hash<const void *>()(a.getImpl());
+  }
+};
+
+#endif

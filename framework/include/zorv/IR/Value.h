@@ -1,0 +1,270 @@
+//===- Value.h - SSA values and their uses --------------------------------===//
+//
+// A value is an operation result or a block argument. Each value keeps the
+// list of its uses (the operand slots that refer to it), so that "has exactly
+// one use" is a constant-time question.
+//
+//===----------------------------------------------------------------------===//
+#ifndef ZORV_IR_VALUE_H
+#define ZORV_IR_VALUE_H
+
+#include "zorv/IR/Types.h"
+
+#include <cstdint>
+#include <array>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+namespace zorv {
+
+class Operation;
+class Block;
+class OpOperand;
+
+namespace detail {
+/// The storage shared by results and block arguments.
+struct ValueImpl {
+  enum class Kind : uint8_t { Result, BlockArgument };
+  Type type;
+  OpOperand *firstUse = nullptr;
+  uint32_t index;
+  Kind kind;
+};
+struct OpResultImpl : ValueImpl {};
+struct BlockArgumentImpl : ValueImpl {
+  Block *owner;
+};
+} // namespace detail
+
+class Value {
+public:
+  constexpr Value() = default;
+  constexpr Value(detail::ValueImpl *impl) : impl(impl) {}
+
+  explicit operator bool() const { return impl != nullptr; }
+  bool operator==(const Value &other) const { return impl == other.impl; }
+
+  Type getType() const { return impl->type; }
+  ZORVContext *getContext() const { return impl->type.getContext(); }
+  /// The operation whose result this is; null for a block argument.
+  Operation *getDefiningOp() const;
+  /// The block in which the value is defined.
+  Block *getParentBlock() const;
+
+  bool use_empty() const { return impl->firstUse == nullptr; }
+  inline bool hasOneUse() const;
+  size_t getNumUses() const;
+  OpOperand *getFirstUse() const { return impl->firstUse; }
+
+  bool isBlockArgument() const {
+    return impl->kind == detail::ValueImpl::Kind::BlockArgument;
+  }
+  bool isResult() const {
+    return impl->kind == detail::ValueImpl::Kind::Result;
+  }
+  /// The result number or argument number.
+  unsigned getIndex() const { return impl->index; }
+
+  detail::ValueImpl *getImpl() const { return impl; }
+
+  template <typename H> friend H AbslHashValue(H h, Value v) {
+    return H::combine(std::move(h), v.impl);
+  }
+
+protected:
+  detail::ValueImpl *impl = nullptr;
+};
+
+class OpResult : public Value {
+public:
+  using Value::Value;
+  Operation *getOwner() const;
+  unsigned getResultNumber() const { return impl->index; }
+};
+
+class BlockArgument : public Value {
+public:
+  using Value::Value;
+  Block *getOwner() const {
+    return static_cast<detail::BlockArgumentImpl *>(impl)->owner;
+  }
+  unsigned getArgNumber() const { return impl->index; }
+};
+
+/// One operand slot of an operation: the value it uses, and the link to the
+/// next use of that value.
+class OpOperand {
+public:
+  Value get() const { return Value(value); }
+  Operation *getOwner() const { return owner; }
+  OpOperand *getNextUse() const { return nextUse; }
+  unsigned getOperandNumber() const;
+  /// Points the slot at another value, updating both use lists.
+  void set(Value newValue);
+
+private:
+  friend class Operation;
+  void link(detail::ValueImpl *v) {
+    value = v;
+    nextUse = v->firstUse;
+    v->firstUse = this;
+  }
+  void unlink();
+
+  detail::ValueImpl *value;
+  OpOperand *nextUse;
+  Operation *owner;
+};
+
+inline bool Value::hasOneUse() const {
+  return impl->firstUse && !impl->firstUse->getNextUse();
+}
+
+/// The operands or results of an operation, as values.
+class ValueRange {
+public:
+  enum class Storage : uint8_t { Values, Operands, Results, BlockArguments };
+
+  ValueRange() = default;
+  ValueRange(const Value *values, size_t count)
+      : base(values), count(count), storage(Storage::Values) {}
+  ValueRange(dravn::ArrayRef<Value> values)
+      : ValueRange(values.data(), values.size()) {}
+  template <size_t N>
+  ValueRange(const std::array<Value, N> &values)
+      : ValueRange(values.data(), N) {}
+  ValueRange(std::initializer_list<Value> values)
+      : ValueRange(values.begin(), values.size()) {}
+  static ValueRange fromOperands(const OpOperand *operands, size_t count) {
+    ValueRange r;
+    r.base = operands;
+    r.count = count;
+    r.storage = Storage::Operands;
+    return r;
+  }
+  static ValueRange fromResults(detail::OpResultImpl *firstResult,
+                                size_t count) {
+    ValueRange r;
+    r.base = firstResult;
+    r.count = count;
+    r.storage = Storage::Results;
+    return r;
+  }
+
+  static ValueRange fromBlockArguments(detail::BlockArgumentImpl *args,
+                                       size_t count) {
+    ValueRange r;
+    r.base = args;
+    r.count = count;
+    r.storage = Storage::BlockArguments;
+    return r;
+  }
+
+  size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  Value operator[](size_t i) const {
+    switch (storage) {
+    case Storage::Values:
+      return static_cast<const Value *>(base)[i];
+    case Storage::Operands:
+      return static_cast<const OpOperand *>(base)[i].get();
+    case Storage::Results:
+      // Results are stored in reverse order in front of their operation.
+      return Value(static_cast<detail::OpResultImpl *>(
+                       const_cast<void *>(base)) -
+                   i);
+    case Storage::BlockArguments:
+      return Value(static_cast<detail::BlockArgumentImpl *>(
+                       const_cast<void *>(base)) +
+                   i);
+    }
+    return Value();
+  }
+  Value front() const { return (*this)[0]; }
+  Value back() const { return (*this)[count - 1]; }
+
+  class iterator {
+  public:
+    using value_type = Value;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    iterator(const ValueRange *range, size_t i) : range(range), i(i) {}
+    Value operator*() const { return (*range)[i]; }
+    iterator &operator++() {
+      ++i;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator old = *this;
+      ++i;
+      return old;
+    }
+    bool operator==(const iterator &o) const { return i == o.i; }
+
+  private:
+    const ValueRange *range = nullptr;
+    size_t i = 0;
+  };
+  iterator begin() const { return iterator(this, 0); }
+  iterator end() const { return iterator(this, count); }
+
+  /// The types of the values, copied.
+  std::vector<Type> getTypeVector() const {
+    std::vector<Type> types;
+    types.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+      types.push_back((*this)[i].getType());
+    return types;
+  }
+
+private:
+  const void *base = nullptr;
+  size_t count = 0;
+  Storage storage = Storage::Values;
+};
+
+/// The results of an operation.
+class ResultRange : public ValueRange {
+public:
+  using ValueRange::ValueRange;
+  ResultRange(const ValueRange &r) : ValueRange(r) {}
+
+  /// The result types, in result order. Holds the range by value, so it
+  /// may outlive the temporary it came from.
+  struct TypesView {
+    ValueRange range;
+    size_t size() const { return range.size(); }
+    Type operator[](size_t i) const { return range[i].getType(); }
+    struct iterator {
+      using value_type = Type;
+      using difference_type = std::ptrdiff_t;
+      ValueRange range;
+      size_t i = 0;
+      Type operator*() const { return range[i].getType(); }
+      iterator &operator++() {
+        ++i;
+        return *this;
+      }
+      iterator operator++(int) {
+        iterator old = *this;
+        ++i;
+        return old;
+      }
+      bool operator==(const iterator &o) const { return i == o.i; }
+    };
+    iterator begin() const { return {range, 0}; }
+    iterator end() const { return {range, range.size()}; }
+  };
+  TypesView getTypes() const { return TypesView{*this}; }
+};
+
+} // namespace zorv
+
+template <> struct std::hash<zorv::Value> {
+  size_t operator()(zorv::Value v) const {
+    return std::hash<const void *>()(v.getImpl());
+  }
+};
+
+#endif

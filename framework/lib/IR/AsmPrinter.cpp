@@ -1,0 +1,307 @@
+//===- AsmPrinter.cpp - Writing the textual IR ----------------------------===//
+//
+// Every operation is written in the one generic form that the parser reads,
+// so printed IR parses back to the same IR. Values are numbered in the order
+// they are printed; the numbers are unique in the whole printed operation,
+// so no name is ever defined twice.
+//
+//===----------------------------------------------------------------------===//
+#include "zorv/IR/Attributes.h"
+#include "zorv/IR/Operation.h"
+#include "zorv/IR/Types.h"
+
+#include "dravn/DenseMap.h"
+#include "dravn/raw_ostream.h"
+
+#include <vector>
+
+using namespace zorv;
+
+namespace {
+
+bool isBareIdentifier(dravn::StringRef text) {
+  if (text.empty())
+    return false;
+  char c = text[0];
+  if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'))
+    return false;
+  for (char ch : text)
+    if (!((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+          (ch >= '0' && ch <= '9') || ch == '_' || ch == '$' || ch == '.'))
+      return false;
+  // Type keywords would be read as types inside sort<...>.
+  return text != "true" && text != "false";
+}
+
+void printString(dravn::raw_ostream &os, dravn::StringRef text) {
+  static const char hex[] = "0123456789ABCDEF";
+  os << '"';
+  for (unsigned char c : text) {
+    if (c == '\\')
+      os << "\\\\";
+    else if (c == '"')
+      os << "\\\"";
+    else if (c == '\n')
+      os << "\\n";
+    else if (c == '\t')
+      os << "\\t";
+    else if (c >= 0x20 && c < 0x7f)
+      os << char(c);
+    else
+      os << '\\' << hex[c >> 4] << hex[c & 15];
+  }
+  os << '"';
+}
+
+} // namespace
+
+void Type::print(dravn::raw_ostream &os) const {
+  if (!impl) {
+    os << "<<null type>>";
+    return;
+  }
+  // Types nest only as deep as the parser allows, so recursion is bounded.
+  switch (impl->kind) {
+  case TypeKind::Integer:
+    os << 'i' << impl->width;
+    return;
+  case TypeKind::Bool:
+    os << "bool";
+    return;
+  case TypeKind::Int:
+    os << "int";
+    return;
+  case TypeKind::BitVector:
+    os << "bv<" << impl->width << '>';
+    return;
+  case TypeKind::Array:
+    os << "array<" << Type(impl->params[0]) << " -> " << Type(impl->params[1])
+       << '>';
+    return;
+  case TypeKind::Func: {
+    os << "func<(";
+    for (uint32_t i = 0; i + 1 < impl->numParams; ++i) {
+      if (i)
+        os << ", ";
+      os << Type(impl->params[i]);
+    }
+    os << ") -> " << Type(impl->params[impl->numParams - 1]) << '>';
+    return;
+  }
+  case TypeKind::Sort: {
+    os << "sort<";
+    dravn::StringRef id = impl->identifier->text;
+    if (isBareIdentifier(id))
+      os << id;
+    else
+      printString(os, id);
+    if (impl->numParams) {
+      os << '[';
+      for (uint32_t i = 0; i < impl->numParams; ++i) {
+        if (i)
+          os << ", ";
+        os << Type(impl->params[i]);
+      }
+      os << ']';
+    }
+    os << '>';
+    return;
+  }
+  }
+}
+
+void Attribute::print(dravn::raw_ostream &os) const {
+  if (!impl) {
+    os << "<<null attribute>>";
+    return;
+  }
+  switch (impl->kind) {
+  case AttrKind::String:
+    printString(os, impl->text);
+    return;
+  case AttrKind::Identifier:
+    os << impl->text;
+    return;
+  case AttrKind::Integer:
+    os << impl->integer->toString(10, /*isSigned=*/true);
+    return;
+  case AttrKind::Bool:
+    os << (impl->boolValue ? "true" : "false");
+    return;
+  case AttrKind::BitVector: {
+    unsigned width = impl->integer->getBitWidth();
+    if (width % 4 == 0)
+      os << "#x" << impl->integer->toPaddedUnsigned(16, width / 4);
+    else
+      os << "#b" << impl->integer->toPaddedUnsigned(2, width);
+    return;
+  }
+  case AttrKind::Array:
+    os << '[';
+    for (uint32_t i = 0; i < impl->count; ++i) {
+      if (i)
+        os << ", ";
+      Attribute(impl->elements[i]).print(os);
+    }
+    os << ']';
+    return;
+  case AttrKind::Dictionary:
+    os << '[';
+    for (uint32_t i = 0; i < impl->count; ++i) {
+      if (i)
+        os << ", ";
+      os << impl->elements[2 * i]->text << " = ";
+      Attribute(impl->elements[2 * i + 1]).print(os);
+    }
+    os << ']';
+    return;
+  }
+}
+
+namespace {
+class OperationPrinter {
+public:
+  explicit OperationPrinter(dravn::raw_ostream &os) : os(os) {}
+
+  void print(const Operation *root) {
+    struct Frame {
+      const Operation *op;
+      unsigned regionIndex;
+      Block *block;        // block being printed, or null between regions
+      Operation *nextOp;   // next operation of `block` to print
+      unsigned indent;
+      unsigned blockIndex; // for labels
+    };
+    std::vector<Frame> stack;
+    auto enter = [&](const Operation *op, unsigned indent) {
+      os.indent(indent);
+      printHeader(op);
+      if (op->getNumRegions() == 0) {
+        printTail(op);
+        return;
+      }
+      stack.push_back(Frame{op, 0, nullptr, nullptr, indent, 0});
+      openRegion(op->getRegion(0), indent, stack.back().block,
+                 stack.back().nextOp, stack.back().blockIndex);
+    };
+    enter(root, 0);
+    while (!stack.empty()) {
+      Frame &frame = stack.back();
+      if (frame.nextOp) {
+        Operation *op = frame.nextOp;
+        frame.nextOp = op->getNextNode();
+        enter(op, frame.indent + 2);
+        continue;
+      }
+      if (frame.block && frame.block->getNextNode()) {
+        frame.block = frame.block->getNextNode();
+        printLabel(frame.block, ++frame.blockIndex, frame.indent, true);
+        frame.nextOp = frame.block->getFirstOp();
+        continue;
+      }
+      // The region is done.
+      if (frame.block) {
+        os.indent(frame.indent);
+        os << '}';
+      }
+      if (++frame.regionIndex < frame.op->getNumRegions()) {
+        openRegion(frame.op->getRegion(frame.regionIndex), frame.indent,
+                   frame.block, frame.nextOp, frame.blockIndex);
+        continue;
+      }
+      const Operation *done = frame.op;
+      stack.pop_back();
+      printTail(done);
+    }
+  }
+
+private:
+  void openRegion(Region &region, unsigned indent, Block *&block,
+                  Operation *&nextOp, unsigned &blockIndex) {
+    os << " {";
+    block = region.getFirstBlock();
+    blockIndex = 0;
+    if (!block) {
+      os << '}';
+      nextOp = nullptr;
+      return;
+    }
+    os << '\n';
+    bool needsLabel = block->getNumArguments() || block->empty() ||
+                      block->getNextNode();
+    printLabel(block, 0, indent, needsLabel);
+    nextOp = block->getFirstOp();
+  }
+
+  void printLabel(Block *block, unsigned index, unsigned indent, bool shown) {
+    if (!shown)
+      return;
+    os.indent(indent);
+    os << "^bb" << index;
+    if (block->getNumArguments()) {
+      os << '(';
+      for (unsigned i = 0; i < block->getNumArguments(); ++i) {
+        if (i)
+          os << ", ";
+        Value arg = block->getArgument(i);
+        printValue(arg);
+        os << ": " << arg.getType();
+      }
+      os << ')';
+    }
+    os << ":\n";
+  }
+
+  void printHeader(const Operation *op) {
+    if (unsigned n = op->getNumResults()) {
+      for (unsigned i = 0; i < n; ++i) {
+        if (i)
+          os << ", ";
+        printValue(op->getResult(i));
+      }
+      os << " = ";
+    }
+    os << op->getName().getStringRef();
+    if (op->getNumOperands()) {
+      os << '(';
+      for (unsigned i = 0; i < op->getNumOperands(); ++i) {
+        if (i)
+          os << ", ";
+        printValue(op->getOperand(i));
+      }
+      os << ')';
+    }
+    if (!op->getAttrDictionary().empty()) {
+      os << ' ';
+      op->getAttrDictionary().print(os);
+    }
+  }
+
+  void printTail(const Operation *op) {
+    if (unsigned n = op->getNumResults()) {
+      os << " : ";
+      for (unsigned i = 0; i < n; ++i) {
+        if (i)
+          os << ", ";
+        os << op->getResult(i).getType();
+      }
+    }
+    os << '\n';
+  }
+
+  void printValue(Value value) {
+    auto [it, inserted] = numbers.try_emplace(value.getImpl(), nextNumber);
+    if (inserted)
+      ++nextNumber;
+    os << '%' << it->second;
+  }
+
+  dravn::raw_ostream &os;
+  dravn::DenseMap<const detail::ValueImpl *, uint64_t> numbers;
+  uint64_t nextNumber = 0;
+};
+} // namespace
+
+void Operation::print(dravn::raw_ostream &os) const {
+  OperationPrinter(os).print(this);
+}

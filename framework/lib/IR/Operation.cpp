@@ -1,0 +1,217 @@
+//===- Operation.cpp - Operations, blocks and regions ---------------------===//
+#include "zorv/IR/Operation.h"
+#include "zorv/IR/Diagnostics.h"
+#include "zorv/IR/ZORVContext.h"
+
+#include "dravn/SmallVector.h"
+
+#include <new>
+
+using namespace zorv;
+
+Operation *Operation::create(Location location, OperationName name,
+                             TypeRange resultTypes, ValueRange operands,
+                             DictionaryAttr attributes, unsigned numRegions) {
+  ZORVContext *context = name.getInfo()->context;
+  size_t numResults = resultTypes.size(), numOperands = operands.size();
+  size_t size = numResults * sizeof(detail::OpResultImpl) + sizeof(Operation) +
+                numOperands * sizeof(OpOperand) + numRegions * sizeof(Region);
+  char *memory = static_cast<char *>(
+      context->getAllocator().allocate(size, alignof(Operation)));
+  auto *op = new (memory + numResults * sizeof(detail::OpResultImpl)) Operation();
+  op->name = name;
+  op->location = location;
+  op->attributes = attributes;
+  op->numResults = uint32_t(numResults);
+  op->numOperands = uint32_t(numOperands);
+  op->numRegions = numRegions;
+
+  for (size_t i = 0; i < numResults; ++i) {
+    auto *result = new (op->getResultStorage(unsigned(i))) detail::OpResultImpl();
+    result->type = resultTypes[i];
+    result->firstUse = nullptr;
+    result->index = uint32_t(i);
+    result->kind = detail::ValueImpl::Kind::Result;
+  }
+  OpOperand *slots = op->getOperandStorage();
+  for (size_t i = 0; i < numOperands; ++i) {
+    auto *slot = new (&slots[i]) OpOperand();
+    slot->owner = op;
+    slot->link(operands[i].getImpl());
+  }
+  Region *regions = op->getRegionStorage();
+  for (unsigned i = 0; i < numRegions; ++i) {
+    auto *region = new (&regions[i]) Region();
+    region->container = op;
+  }
+  return op;
+}
+
+Dialect *Operation::getDialect() const {
+  if (Dialect *dialect = name.getDialect())
+    return dialect;
+  dravn::StringRef text = name.getStringRef();
+  size_t dot = text.find('.');
+  if (dot == dravn::StringRef::npos)
+    return nullptr;
+  return getContext()->getLoadedDialect(text.substr(0, dot));
+}
+
+InFlightDiagnostic Operation::emitError() {
+  return InFlightDiagnostic(getContext(), location);
+}
+
+InFlightDiagnostic Operation::emitError(const dravn::Twine &message) {
+  InFlightDiagnostic diag = emitError();
+  diag << message;
+  return diag;
+}
+
+InFlightDiagnostic Operation::emitOpError() {
+  InFlightDiagnostic diag = emitError();
+  diag << "'" << name.getStringRef() << "' op ";
+  return diag;
+}
+
+InFlightDiagnostic Operation::emitOpError(const dravn::Twine &message) {
+  InFlightDiagnostic diag = emitOpError();
+  diag << message;
+  return diag;
+}
+
+void Operation::remove() {
+  if (!block)
+    return;
+  if (prev)
+    prev->next = next;
+  else
+    block->first = next;
+  if (next)
+    next->prev = prev;
+  else
+    block->last = prev;
+  prev = next = nullptr;
+  block = nullptr;
+}
+
+void Operation::dropOperandUses() {
+  for (OpOperand &slot : getOpOperands())
+    slot.unlink();
+}
+
+void Operation::erase() {
+  remove();
+  // Nested operations are released with an explicit worklist, so that deep
+  // nesting does not deepen the C++ stack.
+  dravn::SmallVector<Operation *, 16> worklist{this};
+  while (!worklist.empty()) {
+    Operation *op = worklist.back();
+    worklist.pop_back();
+    op->dropOperandUses();
+    for (Region &region : op->getRegions())
+      for (Block &block : region)
+        for (Operation &nested : block)
+          worklist.push_back(&nested);
+  }
+}
+
+//===----------------------------------------------------------------------===//
+
+unsigned OpOperand::getOperandNumber() const {
+  return unsigned(this - owner->getOpOperands().data());
+}
+
+void OpOperand::unlink() {
+  if (!value)
+    return;
+  OpOperand **link = &value->firstUse;
+  while (*link != this)
+    link = &(*link)->nextUse;
+  *link = nextUse;
+  value = nullptr;
+  nextUse = nullptr;
+}
+
+void OpOperand::set(Value newValue) {
+  unlink();
+  if (newValue)
+    link(newValue.getImpl());
+}
+
+size_t Value::getNumUses() const {
+  size_t count = 0;
+  for (OpOperand *use = impl->firstUse; use; use = use->getNextUse())
+    ++count;
+  return count;
+}
+
+Block *Value::getParentBlock() const {
+  if (Operation *op = getDefiningOp())
+    return op->getBlock();
+  return BlockArgument(impl).getOwner();
+}
+
+//===----------------------------------------------------------------------===//
+
+Block *Block::create(ZORVContext *context, TypeRange argTypes) {
+  dravn::BumpPtrAllocator &arena = context->getAllocator();
+  Block *block = new (arena.allocate<Block>()) Block();
+  if (!argTypes.empty()) {
+    block->args = arena.allocate<detail::BlockArgumentImpl>(argTypes.size());
+    for (size_t i = 0; i < argTypes.size(); ++i) {
+      auto *arg = new (&block->args[i]) detail::BlockArgumentImpl();
+      arg->type = argTypes[i];
+      arg->firstUse = nullptr;
+      arg->index = uint32_t(i);
+      arg->kind = detail::ValueImpl::Kind::BlockArgument;
+      arg->owner = block;
+    }
+    block->numArgs = uint32_t(argTypes.size());
+  }
+  return block;
+}
+
+Operation *Block::getParentOp() const {
+  return parent ? parent->getParentOp() : nullptr;
+}
+
+size_t Block::getNumOps() const {
+  size_t count = 0;
+  for (Operation *op = first; op; op = op->getNextNode())
+    ++count;
+  return count;
+}
+
+void Block::push_back(Operation *op) {
+  assert(!op->block && "operation is in a block already");
+  op->block = this;
+  op->prev = last;
+  op->next = nullptr;
+  if (last)
+    last->next = op;
+  else
+    first = op;
+  last = op;
+}
+
+bool Region::hasOneBlock() const { return first && first == last; }
+
+size_t Region::getNumBlocks() const {
+  size_t count = 0;
+  for (Block *b = first; b; b = b->getNextNode())
+    ++count;
+  return count;
+}
+
+void Region::push_back(Block *block) {
+  assert(!block->parent && "block is in a region already");
+  block->parent = this;
+  block->next = nullptr;
+  if (last)
+    last->next = block;
+  else
+    first = block;
+  last = block;
+}
+
+ZORVContext *Region::getContext() const { return container->getContext(); }

@@ -1,0 +1,412 @@
+//===- ZORVContext.cpp - Uniquing, dialects and diagnostics ---------------===//
+#include "zorv/IR/ZORVContext.h"
+#include "zorv/IR/Operation.h"
+#include "zorv/IR/BuiltinOps.h"
+
+#include "dravn/DenseMap.h"
+#include "dravn/StringMap.h"
+#include "dravn/raw_ostream.h"
+
+#include "absl/hash/hash.h"
+
+#include <cstring>
+#include <mutex>
+
+using namespace zorv;
+using detail::AttributeStorage;
+using detail::TypeStorage;
+
+namespace {
+
+struct TypeKey {
+  TypeKind kind;
+  int64_t width;
+  const AttributeStorage *identifier;
+  TypeRange params;
+};
+
+struct TypeHash {
+  using is_transparent = void;
+  size_t operator()(const TypeKey &key) const {
+    size_t h = absl::HashOf(int(key.kind), key.width, key.identifier);
+    for (Type param : key.params)
+      h = absl::HashOf(h, param.getImpl());
+    return h;
+  }
+  size_t operator()(const TypeStorage *s) const {
+    return (*this)(TypeKey{s->kind, s->width, s->identifier,
+                           TypeRange(s->params, s->numParams)});
+  }
+};
+
+struct TypeEq {
+  using is_transparent = void;
+  static bool equal(const TypeKey &a, const TypeStorage *b) {
+    if (a.kind != b->kind || a.width != b->width ||
+        a.identifier != b->identifier || a.params.size() != b->numParams)
+      return false;
+    for (size_t i = 0; i < b->numParams; ++i)
+      if (a.params[i].getImpl() != b->params[i])
+        return false;
+    return true;
+  }
+  bool operator()(const TypeStorage *a, const TypeStorage *b) const {
+    return a == b;
+  }
+  bool operator()(const TypeKey &a, const TypeStorage *b) const {
+    return equal(a, b);
+  }
+  bool operator()(const TypeStorage *a, const TypeKey &b) const {
+    return equal(b, a);
+  }
+};
+
+struct AttrKey {
+  AttrKind kind;
+  bool boolValue;
+  dravn::StringRef text;
+  const dravn::APInt *integer;
+  dravn::ArrayRef<const AttributeStorage *> elements;
+};
+
+struct AttrHash {
+  using is_transparent = void;
+  size_t operator()(const AttrKey &key) const {
+    size_t h = absl::HashOf(int(key.kind), key.boolValue,
+                            std::string_view(key.text));
+    if (key.integer)
+      h = absl::HashOf(h, key.integer->hash(), key.integer->getBitWidth());
+    for (const AttributeStorage *e : key.elements)
+      h = absl::HashOf(h, e);
+    return h;
+  }
+  size_t operator()(const AttributeStorage *s) const {
+    size_t n = s->kind == AttrKind::Dictionary ? 2 * s->count
+               : s->kind == AttrKind::Array    ? s->count
+                                               : 0;
+    return (*this)(AttrKey{s->kind, s->boolValue, s->text, s->integer,
+                           {s->elements, n}});
+  }
+};
+
+struct AttrEq {
+  using is_transparent = void;
+  static bool equal(const AttrKey &a, const AttributeStorage *b) {
+    if (a.kind != b->kind || a.boolValue != b->boolValue || a.text != b->text)
+      return false;
+    if ((a.integer == nullptr) != (b->integer == nullptr))
+      return false;
+    if (a.integer && (!(*a.integer == *b->integer) ||
+                      a.integer->getBitWidth() != b->integer->getBitWidth()))
+      return false;
+    size_t n = b->kind == AttrKind::Dictionary ? 2 * b->count
+               : b->kind == AttrKind::Array    ? b->count
+                                               : 0;
+    if (a.elements.size() != n)
+      return false;
+    for (size_t i = 0; i < n; ++i)
+      if (a.elements[i] != b->elements[i])
+        return false;
+    return true;
+  }
+  bool operator()(const AttributeStorage *a, const AttributeStorage *b) const {
+    return a == b;
+  }
+  bool operator()(const AttrKey &a, const AttributeStorage *b) const {
+    return equal(a, b);
+  }
+  bool operator()(const AttributeStorage *a, const AttrKey &b) const {
+    return equal(b, a);
+  }
+};
+
+} // namespace
+
+struct ZORVContext::Impl {
+  dravn::DenseSet<const TypeStorage *, TypeHash, TypeEq> types;
+  dravn::DenseSet<const AttributeStorage *, AttrHash, AttrEq> attributes;
+  std::vector<std::unique_ptr<dravn::APInt>> integers;
+  dravn::StringMap<OperationNameInfo> operationNames;
+  std::vector<std::pair<std::string, std::unique_ptr<Dialect>>> dialects;
+  std::vector<std::unique_ptr<SourceBuffer>> sourceBuffers;
+  DiagnosticHandler handler;
+};
+
+Dialect::~Dialect() = default;
+
+void DialectRegistry::insert(dravn::TypeID typeID, dravn::StringRef name,
+                             DialectAllocatorFunction constructor) {
+  if (find(name))
+    return;
+  entries.push_back({name.str(), typeID, std::move(constructor)});
+}
+
+const DialectRegistry::Entry *
+DialectRegistry::find(dravn::StringRef name) const {
+  for (const Entry &entry : entries)
+    if (entry.name == std::string_view(name))
+      return &entry;
+  return nullptr;
+}
+
+void DialectRegistry::loadAll(ZORVContext *context) const {
+  for (const Entry &entry : entries)
+    entry.constructor(context);
+}
+
+ZORVContext::ZORVContext(const DialectRegistry &registry)
+    : arena(std::make_unique<dravn::BumpPtrAllocator>()),
+      impl(std::make_unique<Impl>()) {
+  getOrLoadDialect<BuiltinDialect>();
+  registry.loadAll(this);
+}
+
+ZORVContext::~ZORVContext() {
+  // Dialects go first: they may refer to uniqued storage in the arena.
+  impl->dialects.clear();
+}
+
+Dialect *ZORVContext::getLoadedDialect(dravn::StringRef name) const {
+  for (auto &[dialectName, dialect] : impl->dialects)
+    if (dialectName == std::string_view(name))
+      return dialect.get();
+  return nullptr;
+}
+
+Dialect *ZORVContext::getOrLoadDialect(
+    dravn::StringRef name, dravn::TypeID typeID,
+    const std::function<std::unique_ptr<Dialect>()> &factory) {
+  if (Dialect *existing = getLoadedDialect(name)) {
+    (void)typeID;
+    return existing;
+  }
+  // The dialect is entered before it is constructed fully: its constructor
+  // registers its operations, which looks the dialect up by name.
+  impl->dialects.emplace_back(name.str(), nullptr);
+  size_t index = impl->dialects.size() - 1;
+  std::unique_ptr<Dialect> dialect = factory();
+  impl->dialects[index].second = std::move(dialect);
+  return impl->dialects[index].second.get();
+}
+
+void ZORVContext::appendDialectRegistry(const DialectRegistry &registry) {
+  registry.loadAll(this);
+}
+
+std::vector<Dialect *> ZORVContext::getLoadedDialects() const {
+  std::vector<Dialect *> result;
+  for (auto &entry : impl->dialects)
+    result.push_back(entry.second.get());
+  return result;
+}
+
+const OperationNameInfo *
+ZORVContext::registerOperation(const OperationNameInfo &info) {
+  auto [it, inserted] =
+      impl->operationNames.try_emplace(std::string(info.name));
+  OperationNameInfo &stored = it->second;
+  stored = info;
+  stored.name = dravn::StringRef(it->first);
+  stored.context = this;
+  return &stored;
+}
+
+const OperationNameInfo *
+ZORVContext::getOperationName(dravn::StringRef name) {
+  auto it = impl->operationNames.find(absl::string_view(name));
+  if (it != impl->operationNames.end())
+    return &it->second;
+  auto [inserted, ok] = impl->operationNames.try_emplace(std::string(name));
+  (void)ok;
+  inserted->second.name = dravn::StringRef(inserted->first);
+  inserted->second.context = this;
+  return &inserted->second;
+}
+
+const OperationNameInfo *
+ZORVContext::lookupRegisteredOperation(dravn::StringRef name) const {
+  auto it = impl->operationNames.find(absl::string_view(name));
+  if (it == impl->operationNames.end() || !it->second.dialect)
+    return nullptr;
+  return &it->second;
+}
+
+OperationName::OperationName(dravn::StringRef name, ZORVContext *context)
+    : info(context->getOperationName(name)) {}
+
+const TypeStorage *
+ZORVContext::getType(TypeKind kind, int64_t width,
+                     const AttributeStorage *identifier, TypeRange params) {
+  TypeKey key{kind, width, identifier, params};
+  auto it = impl->types.find(key);
+  if (it != impl->types.end())
+    return *it;
+  auto *storage = arena->allocate<TypeStorage>();
+  const TypeStorage **paramCopy = nullptr;
+  if (!params.empty()) {
+    paramCopy = arena->allocate<const TypeStorage *>(params.size());
+    for (size_t i = 0; i < params.size(); ++i)
+      paramCopy[i] = params[i].getImpl();
+  }
+  new (storage) TypeStorage{this, kind, width, identifier, paramCopy,
+                            uint32_t(params.size())};
+  impl->types.insert(storage);
+  return storage;
+}
+
+const AttributeStorage *ZORVContext::getAttribute(
+    AttrKind kind, bool boolValue, dravn::StringRef text,
+    const dravn::APInt *integer,
+    dravn::ArrayRef<const AttributeStorage *> elements) {
+  AttrKey key{kind, boolValue, text, integer, elements};
+  auto it = impl->attributes.find(key);
+  if (it != impl->attributes.end())
+    return *it;
+  auto *storage = arena->allocate<AttributeStorage>();
+  char *textCopy = nullptr;
+  if (!text.empty()) {
+    textCopy = arena->allocate<char>(text.size());
+    std::memcpy(textCopy, text.data(), text.size());
+  }
+  const dravn::APInt *integerCopy = nullptr;
+  if (integer) {
+    impl->integers.push_back(std::make_unique<dravn::APInt>(*integer));
+    integerCopy = impl->integers.back().get();
+  }
+  const AttributeStorage **elementCopy = nullptr;
+  if (!elements.empty()) {
+    elementCopy = arena->allocate<const AttributeStorage *>(elements.size());
+    for (size_t i = 0; i < elements.size(); ++i)
+      elementCopy[i] = elements[i];
+  }
+  uint32_t count = uint32_t(kind == AttrKind::Dictionary ? elements.size() / 2
+                                                         : elements.size());
+  new (storage) AttributeStorage{this,
+                                 kind,
+                                 boolValue,
+                                 count,
+                                 dravn::StringRef(textCopy, text.size()),
+                                 integerCopy,
+                                 elementCopy};
+  impl->attributes.insert(storage);
+  return storage;
+}
+
+ZORVContext::DiagnosticHandler
+ZORVContext::setDiagnosticHandler(DiagnosticHandler handler) {
+  return std::exchange(impl->handler, std::move(handler));
+}
+
+void ZORVContext::emitDiagnostic(const Diagnostic &diagnostic) {
+  if (impl->handler) {
+    impl->handler(diagnostic);
+    return;
+  }
+  printDiagnostic(diagnostic, dravn::errs());
+}
+
+void ZORVContext::printDiagnostic(const Diagnostic &diagnostic,
+                                  dravn::raw_ostream &os) const {
+  bool colors = diagnosticColors;
+  bool savedColors = os.colors_enabled();
+  os.enable_colors(colors);
+  const SourceBuffer *buffer = getSourceBuffer(diagnostic.location.bufferId);
+  if (colors)
+    os.changeColor(dravn::raw_ostream::Colors::WHITE, /*bold=*/true);
+  if (!diagnostic.location.isUnknown()) {
+    os << (buffer ? dravn::StringRef(buffer->name) : dravn::StringRef("<unknown>"))
+       << ':' << diagnostic.location.line << ':' << diagnostic.location.column
+       << ": ";
+  }
+  const char *label = "error";
+  auto color = dravn::raw_ostream::Colors::RED;
+  switch (diagnostic.severity) {
+  case DiagnosticSeverity::Error:
+    break;
+  case DiagnosticSeverity::Warning:
+    label = "warning";
+    color = dravn::raw_ostream::Colors::MAGENTA;
+    break;
+  case DiagnosticSeverity::Note:
+    label = "note";
+    color = dravn::raw_ostream::Colors::BLACK;
+    break;
+  case DiagnosticSeverity::Remark:
+    label = "remark";
+    color = dravn::raw_ostream::Colors::BLUE;
+    break;
+  }
+  if (colors)
+    os.changeColor(color, /*bold=*/true);
+  os << label << ": ";
+  if (colors)
+    os.resetColor().changeColor(dravn::raw_ostream::Colors::WHITE, true);
+  os << diagnostic.message << '\n';
+  if (colors)
+    os.resetColor();
+
+  // The source line, then a caret under the column.
+  if (buffer && !diagnostic.location.isUnknown()) {
+    dravn::StringRef text(buffer->text);
+    size_t lineStart = 0;
+    for (uint32_t line = 1; line < diagnostic.location.line; ++line) {
+      size_t newline = text.find('\n', lineStart);
+      if (newline == dravn::StringRef::npos) {
+        lineStart = text.size();
+        break;
+      }
+      lineStart = newline + 1;
+    }
+    size_t lineEnd = text.find('\n', lineStart);
+    if (lineEnd == dravn::StringRef::npos)
+      lineEnd = text.size();
+    dravn::StringRef sourceLine = text.substr(lineStart, lineEnd - lineStart);
+    if (!sourceLine.empty() && sourceLine.back() == '\r')
+      sourceLine = sourceLine.substr(0, sourceLine.size() - 1);
+    os << sourceLine << '\n';
+    // Tabs are kept under the caret so that it lines up in a terminal.
+    size_t column = diagnostic.location.column ? diagnostic.location.column - 1 : 0;
+    for (size_t i = 0; i < column; ++i)
+      os << (i < sourceLine.size() && sourceLine[i] == '\t' ? '\t' : ' ');
+    if (colors)
+      os.changeColor(dravn::raw_ostream::Colors::GREEN, true);
+    os << "^\n";
+    if (colors)
+      os.resetColor();
+  }
+  os.enable_colors(savedColors);
+  os.flush();
+}
+
+uint32_t ZORVContext::addSourceBuffer(std::string name, std::string text) {
+  impl->sourceBuffers.push_back(
+      std::make_unique<SourceBuffer>(SourceBuffer{std::move(name), std::move(text)}));
+  return uint32_t(impl->sourceBuffers.size());
+}
+
+const SourceBuffer *ZORVContext::getSourceBuffer(uint32_t id) const {
+  if (id == 0 || id > impl->sourceBuffers.size())
+    return nullptr;
+  return impl->sourceBuffers[id - 1].get();
+}
+
+//===----------------------------------------------------------------------===//
+// Diagnostics
+//===----------------------------------------------------------------------===//
+
+void InFlightDiagnostic::report() {
+  if (!context)
+    return;
+  ZORVContext *target = std::exchange(context, nullptr);
+  target->emitDiagnostic(diagnostic);
+}
+
+InFlightDiagnostic &InFlightDiagnostic::operator<<(Type type) {
+  if (context) {
+    std::string text;
+    dravn::raw_string_ostream os(text);
+    type.print(os);
+    diagnostic.message += text;
+  }
+  return *this;
+}

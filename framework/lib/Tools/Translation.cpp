@@ -1,0 +1,54 @@
+//===- Translation.cpp - The registry of translations ---------------------===//
+#include "zorv/Tools/Translation.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+using namespace zorv;
+
+namespace {
+struct Registry {
+  std::mutex mutex;
+  std::vector<std::unique_ptr<Translation>> translations;
+};
+Registry &registry() {
+  static Registry instance;
+  return instance;
+}
+} // namespace
+
+TranslateFromZORVRegistration::TranslateFromZORVRegistration(
+    dravn::StringRef name, dravn::StringRef description,
+    const TranslateFromZORVFunction &function,
+    const DialectRegistrationFunction &dialects) {
+  Registry &r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  for (auto &existing : r.translations)
+    if (existing->name == std::string_view(name))
+      return; // first registration of a name wins
+  r.translations.push_back(std::make_unique<Translation>(
+      Translation{name.str(), description.str(), function, dialects}));
+}
+
+std::vector<const Translation *> zorv::getRegisteredTranslations() {
+  Registry &r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  std::vector<const Translation *> result;
+  for (auto &t : r.translations)
+    result.push_back(t.get());
+  std::sort(result.begin(), result.end(),
+            [](const Translation *a, const Translation *b) {
+              return a->name < b->name;
+            });
+  return result;
+}
+
+const Translation *zorv::lookupTranslation(dravn::StringRef name) {
+  Registry &r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  for (auto &t : r.translations)
+    if (t->name == std::string_view(name))
+      return t.get();
+  return nullptr;
+}
