@@ -1,0 +1,201 @@
+//===- Lexer.cpp - Tokens of the textual IR -------------------------------===//
+#include "Lexer.h"
+
+using namespace zorv;
+
+namespace {
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHexDigit(char c) {
+  return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool isBareIdChar(char c) {
+  return isLetter(c) || isDigit(c) || c == '_' || c == '$' || c == '.';
+}
+bool isNameChar(char c) { return isBareIdChar(c) || c == '-'; }
+
+std::string describeChar(char c) {
+  auto u = (unsigned char)c;
+  if (u >= 0x21 && u < 0x7f)
+    return std::string("'") + c + "'";
+  static const char hex[] = "0123456789abcdef";
+  return std::string("byte 0x") + hex[u >> 4] + hex[u & 15];
+}
+} // namespace
+
+Token Lexer::fail(const char *at, std::string message) {
+  error = std::move(message);
+  Token t;
+  t.kind = TokenKind::Error;
+  t.spelling = dravn::StringRef(at, 0);
+  t.line = line;
+  t.column = uint32_t(at - lineStart) + 1;
+  return t;
+}
+
+void Lexer::skipWhitespaceAndComments() {
+  while (cur != end) {
+    char c = *cur;
+    if (c == '\n') {
+      ++cur;
+      ++line;
+      lineStart = cur;
+    } else if (c == ' ' || c == '\t' || c == '\r') {
+      ++cur;
+    } else if (c == '/' && cur + 1 != end && cur[1] == '/') {
+      while (cur != end && *cur != '\n')
+        ++cur;
+    } else {
+      return;
+    }
+  }
+}
+
+Token Lexer::lex() {
+  skipWhitespaceAndComments();
+  const char *start = cur;
+  if (cur == end)
+    return make(TokenKind::Eof, start);
+  char c = *cur++;
+  switch (c) {
+  case '(':
+    return make(TokenKind::LParen, start);
+  case ')':
+    return make(TokenKind::RParen, start);
+  case '[':
+    return make(TokenKind::LBracket, start);
+  case ']':
+    return make(TokenKind::RBracket, start);
+  case '{':
+    return make(TokenKind::LBrace, start);
+  case '}':
+    return make(TokenKind::RBrace, start);
+  case ',':
+    return make(TokenKind::Comma, start);
+  case '=':
+    return make(TokenKind::Equal, start);
+  case ':':
+    return make(TokenKind::Colon, start);
+  case '<':
+    return make(TokenKind::Less, start);
+  case '>':
+    return make(TokenKind::Greater, start);
+  case '"':
+    return lexString(start);
+  case '#':
+    return lexBVLiteral(start);
+  case '%':
+  case '^': {
+    while (cur != end && isNameChar(*cur))
+      ++cur;
+    if (cur == start + 1)
+      return fail(start, c == '%' ? "expected a value name after '%'"
+                                  : "expected a block name after '^'");
+    return make(c == '%' ? TokenKind::ValueName : TokenKind::BlockLabel, start);
+  }
+  case '-':
+    if (cur != end && *cur == '>') {
+      ++cur;
+      return make(TokenKind::Arrow, start);
+    }
+    if (cur == end || !isDigit(*cur))
+      return fail(start, "unexpected character '-'");
+    [[fallthrough]];
+  default:
+    if (isDigit(c) || c == '-') {
+      while (cur != end && isDigit(*cur))
+        ++cur;
+      if (cur != end && isBareIdChar(*cur))
+        return fail(cur, "unexpected " + describeChar(*cur) + " in integer");
+      return make(TokenKind::Integer, start);
+    }
+    if (isLetter(c) || c == '_') {
+      while (cur != end && isBareIdChar(*cur))
+        ++cur;
+      return make(TokenKind::BareId, start);
+    }
+    return fail(start, "unexpected " + describeChar(c));
+  }
+}
+
+Token Lexer::lexString(const char *start) {
+  while (cur != end) {
+    char c = *cur;
+    if (c == '"') {
+      ++cur;
+      return make(TokenKind::String, start);
+    }
+    if (c == '\n')
+      break;
+    if (c == '\\') {
+      const char *escape = cur;
+      ++cur;
+      if (cur == end)
+        break;
+      char e = *cur;
+      if (e == '\\' || e == '"' || e == 'n' || e == 't') {
+        ++cur;
+        continue;
+      }
+      if (cur + 1 < end && isHexDigit(cur[0]) && isHexDigit(cur[1])) {
+        cur += 2;
+        continue;
+      }
+      return fail(escape, "invalid escape in string");
+    }
+    ++cur;
+  }
+  return fail(start, "unterminated string");
+}
+
+Token Lexer::lexBVLiteral(const char *start) {
+  if (cur == end || (*cur != 'b' && *cur != 'x'))
+    return fail(start, "expected '#b' or '#x' to start a bit-vector literal");
+  bool binary = *cur == 'b';
+  ++cur;
+  const char *digits = cur;
+  while (cur != end && isBareIdChar(*cur)) {
+    if (binary ? (*cur != '0' && *cur != '1') : !isHexDigit(*cur))
+      return fail(cur, std::string("invalid ") + (binary ? "binary" : "hex") +
+                           " digit " + describeChar(*cur) +
+                           " in bit-vector literal");
+    ++cur;
+  }
+  if (cur == digits)
+    return fail(start, std::string("expected digits after '#") +
+                           (binary ? 'b' : 'x') + "'");
+  return make(TokenKind::BVLiteral, start);
+}
+
+std::string zorv::decodeString(dravn::StringRef spelling) {
+  std::string out;
+  out.reserve(spelling.size());
+  auto hexValue = [](char c) {
+    return isDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+  };
+  for (size_t i = 1; i + 1 < spelling.size(); ++i) {
+    char c = spelling[i];
+    if (c != '\\') {
+      out.push_back(c);
+      continue;
+    }
+    char e = spelling[++i];
+    switch (e) {
+    case 'n':
+      out.push_back('\n');
+      break;
+    case 't':
+      out.push_back('\t');
+      break;
+    case '\\':
+    case '"':
+      out.push_back(e);
+      break;
+    default:
+      out.push_back(char(hexValue(e) * 16 + hexValue(spelling[i + 1])));
+      ++i;
+      break;
+    }
+  }
+  return out;
+}

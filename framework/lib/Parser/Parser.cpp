@@ -1,0 +1,679 @@
+//===- Parser.cpp - Reading the textual IR --------------------------------===//
+//
+// The parser is iterative: an operation that opens a region pushes a frame,
+// and the closing brace pops it, so region nesting costs heap, not C++ stack.
+// Only types and attribute arrays are parsed recursively, and their depth is
+// bounded. Value names are looked up in one hash map keyed by slices of the
+// source; each block records where its definitions start in an undo log, so
+// leaving a block removes them in time proportional to their number.
+//
+//===----------------------------------------------------------------------===//
+#include "zorv/Parser/Parser.h"
+#include "Lexer.h"
+
+#include "zorv/Dialect/SMT/SMTAttributes.h"
+#include "zorv/Dialect/SMT/SMTTypes.h"
+#include "zorv/IR/BuiltinOps.h"
+#include "zorv/IR/Verifier.h"
+#include "zorv/IR/ZORVContext.h"
+
+#include "dravn/APInt.h"
+#include "dravn/DenseMap.h"
+#include "dravn/SmallVector.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+using namespace zorv;
+using dravn::failure;
+using dravn::LogicalResult;
+using dravn::StringRef;
+using dravn::success;
+
+namespace {
+
+/// Types and attribute arrays deeper than this are rejected; they are parsed
+/// recursively.
+constexpr unsigned maxTypeDepth = 256;
+constexpr unsigned maxAttributeDepth = 256;
+
+struct ResultName {
+  StringRef name;
+  Location location;
+};
+
+/// An operation whose regions are being parsed.
+struct PendingOp {
+  Location location;
+  OperationName name;
+  dravn::SmallVector<ResultName, 1> results;
+  dravn::SmallVector<Value, 4> operands;
+  dravn::SmallVector<NamedAttribute, 2> attributes;
+  std::vector<std::vector<Block *>> regions;
+  /// The block receiving operations in the current region, if any.
+  Block *block = nullptr;
+  /// Length of the undo log when the current block began.
+  size_t blockScopeMark = 0;
+  /// Where the current region's '{' stands.
+  Location regionStart;
+  /// Labels of the current region, to reject duplicates.
+  dravn::SmallVector<StringRef, 2> labels;
+};
+
+class Parser {
+public:
+  Parser(ZORVContext &context, const ParserConfig &config, uint32_t bufferId,
+         StringRef text)
+      : context(context), config(config), bufferId(bufferId), lexer(text) {}
+
+  Operation *parseFile();
+
+private:
+  // Tokens.
+  void consume() { token = lexer.lex(); }
+  Location locationOf(const Token &t) const {
+    return Location{bufferId, t.line, t.column};
+  }
+  /// An error at `at`; for a lexical error token, the lexer's message.
+  InFlightDiagnostic emitError(const Token &at, const dravn::Twine &message) {
+    InFlightDiagnostic diag = context.emitError(locationOf(at));
+    if (at.is(TokenKind::Error))
+      diag << lexer.errorMessage();
+    else
+      diag << message;
+    return diag;
+  }
+  InFlightDiagnostic emitError(const dravn::Twine &message) {
+    return emitError(token, message);
+  }
+  LogicalResult expect(TokenKind kind, const char *what) {
+    if (!token.is(kind))
+      return emitError(dravn::Twine("expected ") + what);
+    consume();
+    return success();
+  }
+
+  // Operations.
+  LogicalResult parseOperationHeader(PendingOp &op);
+  LogicalResult finishOperation(PendingOp &op, Block *into);
+  LogicalResult parseBlockLabel(PendingOp &frame);
+  LogicalResult openRegion(PendingOp &frame);
+  void closeBlockScope(PendingOp &frame);
+
+  // Values.
+  LogicalResult defineValue(StringRef name, Location location, Value value);
+  Value lookupValue(const Token &nameToken);
+
+  // Types and attributes.
+  Type parseType(unsigned depth = 0);
+  Type parseSMTType(unsigned depth, const char *context);
+  Attribute parseAttributeValue(unsigned depth = 0);
+  LogicalResult parseAttributes(PendingOp &op);
+
+  ZORVContext &context;
+  const ParserConfig &config;
+  uint32_t bufferId;
+  Lexer lexer;
+  Token token;
+
+  dravn::DenseMap<absl::string_view, detail::ValueImpl *> values;
+  /// (name, the value it hid or null), in order of definition.
+  std::vector<std::pair<absl::string_view, detail::ValueImpl *>> undoLog;
+  std::vector<PendingOp> stack;
+};
+
+LogicalResult Parser::defineValue(StringRef name, Location location,
+                                  Value value) {
+  auto [it, inserted] = values.try_emplace(absl::string_view(name), value.getImpl());
+  if (!inserted) {
+    context.emitError(location) << "redefinition of value '" << name << "'";
+    return failure();
+  }
+  undoLog.emplace_back(absl::string_view(name), nullptr);
+  return success();
+}
+
+Value Parser::lookupValue(const Token &nameToken) {
+  auto it = values.find(absl::string_view(nameToken.spelling));
+  if (it == values.end()) {
+    emitError(nameToken, dravn::Twine("use of undefined value '") +
+                             nameToken.spelling + "'");
+    return Value();
+  }
+  return Value(it->second);
+}
+
+void Parser::closeBlockScope(PendingOp &frame) {
+  while (undoLog.size() > frame.blockScopeMark) {
+    values.erase(undoLog.back().first);
+    undoLog.pop_back();
+  }
+}
+
+Type Parser::parseSMTType(unsigned depth, const char *what) {
+  Token at = token;
+  Type type = parseType(depth + 1);
+  if (type && !smt::isAnySMTValueType(type)) {
+    emitError(at, dravn::Twine("expected an SMT type as ") + what);
+    return Type();
+  }
+  return type;
+}
+
+Type Parser::parseType(unsigned depth) {
+  if (depth > maxTypeDepth) {
+    emitError("types are nested too deeply");
+    return Type();
+  }
+  Token start = token;
+  if (!token.is(TokenKind::BareId)) {
+    emitError("expected a type");
+    return Type();
+  }
+  StringRef word = token.spelling;
+  ZORVContext *ctx = &context;
+  if (word == "bool") {
+    consume();
+    return smt::BoolType::get(ctx);
+  }
+  if (word == "int") {
+    consume();
+    return smt::IntType::get(ctx);
+  }
+  if (word.size() > 1 && word[0] == 'i' &&
+      word.substr(1).find_first_not_of("0123456789") == StringRef::npos) {
+    consume();
+    auto width = dravn::APInt::fromDecimal(word.substr(1));
+    if (!width || width->isZero() || !width->fitsSigned64()) {
+      emitError(start, "integer type width must be between 1 and 2^63-1");
+      return Type();
+    }
+    return IntegerType::get(ctx, width->getSExtValue());
+  }
+  if (word == "bv") {
+    consume();
+    if (failed(expect(TokenKind::Less, "'<' after 'bv'")))
+      return Type();
+    Token widthToken = token;
+    if (!token.is(TokenKind::Integer)) {
+      emitError("expected a bit-vector width");
+      return Type();
+    }
+    auto width = dravn::APInt::fromDecimal(token.spelling);
+    if (width->signum() <= 0) {
+      emitError(widthToken, "bit-vector width must be at least 1");
+      return Type();
+    }
+    if (!width->fitsSigned64()) {
+      emitError(widthToken, "bit-vector width must be at most 2^63-1");
+      return Type();
+    }
+    consume();
+    if (failed(expect(TokenKind::Greater, "'>' after the bit-vector width")))
+      return Type();
+    return smt::BitVectorType::get(ctx, width->getSExtValue());
+  }
+  if (word == "array") {
+    consume();
+    if (failed(expect(TokenKind::Less, "'<' after 'array'")))
+      return Type();
+    Type domain = parseSMTType(depth, "array domain");
+    if (!domain || failed(expect(TokenKind::Arrow, "'->' in array type")))
+      return Type();
+    Type range = parseSMTType(depth, "array range");
+    if (!range || failed(expect(TokenKind::Greater, "'>' to end array type")))
+      return Type();
+    return smt::ArrayType::get(ctx, domain, range);
+  }
+  if (word == "func") {
+    consume();
+    if (failed(expect(TokenKind::Less, "'<' after 'func'")) ||
+        failed(expect(TokenKind::LParen, "'(' to start the domain types")))
+      return Type();
+    dravn::SmallVector<Type, 4> domain;
+    if (!token.is(TokenKind::RParen)) {
+      while (true) {
+        Type t = parseSMTType(depth, "function domain");
+        if (!t)
+          return Type();
+        domain.push_back(t);
+        if (!token.is(TokenKind::Comma))
+          break;
+        consume();
+      }
+    }
+    if (failed(expect(TokenKind::RParen, "')' to end the domain types")) ||
+        failed(expect(TokenKind::Arrow, "'->' in function type")))
+      return Type();
+    Token rangeToken = token;
+    Type range = parseSMTType(depth, "function range");
+    if (!range)
+      return Type();
+    if (range.isa<smt::SMTFuncType>()) {
+      emitError(rangeToken, "function range must not be a function type");
+      return Type();
+    }
+    if (failed(expect(TokenKind::Greater, "'>' to end function type")))
+      return Type();
+    return smt::SMTFuncType::get(
+        ctx, TypeRange(dravn::ArrayRef<Type>(domain.data(), domain.size())),
+        range);
+  }
+  if (word == "sort") {
+    consume();
+    if (failed(expect(TokenKind::Less, "'<' after 'sort'")))
+      return Type();
+    std::string identifier;
+    if (token.is(TokenKind::BareId))
+      identifier = token.spelling.str();
+    else if (token.is(TokenKind::String))
+      identifier = decodeString(token.spelling);
+    else {
+      emitError("expected a sort identifier");
+      return Type();
+    }
+    consume();
+    dravn::SmallVector<Type, 4> params;
+    if (token.is(TokenKind::LBracket)) {
+      consume();
+      while (true) {
+        Type t = parseSMTType(depth, "sort parameter");
+        if (!t)
+          return Type();
+        params.push_back(t);
+        if (!token.is(TokenKind::Comma))
+          break;
+        consume();
+      }
+      if (failed(expect(TokenKind::RBracket, "']' to end sort parameters")))
+        return Type();
+    }
+    if (failed(expect(TokenKind::Greater, "'>' to end sort type")))
+      return Type();
+    return smt::SortType::get(
+        ctx, StringAttr::get(ctx, identifier),
+        TypeRange(dravn::ArrayRef<Type>(params.data(), params.size())));
+  }
+  emitError(dravn::Twine("unknown type '") + word + "'");
+  return Type();
+}
+
+Attribute Parser::parseAttributeValue(unsigned depth) {
+  if (depth > maxAttributeDepth) {
+    emitError("attribute arrays are nested too deeply");
+    return Attribute();
+  }
+  ZORVContext *ctx = &context;
+  Token at = token;
+  switch (token.kind) {
+  case TokenKind::Integer: {
+    auto value = dravn::APInt::fromDecimal(token.spelling);
+    consume();
+    return IntegerAttr::get(ctx, *value);
+  }
+  case TokenKind::String: {
+    std::string text = decodeString(token.spelling);
+    consume();
+    return StringAttr::get(ctx, text);
+  }
+  case TokenKind::BVLiteral: {
+    StringRef digits = token.spelling.substr(2);
+    bool binary = token.spelling[1] == 'b';
+    uint64_t width = binary ? digits.size() : 4 * uint64_t(digits.size());
+    if (width > std::numeric_limits<uint32_t>::max()) {
+      emitError("bit-vector literal is too wide");
+      return Attribute();
+    }
+    auto value = dravn::APInt::fromUnsignedDigits(digits, binary ? 2 : 16,
+                                                  unsigned(width));
+    consume();
+    return smt::BitVectorAttr::get(ctx, *value, unsigned(width));
+  }
+  case TokenKind::BareId: {
+    StringRef word = token.spelling;
+    consume();
+    if (word == "true" || word == "false")
+      return BoolAttr::get(ctx, word == "true");
+    return IdentifierAttr::get(ctx, word);
+  }
+  case TokenKind::LBracket: {
+    consume();
+    dravn::SmallVector<Attribute, 4> elements;
+    if (!token.is(TokenKind::RBracket)) {
+      while (true) {
+        Attribute element = parseAttributeValue(depth + 1);
+        if (!element)
+          return Attribute();
+        elements.push_back(element);
+        if (!token.is(TokenKind::Comma))
+          break;
+        consume();
+      }
+    }
+    if (failed(expect(TokenKind::RBracket, "',' or ']' in attribute array")))
+      return Attribute();
+    return ArrayAttr::get(ctx, {elements.data(), elements.size()});
+  }
+  default:
+    emitError(at, "expected an attribute value");
+    return Attribute();
+  }
+}
+
+LogicalResult Parser::parseAttributes(PendingOp &op) {
+  consume(); // '['
+  while (true) {
+    if (!token.is(TokenKind::BareId))
+      return emitError("expected an attribute name");
+    Token nameToken = token;
+    StringAttr name = StringAttr::get(&context, token.spelling);
+    for (const NamedAttribute &existing : op.attributes)
+      if (existing.name == name)
+        return emitError(dravn::Twine("duplicate attribute '") +
+                         nameToken.spelling + "'");
+    consume();
+    if (failed(expect(TokenKind::Equal, "'=' after the attribute name")))
+      return failure();
+    Attribute value = parseAttributeValue();
+    if (!value)
+      return failure();
+    op.attributes.push_back({name, value});
+    if (!token.is(TokenKind::Comma))
+      break;
+    consume();
+  }
+  return expect(TokenKind::RBracket, "',' or ']' in attribute list");
+}
+
+LogicalResult Parser::parseOperationHeader(PendingOp &op) {
+  if (token.is(TokenKind::ValueName)) {
+    while (true) {
+      op.results.push_back({token.spelling, locationOf(token)});
+      consume();
+      if (!token.is(TokenKind::Comma))
+        break;
+      consume();
+      if (!token.is(TokenKind::ValueName))
+        return emitError("expected a result name");
+    }
+    if (failed(expect(TokenKind::Equal, "'=' after the result names")))
+      return failure();
+  }
+  if (!token.is(TokenKind::BareId))
+    return emitError("expected an operation name");
+  op.location = locationOf(token);
+  op.name = OperationName(token.spelling, &context);
+  if (!op.name.isRegistered() && !config.allowUnregistered)
+    return emitError(dravn::Twine("unregistered operation '") +
+                     token.spelling + "'");
+  consume();
+  if (token.is(TokenKind::LParen)) {
+    consume();
+    if (!token.is(TokenKind::RParen)) {
+      while (true) {
+        if (!token.is(TokenKind::ValueName))
+          return emitError("expected an operand");
+        Value operand = lookupValue(token);
+        if (!operand)
+          return failure();
+        op.operands.push_back(operand);
+        consume();
+        if (!token.is(TokenKind::Comma))
+          break;
+        consume();
+      }
+    }
+    if (failed(expect(TokenKind::RParen, "',' or ')' in the operand list")))
+      return failure();
+  }
+  if (token.is(TokenKind::LBracket) && failed(parseAttributes(op)))
+    return failure();
+  return success();
+}
+
+LogicalResult Parser::finishOperation(PendingOp &op, Block *into) {
+  dravn::SmallVector<Type, 2> types;
+  if (token.is(TokenKind::Colon)) {
+    if (op.results.empty())
+      return emitError("operation without results takes no result types");
+    consume();
+    while (true) {
+      Type type = parseType();
+      if (!type)
+        return failure();
+      types.push_back(type);
+      if (!token.is(TokenKind::Comma))
+        break;
+      consume();
+    }
+  }
+  if (types.size() != op.results.size())
+    return context.emitError(op.location) << (dravn::Twine("expected ") +
+                     dravn::Twine(uint64_t(op.results.size())) +
+                     " result types, got " +
+                     dravn::Twine(uint64_t(types.size()))).str();
+  Operation *created = Operation::create(
+      op.location, op.name,
+      TypeRange(dravn::ArrayRef<Type>(types.data(), types.size())),
+      ValueRange(op.operands.data(), op.operands.size()),
+      DictionaryAttr::get(&context,
+                          {op.attributes.data(), op.attributes.size()}),
+      unsigned(op.regions.size()));
+  for (size_t i = 0; i < op.regions.size(); ++i)
+    for (Block *block : op.regions[i])
+      created->getRegion(unsigned(i)).push_back(block);
+  into->push_back(created);
+  for (size_t i = 0; i < op.results.size(); ++i)
+    if (failed(defineValue(op.results[i].name, op.results[i].location,
+                           created->getResult(unsigned(i)))))
+      return failure();
+  return success();
+}
+
+LogicalResult Parser::openRegion(PendingOp &frame) {
+  if (stack.size() > config.maxRegionDepth)
+    return emitError(dravn::Twine("regions are nested more than ") +
+                     dravn::Twine(uint64_t(config.maxRegionDepth)) +
+                     " levels deep");
+  frame.regionStart = locationOf(token);
+  consume(); // '{'
+  frame.regions.emplace_back();
+  frame.block = nullptr;
+  frame.labels.clear();
+  frame.blockScopeMark = undoLog.size();
+  return success();
+}
+
+LogicalResult Parser::parseBlockLabel(PendingOp &frame) {
+  Token labelToken = token;
+  for (StringRef existing : frame.labels)
+    if (existing == labelToken.spelling)
+      return emitError(dravn::Twine("redefinition of block '") +
+                       labelToken.spelling + "'");
+  frame.labels.push_back(labelToken.spelling);
+  consume();
+  closeBlockScope(frame);
+  dravn::SmallVector<ResultName, 4> argNames;
+  dravn::SmallVector<Type, 4> argTypes;
+  if (token.is(TokenKind::LParen)) {
+    consume();
+    while (true) {
+      if (!token.is(TokenKind::ValueName))
+        return emitError("expected a block argument name");
+      argNames.push_back({token.spelling, locationOf(token)});
+      consume();
+      if (failed(expect(TokenKind::Colon, "':' after the argument name")))
+        return failure();
+      Type type = parseType();
+      if (!type)
+        return failure();
+      argTypes.push_back(type);
+      if (!token.is(TokenKind::Comma))
+        break;
+      consume();
+    }
+    if (failed(expect(TokenKind::RParen, "',' or ')' in the argument list")))
+      return failure();
+  }
+  if (failed(expect(TokenKind::Colon, "':' after the block label")))
+    return failure();
+  frame.block = Block::create(
+      &context, TypeRange(dravn::ArrayRef<Type>(argTypes.data(), argTypes.size())));
+  frame.regions.back().push_back(frame.block);
+  frame.blockScopeMark = undoLog.size();
+  for (size_t i = 0; i < argNames.size(); ++i)
+    if (failed(defineValue(argNames[i].name, argNames[i].location,
+                           frame.block->getArgument(unsigned(i)))))
+      return failure();
+  return success();
+}
+
+Operation *Parser::parseFile() {
+  consume();
+  Block *topBlock = Block::create(&context, {});
+  // On an error, what was built so far stays unreachable in the arena.
+  auto fail = []() -> Operation * { return nullptr; };
+
+  while (true) {
+    if (token.is(TokenKind::Error)) {
+      emitError("");
+      return fail();
+    }
+    if (stack.empty() && token.is(TokenKind::Eof))
+      break;
+    if (!stack.empty()) {
+      PendingOp &frame = stack.back();
+      if (token.is(TokenKind::RBrace)) {
+        closeBlockScope(frame);
+        consume();
+        if (token.is(TokenKind::LBrace)) {
+          if (failed(openRegion(frame)))
+            return fail();
+          continue;
+        }
+        PendingOp done = std::move(frame);
+        stack.pop_back();
+        Block *into = stack.empty() ? topBlock : stack.back().block;
+        if (failed(finishOperation(done, into)))
+          return fail();
+        continue;
+      }
+      if (token.is(TokenKind::BlockLabel)) {
+        if (failed(parseBlockLabel(frame)))
+          return fail();
+        continue;
+      }
+      if (token.is(TokenKind::Eof)) {
+        context.emitError(frame.regionStart)
+            << "unterminated region: expected '}' before the end of the file";
+        return fail();
+      }
+      if (!frame.block) {
+        // The first block's label may be left out.
+        frame.block = Block::create(&context, {});
+        frame.regions.back().push_back(frame.block);
+        frame.blockScopeMark = undoLog.size();
+      }
+    }
+    PendingOp op;
+    if (failed(parseOperationHeader(op)))
+      return fail();
+    if (token.is(TokenKind::LBrace)) {
+      stack.push_back(std::move(op));
+      if (failed(openRegion(stack.back())))
+        return fail();
+      continue;
+    }
+    Block *into = stack.empty() ? topBlock : stack.back().block;
+    if (failed(finishOperation(op, into)))
+      return fail();
+  }
+
+  Operation *first = topBlock->getFirstOp();
+  if (!config.implicitModule) {
+    if (!first || first->getNextNode()) {
+      context.emitError(first && first->getNextNode()
+                            ? first->getNextNode()->getLoc()
+                            : Location{bufferId, 1, 1})
+          << "expected exactly one top-level operation";
+      return nullptr;
+    }
+    first->remove();
+    return first;
+  }
+  if (first && !first->getNextNode() && isa<ModuleOp>(first)) {
+    first->remove();
+    return first;
+  }
+  OperationState state(Location{bufferId, 1, 1}, ModuleOp::getOperationName(),
+                       &context);
+  state.addRegion().push_back(topBlock);
+  OpBuilder builder(&context);
+  return builder.create(state);
+}
+
+} // namespace
+
+OwningOpRef<Operation *> zorv::parseSourceBuffer(uint32_t bufferId,
+                                                 ZORVContext &context,
+                                                 const ParserConfig &config) {
+  const SourceBuffer *buffer = context.getSourceBuffer(bufferId);
+  if (!buffer)
+    return nullptr;
+  Parser parser(context, config, bufferId, StringRef(buffer->text));
+  OwningOpRef<Operation *> result(parser.parseFile());
+  if (result && config.verify && failed(verify(result.get())))
+    return nullptr;
+  return result;
+}
+
+OwningOpRef<Operation *> zorv::parseSourceString(dravn::StringRef text,
+                                                 ZORVContext &context,
+                                                 const ParserConfig &config,
+                                                 dravn::StringRef bufferName) {
+  uint32_t id = context.addSourceBuffer(bufferName.str(), text.str());
+  return parseSourceBuffer(id, context, config);
+}
+
+OwningOpRef<Operation *> zorv::parseSourceString(dravn::StringRef text,
+                                                 ZORVContext &context) {
+  return parseSourceString(text, context, ParserConfig(), "<string>");
+}
+
+OwningOpRef<Operation *> zorv::parseSourceFile(dravn::StringRef path,
+                                               ZORVContext &context,
+                                               const ParserConfig &config) {
+  bool fromStdin = path == "-";
+  std::string pathText = path.str();
+  FILE *file = fromStdin ? stdin : std::fopen(pathText.c_str(), "rb");
+  if (!file) {
+    context.emitError(Location::unknown())
+        << "cannot open '" << path << "': " << std::strerror(errno);
+    return nullptr;
+  }
+  std::string text;
+  char chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
+    text.append(chunk, n);
+  bool readError = std::ferror(file);
+  int savedErrno = errno;
+  if (!fromStdin)
+    std::fclose(file);
+  if (readError) {
+    context.emitError(Location::unknown())
+        << "cannot read '" << path << "': " << std::strerror(savedErrno);
+    return nullptr;
+  }
+  uint32_t id =
+      context.addSourceBuffer(fromStdin ? "<stdin>" : pathText, std::move(text));
+  return parseSourceBuffer(id, context, config);
+}
+
+OwningOpRef<Operation *> zorv::parseSourceFile(dravn::StringRef path,
+                                               ZORVContext &context) {
+  return parseSourceFile(path, context, ParserConfig());
+}

@@ -1,5 +1,12 @@
 //===- Translation.cpp - The registry of translations ---------------------===//
 #include "zorv/Tools/Translation.h"
+#include "zorv/Dialect/Arith.h"
+#include "zorv/Dialect/Func.h"
+#include "zorv/Dialect/SMT/SMTOps.h"
+#include "zorv/IR/Operation.h"
+#include "zorv/IR/ZORVContext.h"
+
+#include "dravn/raw_ostream.h"
 
 #include <algorithm>
 #include <memory>
@@ -51,4 +58,17 @@ const Translation *zorv::lookupTranslation(dravn::StringRef name) {
     if (t->name == std::string_view(name))
       return t.get();
   return nullptr;
+}
+
+void zorv::registerPrintIRTranslation() {
+  static TranslateFromZORVRegistration printIR(
+      "print-ir", "print the parsed IR",
+      [](Operation *op, dravn::raw_ostream &os) {
+        op->print(os);
+        return dravn::success();
+      },
+      [](DialectRegistry &registry) {
+        registry.insert<func::FuncDialect, arith::ArithDialect,
+                        smt::SMTDialect>();
+      });
 }

@@ -41,6 +41,10 @@ struct Translation {
   DialectRegistrationFunction registerDialects;
 };
 
+/// Registers "print-ir", which writes the parsed IR back as text: useful to
+/// see what the parser built. Safe to call more than once.
+void registerPrintIRTranslation();
+
 /// Every registered translation, sorted by name.
 std::vector<const Translation *> getRegisteredTranslations();
 const Translation *lookupTranslation(dravn::StringRef name);
