@@ -9,6 +9,7 @@
 
 #include "absl/hash/hash.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -363,10 +364,25 @@ void ZORVContext::printDiagnostic(const Diagnostic &diagnostic,
     dravn::StringRef sourceLine = text.substr(lineStart, lineEnd - lineStart);
     if (!sourceLine.empty() && sourceLine.back() == '\r')
       sourceLine = sourceLine.substr(0, sourceLine.size() - 1);
-    os << sourceLine << '\n';
-    // Tabs are kept under the caret so that it lines up in a terminal.
+    // A very long line is cut to a window around the column, so that the
+    // caret stays on screen.
+    constexpr size_t window = 80;
     size_t column = diagnostic.location.column ? diagnostic.location.column - 1 : 0;
-    for (size_t i = 0; i < column; ++i)
+    size_t from = 0, to = sourceLine.size();
+    if (sourceLine.size() > 2 * window) {
+      from = column > window ? column - window : 0;
+      to = std::min(sourceLine.size(), from + 2 * window);
+    }
+    if (from > 0)
+      os << "...";
+    os << sourceLine.substr(from, to - from);
+    if (to < sourceLine.size())
+      os << "...";
+    os << '\n';
+    if (from > 0)
+      os << "   ";
+    // Tabs are kept under the caret so that it lines up in a terminal.
+    for (size_t i = from; i < column; ++i)
       os << (i < sourceLine.size() && sourceLine[i] == '\t' ? '\t' : ' ');
     if (colors)
       os.changeColor(dravn::raw_ostream::Colors::GREEN, true);
