@@ -1,0 +1,152 @@
+//===- ParserTest.cpp - The parser through its C++ API --------------------===//
+#include "zorv/Dialect/SMT/SMTOps.h"
+#include "zorv/IR/BuiltinOps.h"
+#include "zorv/IR/ZORVContext.h"
+#include "zorv/Parser/Parser.h"
+
+#include "dravn/raw_ostream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace zorv;
+
+namespace {
+
+/// A context whose diagnostics are collected instead of printed.
+struct ParseFixture : ::testing::Test {
+  ParseFixture() {
+    context.setDiagnosticHandler([this](const Diagnostic &d) {
+      std::string text;
+      dravn::raw_string_ostream os(text);
+      context.printDiagnostic(d, os);
+      diagnostics.push_back(text);
+    });
+  }
+  OwningOpRef<Operation *> parse(const std::string &text,
+                                 ParserConfig config = ParserConfig()) {
+    return parseSourceString(text, context, config, "input.zorv");
+  }
+  std::string firstLine() const {
+    return diagnostics.empty() ? ""
+                               : diagnostics[0].substr(0, diagnostics[0].find('\n'));
+  }
+  ZORVContext context;
+  std::vector<std::string> diagnostics;
+};
+
+std::string nested(size_t depth) {
+  std::string text;
+  for (size_t i = 0; i < depth; ++i)
+    text += "smt.solver {\n";
+  text += "^bb0:\n";
+  for (size_t i = 0; i < depth; ++i)
+    text += "}\n";
+  return text;
+}
+
+TEST_F(ParseFixture, TenThousandNestedRegionsParseAndVerify) {
+  auto top = parse(nested(10000));
+  ASSERT_TRUE(top) << firstLine();
+  size_t depth = 0;
+  for (Operation *op = &cast<ModuleOp>(top.get()).getBody()->front(); op;
+       op = op->getRegion(0).front().getFirstOp())
+    ++depth;
+  EXPECT_EQ(depth, 10000u);
+}
+
+TEST_F(ParseFixture, TooDeepNestingIsALocatedErrorNotACrash) {
+  ParserConfig config;
+  EXPECT_FALSE(parse(nested(200000), config));
+  ASSERT_EQ(diagnostics.size(), 1u);
+  EXPECT_NE(firstLine().find("regions are nested more than 65536 levels deep"),
+            std::string::npos)
+      << firstLine();
+  EXPECT_EQ(firstLine().rfind("input.zorv:65537:12: error:", 0), 0u)
+      << firstLine();
+}
+
+TEST_F(ParseFixture, ImplicitModuleRules) {
+  auto single = parse("module {\n  smt.solver {\n  ^bb0:\n  }\n}\n");
+  ASSERT_TRUE(single);
+  EXPECT_TRUE(isa<ModuleOp>(single.get()));
+  EXPECT_EQ(cast<ModuleOp>(single.get()).getBody()->getNumOps(), 1u);
+
+  auto wrapped = parse("smt.solver {\n^bb0:\n}\nsmt.solver {\n^bb0:\n}\n");
+  ASSERT_TRUE(wrapped);
+  EXPECT_EQ(cast<ModuleOp>(wrapped.get()).getBody()->getNumOps(), 2u);
+
+  auto empty = parse("// nothing here\n");
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(cast<ModuleOp>(empty.get()).getBody()->empty());
+
+  ParserConfig exact;
+  exact.implicitModule = false;
+  auto solver = parse("smt.solver {\n^bb0:\n}\n", exact);
+  ASSERT_TRUE(solver);
+  EXPECT_TRUE(isa<smt::SolverOp>(solver.get()));
+  EXPECT_FALSE(parse("smt.solver {\n^bb0:\n}\nsmt.solver {\n^bb0:\n}\n", exact));
+  EXPECT_EQ(firstLine(),
+            "input.zorv:4:1: error: expected exactly one top-level operation");
+}
+
+TEST_F(ParseFixture, HugeIntegerLiteralKeepsEveryDigit) {
+  std::string digits(100000, '7');
+  auto top = parse("smt.solver {\n  %c = smt.int.constant [value = -" + digits +
+                   "] : int\n}\n");
+  ASSERT_TRUE(top) << firstLine();
+  Operation *solver = &cast<ModuleOp>(top.get()).getBody()->front();
+  auto constant =
+      cast<smt::IntConstantOp>(&solver->getRegion(0).front().front());
+  EXPECT_EQ(constant.getValue().toString(10, true), "-" + digits);
+}
+
+TEST_F(ParseFixture, NamesGoOutOfScopeAtTheEndOfTheirBlock) {
+  // %v is defined in both quantifier bodies: each definition is local.
+  auto top = parse(R"(smt.solver {
+  %a = smt.forall {
+  ^bb0(%v: int):
+    %t = smt.constant [value = true] : bool
+    smt.yield(%t)
+  } : bool
+  %b = smt.exists {
+  ^bb0(%v: int):
+    %t = smt.constant [value = false] : bool
+    smt.yield(%t)
+  } : bool
+}
+)");
+  EXPECT_TRUE(top) << firstLine();
+}
+
+TEST_F(ParseFixture, ValueUsedByManyOperationsKeepsItsUseList) {
+  std::string text = "smt.solver {\n  %x = smt.declare_fun : bool\n";
+  for (int i = 0; i < 5000; ++i)
+    text += "  smt.assert(%x)\n";
+  text += "}\n";
+  auto top = parse(text);
+  ASSERT_TRUE(top);
+  Operation *solver = &cast<ModuleOp>(top.get()).getBody()->front();
+  Value x = solver->getRegion(0).front().front().getResult(0);
+  EXPECT_EQ(x.getNumUses(), 5000u);
+}
+
+TEST_F(ParseFixture, MissingFileIsReported) {
+  EXPECT_FALSE(parseSourceFile("/nonexistent/file.zorv", context));
+  EXPECT_EQ(firstLine(),
+            "error: cannot open '/nonexistent/file.zorv': No such file or directory");
+}
+
+TEST_F(ParseFixture, VerificationCanBeLeftToTheCaller) {
+  ParserConfig config;
+  config.verify = false;
+  // Well-formed text, ill-formed IR: an assertion of an integer.
+  auto top = parse("smt.solver {\n  %i = smt.declare_fun : int\n  smt.assert(%i)\n}\n",
+                   config);
+  EXPECT_TRUE(top);
+  EXPECT_TRUE(diagnostics.empty());
+}
+
+} // namespace
