@@ -18,12 +18,15 @@
 #include "zorv/IR/ZORVContext.h"
 
 #include "dravn/APInt.h"
-#include "dravn/DenseMap.h"
+#include "absl/container/flat_hash_map.h"
 #include "dravn/SmallVector.h"
 
 #include <cerrno>
+#include <charconv>
+#include <optional>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <limits>
 #include <vector>
 
@@ -39,6 +42,16 @@ namespace {
 /// recursively.
 constexpr unsigned maxTypeDepth = 256;
 constexpr unsigned maxAttributeDepth = 256;
+
+/// A non-negative decimal that fits int64_t; nothing for other text.
+std::optional<int64_t> parseWidth(StringRef digits) {
+  int64_t value = 0;
+  auto [end, error] =
+      std::from_chars(digits.begin(), digits.end(), value);
+  if (error != std::errc() || end != digits.end() || value < 0)
+    return std::nullopt;
+  return value;
+}
 
 struct ResultName {
   StringRef name;
@@ -67,7 +80,9 @@ class Parser {
 public:
   Parser(ZORVContext &context, const ParserConfig &config, uint32_t bufferId,
          StringRef text)
-      : context(context), config(config), bufferId(bufferId), lexer(text) {}
+      : context(context), config(config), bufferId(bufferId), lexer(text),
+        bufferStart(text.data()),
+        values(0, NameHash{text.data()}, NameEq{text.data()}) {}
 
   Operation *parseFile();
 
@@ -119,25 +134,62 @@ private:
   Lexer lexer;
   Token token;
 
-  dravn::DenseMap<absl::string_view, detail::ValueImpl *> values;
-  /// (name, the value it hid or null), in order of definition.
-  std::vector<std::pair<absl::string_view, detail::ValueImpl *>> undoLog;
+  /// A value name as its place in the source buffer: half the size of a
+  /// string_view, which matters with a million names in scope.
+  struct NameKey {
+    uint32_t offset, length;
+  };
+  /// Hashes and compares names by their text in the buffer; lookups take
+  /// the text directly.
+  struct NameHash {
+    using is_transparent = void;
+    const char *base;
+    size_t operator()(NameKey k) const {
+      return absl::Hash<absl::string_view>()(
+          absl::string_view(base + k.offset, k.length));
+    }
+    size_t operator()(absl::string_view text) const {
+      return absl::Hash<absl::string_view>()(text);
+    }
+  };
+  struct NameEq {
+    using is_transparent = void;
+    const char *base;
+    absl::string_view text(NameKey k) const {
+      return absl::string_view(base + k.offset, k.length);
+    }
+    absl::string_view text(absl::string_view t) const { return t; }
+    template <typename A, typename B> bool operator()(A a, B b) const {
+      return text(a) == text(b);
+    }
+  };
+  NameKey keyOf(StringRef name) const {
+    return NameKey{uint32_t(name.data() - bufferStart), uint32_t(name.size())};
+  }
+
+  const char *bufferStart;
+  absl::flat_hash_map<NameKey, detail::ValueImpl *, NameHash, NameEq> values;
+  /// The names defined so far, in order, so that leaving a block can remove
+  /// its own. A name is never hidden (redefinition is an error), so removing
+  /// it is all that leaving its block needs.
+  std::vector<NameKey> undoLog;
   std::vector<PendingOp> stack;
 };
 
 LogicalResult Parser::defineValue(StringRef name, Location location,
                                   Value value) {
-  auto [it, inserted] = values.try_emplace(absl::string_view(name), value.getImpl());
+  auto [it, inserted] = values.try_emplace(keyOf(name), value.getImpl());
   if (!inserted) {
     context.emitError(location) << "redefinition of value '" << name << "'";
     return failure();
   }
-  undoLog.emplace_back(absl::string_view(name), nullptr);
+  undoLog.push_back(keyOf(name));
   return success();
 }
 
 Value Parser::lookupValue(const Token &nameToken) {
-  auto it = values.find(absl::string_view(nameToken.spelling));
+  auto it = values.find(absl::string_view(nameToken.spelling.data(),
+                                          nameToken.spelling.size()));
   if (it == values.end()) {
     emitError(nameToken, dravn::Twine("use of undefined value '") +
                              nameToken.spelling + "'");
@@ -147,8 +199,14 @@ Value Parser::lookupValue(const Token &nameToken) {
 }
 
 void Parser::closeBlockScope(PendingOp &frame) {
+  if (frame.blockScopeMark == 0) {
+    // Everything in scope belongs to this block: drop it all at once.
+    values.clear();
+    undoLog.clear();
+    return;
+  }
   while (undoLog.size() > frame.blockScopeMark) {
-    values.erase(undoLog.back().first);
+    values.erase(undoLog.back());
     undoLog.pop_back();
   }
 }
@@ -186,12 +244,12 @@ Type Parser::parseType(unsigned depth) {
   if (word.size() > 1 && word[0] == 'i' &&
       word.substr(1).find_first_not_of("0123456789") == StringRef::npos) {
     consume();
-    auto width = dravn::APInt::fromDecimal(word.substr(1));
-    if (!width || width->isZero() || !width->fitsSigned64()) {
+    std::optional<int64_t> width = parseWidth(word.substr(1));
+    if (!width || *width == 0) {
       emitError(start, "integer type width must be between 1 and 2^63-1");
       return Type();
     }
-    return IntegerType::get(ctx, width->getSExtValue());
+    return IntegerType::get(ctx, *width);
   }
   if (word == "bv") {
     consume();
@@ -202,19 +260,19 @@ Type Parser::parseType(unsigned depth) {
       emitError("expected a bit-vector width");
       return Type();
     }
-    auto width = dravn::APInt::fromDecimal(token.spelling);
-    if (width->signum() <= 0) {
+    std::optional<int64_t> width = parseWidth(token.spelling);
+    if (token.spelling[0] == '-' || (width && *width == 0)) {
       emitError(widthToken, "bit-vector width must be at least 1");
       return Type();
     }
-    if (!width->fitsSigned64()) {
+    if (!width) {
       emitError(widthToken, "bit-vector width must be at most 2^63-1");
       return Type();
     }
     consume();
     if (failed(expect(TokenKind::Greater, "'>' after the bit-vector width")))
       return Type();
-    return smt::BitVectorType::get(ctx, width->getSExtValue());
+    return smt::BitVectorType::get(ctx, *width);
   }
   if (word == "array") {
     consume();
@@ -655,6 +713,11 @@ OwningOpRef<Operation *> zorv::parseSourceFile(dravn::StringRef path,
     return nullptr;
   }
   std::string text;
+  // A regular file is read into a buffer of its exact size: growing the
+  // buffer as it fills would briefly need twice the input's memory.
+  struct stat info;
+  if (::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode))
+    text.reserve(size_t(info.st_size) + 1);
   char chunk[65536];
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
