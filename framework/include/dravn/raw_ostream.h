@@ -58,7 +58,10 @@ public:
 
   raw_ostream &write(const char *data, size_t size) {
     if (size_t(outBufEnd - outBufCur) > size) {
-      std::memcpy(outBufCur, data, size);
+      // An empty StringRef may have no data at all, and memcpy must not be
+      // handed a null pointer even for zero bytes.
+      if (size)
+        std::memcpy(outBufCur, data, size);
       outBufCur += size;
       return *this;
     }

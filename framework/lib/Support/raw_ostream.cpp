@@ -45,6 +45,8 @@ void raw_ostream::flushNonEmpty() {
 }
 
 void raw_ostream::copyToBuffer(const char *data, size_t size) {
+  if (size == 0)
+    return;
   std::memcpy(outBufCur, data, size);
   outBufCur += size;
 }
