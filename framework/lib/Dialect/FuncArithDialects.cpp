@@ -67,7 +67,8 @@ LogicalResult verifyConstant(Operation *op) {
     return failure();
   if (!op->getAttr("value").isa<IntegerAttr>())
     return op->emitOpError("attribute 'value' must be an integer");
-  if (!op->getResult(0).getType().isa<IntegerType>())
+  auto type = op->getResult(0).getType().dyn_cast<IntegerType>();
+  if (!type || type.getWidth() < 1)
     return op->emitOpError() << "result must be an integer type iN, got "
                              << op->getResult(0).getType();
   return success();

@@ -185,7 +185,9 @@ LogicalResult verifyCount(Operation *op, const char *what, unsigned count,
     diag << min;
   else
     diag << min << " to " << max;
-  diag << " " << what << (max == 1 && min == 1 ? "" : "s") << ", got " << count;
+  // The noun agrees with the number just written: "at least 1 operand".
+  bool singular = min == 1 && (max == variadic || max == min);
+  diag << " " << what << (singular ? "" : "s") << ", got " << count;
   return failure();
 }
 
@@ -358,13 +360,50 @@ LogicalResult verifyAttributes(Operation *op, const OpDescription &d) {
   return success();
 }
 
+/// The first bit-vector type narrower than one bit inside `type` (looking
+/// through arrays, functions and sort parameters), or null.
+Type findEmptyBitVector(Type type) {
+  dravn::SmallVector<Type, 8> worklist{type};
+  while (!worklist.empty()) {
+    Type t = worklist.back();
+    worklist.pop_back();
+    const zorv::detail::TypeStorage *impl = t.getImpl();
+    if (impl->kind == TypeKind::BitVector && impl->width < 1)
+      return t;
+    for (uint32_t k = impl->numParams; k > 0; --k)
+      worklist.push_back(Type(impl->params[k - 1]));
+  }
+  return Type();
+}
+
+/// Every value an op defines (results and the arguments of its blocks) has
+/// a type the textual IR could spell: bit-vectors are at least 1 bit wide.
+/// Operands need no check; their defining op already had one.
+LogicalResult verifyDefinedTypes(Operation *op) {
+  auto check = [&](Type type) -> LogicalResult {
+    if (Type bad = findEmptyBitVector(type))
+      return op->emitOpError() << "bit-vector width must be at least 1, got "
+                               << bad;
+    return success();
+  };
+  for (unsigned i = 0; i < op->getNumResults(); ++i)
+    if (failed(check(op->getResult(i).getType())))
+      return failure();
+  for (Region &region : op->getRegions())
+    for (Block &block : region)
+      for (Value arg : block.getArguments())
+        if (failed(check(arg.getType())))
+          return failure();
+  return success();
+}
+
 LogicalResult verifyDescribed(Operation *op) {
   const auto &d = *static_cast<const OpDescription *>(
       op->getName().getInfo()->definition);
   if (failed(verifyCount(op, "region", op->getNumRegions(), d.minRegions,
                          d.maxRegions)) ||
       failed(verifyOperands(op, d)) || failed(verifyAttributes(op, d)) ||
-      failed(verifyResults(op, d)))
+      failed(verifyResults(op, d)) || failed(verifyDefinedTypes(op)))
     return failure();
   return d.verifyOwn(op);
 }
