@@ -1,0 +1,173 @@
+//===- PrinterTest.cpp - Types, attributes and operations as text ---------===//
+#include "SMTTest.h"
+
+#include "dravn/APInt.h"
+
+#include <string>
+
+using namespace zorv;
+using namespace zorv::smt;
+using namespace zorv::test;
+
+namespace {
+
+using PrinterTest = SMTTest;
+
+TEST_F(PrinterTest, EveryKindOfType) {
+  struct Case {
+    Type type;
+    const char *text;
+  } cases[] = {
+      {IntegerType::get(&context, 1), "i1"},
+      {IntegerType::get(&context, 64), "i64"},
+      {boolType(), "bool"},
+      {intType(), "int"},
+      {bv(1), "bv<1>"},
+      {bv(9223372036854775807), "bv<9223372036854775807>"},
+      {array(bv(32), bv(8)), "array<bv<32> -> bv<8>>"},
+      {array(intType(), array(intType(), boolType())),
+       "array<int -> array<int -> bool>>"},
+      {func({}, intType()), "func<() -> int>"},
+      {func({intType(), bv(4)}, boolType()), "func<(int, bv<4>) -> bool>"},
+      {func({array(intType(), intType())}, sort("S")),
+       "func<(array<int -> int>) -> sort<S>>"},
+      {sort("Elem"), "sort<Elem>"},
+      {sort("List", {sort("Elem")}), "sort<List[sort<Elem>]>"},
+      {sort("Pair", {intType(), bv(2)}), "sort<Pair[int, bv<2>]>"},
+      {sort("a.b$c_1"), "sort<a.b$c_1>"},
+      // Identifiers that are not bare ones are written as strings.
+      {sort("has space"), "sort<\"has space\">"},
+      {sort("1st"), "sort<\"1st\">"},
+      {sort("true"), "sort<\"true\">"},
+      {sort(""), "sort<\"\">"},
+      {sort("q\"uote"), "sort<\"q\\\"uote\">"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(print(c.type), c.text);
+  EXPECT_EQ(print(Type()), "<<null type>>");
+}
+
+TEST_F(PrinterTest, EveryKindOfAttribute) {
+  auto huge = *dravn::APInt::fromDecimal("-123456789012345678901234567890");
+  Attribute inner[] = {BoolAttr::get(&context, true)};
+  Attribute mixed[] = {IntegerAttr::get(&context, int64_t(1)),
+                       StringAttr::get(&context, "s"),
+                       ArrayAttr::get(&context, inner),
+                       ArrayAttr::get(&context, {})};
+  struct Case {
+    Attribute attr;
+    std::string text;
+  } cases[] = {
+      {StringAttr::get(&context, "plain"), "\"plain\""},
+      {StringAttr::get(&context, ""), "\"\""},
+      {IdentifierAttr::get(&context, "ult"), "ult"},
+      {IntegerAttr::get(&context, int64_t(0)), "0"},
+      {IntegerAttr::get(&context, huge), "-123456789012345678901234567890"},
+      {BoolAttr::get(&context, true), "true"},
+      {BoolAttr::get(&context, false), "false"},
+      // Bit-vector literals keep their width: leading zeros stay.
+      {BitVectorAttr::get(&context, 5, 3), "#b101"},
+      {BitVectorAttr::get(&context, 0, 5), "#b00000"},
+      {BitVectorAttr::get(&context, 15, 8), "#x0f"},
+      {BitVectorAttr::get(&context, 0, 4), "#x0"},
+      {BitVectorAttr::get(&context, 0x10, 32), "#x00000010"},
+      {ArrayAttr::get(&context, mixed), "[1, \"s\", [true], []]"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(print(c.attr), c.text);
+  EXPECT_EQ(print(Attribute()), "<<null attribute>>");
+}
+
+TEST_F(PrinterTest, StringEscapes) {
+  std::string bytes = "a\"b\\c\nd\te";
+  bytes += '\x01';
+  bytes += '\x7f';
+  bytes += '\xff';
+  bytes += '\0';
+  bytes += "\r~ ";
+  EXPECT_EQ(print(StringAttr::get(&context, bytes)),
+            "\"a\\\"b\\\\c\\nd\\te\\01\\7F\\FF\\00\\0D~ \"");
+}
+
+TEST_F(PrinterTest, OperationsWithRegionsAndValueNumbers) {
+  Location loc;
+  ModuleOp module = ModuleOp::create(&context);
+  builder.setInsertionPointToEnd(module.getBody());
+  auto solver = builder.create<SolverOp>(loc);
+  builder.setInsertionPointToEnd(solver.getBody());
+  Value x = builder.create<DeclareFunOp>(loc, bv(8), dravn::StringRef("x"))
+                .getResult();
+  Value one = builder.create<BVConstantOp>(loc, 1, 8).getResult();
+  Value sum = builder.create<BVAddOp>(loc, x, one).getResult();
+  Value wraps =
+      builder.create<BVCmpOp>(loc, BVCmpPredicate::ult, sum, x).getResult();
+  builder.create<AssertOp>(loc, wraps);
+  auto forall = builder.create<ForallOp>(
+      loc, TypeRange({intType()}),
+      [&](OpBuilder &b, ValueRange vars) {
+        return b.create<EqOp>(loc, ValueRange{vars[0], vars[0]}).getResult();
+      },
+      dravn::ArrayRef<QuantifierPatternBuilder>(),
+      std::vector<dravn::StringRef>{"a"}, 2);
+  builder.create<AssertOp>(loc, forall.getResult());
+  builder.create<PushOp>(loc, 1);
+  builder.create<CheckOp>(loc);
+
+  EXPECT_EQ(print(*module.getOperation()),
+            "module {\n"
+            "  smt.solver {\n"
+            "    %0 = smt.declare_fun [name_prefix = \"x\"] : bv<8>\n"
+            "    %1 = smt.bv.constant [value = #x01] : bv<8>\n"
+            "    %2 = smt.bv.add(%0, %1) : bv<8>\n"
+            "    %3 = smt.bv.cmp(%2, %0) [pred = ult] : bool\n"
+            "    smt.assert(%3)\n"
+            "    %4 = smt.forall [weight = 2, bound_var_names = [\"a\"]] {\n"
+            "    ^bb0(%5: int):\n"
+            "      %6 = smt.eq(%5, %5) : bool\n"
+            "      smt.yield(%6)\n"
+            "    } : bool\n"
+            "    smt.assert(%4)\n"
+            "    smt.push [count = 1]\n"
+            "    smt.check {\n"
+            "      smt.yield\n"
+            "    } {\n"
+            "      smt.yield\n"
+            "    } {\n"
+            "      smt.yield\n"
+            "    }\n"
+            "  }\n"
+            "}\n");
+}
+
+TEST_F(PrinterTest, GenericFormOfBlocksAndEmptyRegions) {
+  Value outside = builder.create<DeclareFunOp>(Location(), intType()).getResult();
+  OperationState state(Location(), "test.op", &context);
+  state.addOperands({outside});
+  state.addAttribute("tag", StringAttr::get(&context, "t"));
+  state.addType(boolType());
+  state.addType(intType());
+  state.addRegion(); // no block
+  std::vector<Block *> &blocks = state.addRegion();
+  blocks.push_back(Block::create(&context, {}));
+  blocks.push_back(Block::create(&context, {IntegerType::get(&context, 8)}));
+  Operation *op = builder.create(state);
+  OperationState inner(Location(), "test.inner", &context);
+  OpBuilder nested(&context);
+  nested.setInsertionPointToEnd(&op->getRegion(1).front());
+  nested.create(inner);
+
+  OperationState emptyBlock(Location(), "test.empty", &context);
+  emptyBlock.addRegion().push_back(Block::create(&context, {}));
+  nested.create(emptyBlock);
+
+  EXPECT_EQ(print(*op), "%0, %1 = test.op(%2) [tag = \"t\"] {} {\n"
+                        "^bb0:\n"
+                        "  test.inner\n"
+                        "  test.empty {\n"
+                        "  ^bb0:\n"
+                        "  }\n"
+                        "^bb1(%3: i8):\n"
+                        "} : bool, int\n");
+}
+
+} // namespace
