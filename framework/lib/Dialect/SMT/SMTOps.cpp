@@ -762,7 +762,10 @@ ZORV_SMT_BUILD_VARIADIC(XOrOp)
 void ConcatOp::build(OpBuilder &builder, OperationState &state, Value lhs,
                      Value rhs) {
   state.addOperands({lhs, rhs});
-  int64_t width = widthOf(lhs.getType()) + widthOf(rhs.getType());
+  int64_t width;
+  if (__builtin_add_overflow(widthOf(lhs.getType()), widthOf(rhs.getType()),
+                             &width))
+    width = std::numeric_limits<int64_t>::max(); // the verifier reports it
   state.addType(BitVectorType::get(builder.getContext(), width));
 }
 
@@ -851,8 +854,10 @@ void RepeatOp::build(OpBuilder &builder, OperationState &state,
                      uint32_t count, Value input) {
   state.addOperands({input});
   state.addAttribute("count", uint32Attr(builder, count));
-  state.addType(BitVectorType::get(builder.getContext(),
-                                   widthOf(input.getType()) * int64_t(count)));
+  int64_t width;
+  if (__builtin_mul_overflow(widthOf(input.getType()), int64_t(count), &width))
+    width = std::numeric_limits<int64_t>::max(); // the verifier reports it
+  state.addType(BitVectorType::get(builder.getContext(), width));
 }
 
 void BVCmpOp::build(OpBuilder &builder, OperationState &state,
