@@ -241,6 +241,24 @@ TEST_F(BuilderTest, OpAccessors) {
   EXPECT_EQ(store.getValue(), x);
 }
 
+TEST_F(BuilderTest, WidthsThatOverflowAreLeftToTheVerifier) {
+  // The builders must not overflow while computing a result width; the
+  // verifier then names the problem.
+  Value huge = builder.create<DeclareFunOp>(loc, bv(int64_t(1) << 62)).getResult();
+  Value widest =
+      builder.create<DeclareFunOp>(loc, bv(9223372036854775807)).getResult();
+  Value bit = builder.create<DeclareFunOp>(loc, bv(1)).getResult();
+  auto repeat = builder.create<RepeatOp>(loc, 4, huge);
+  auto concat = builder.create<ConcatOp>(loc, widest, bit);
+  for (Operation *op : {repeat.getOperation(), concat.getOperation()}) {
+    DiagnosticCapture capture(context);
+    EXPECT_TRUE(dravn::failed(verify(op)));
+    EXPECT_EQ(capture.messages(),
+              std::vector<std::string>{"'" + op->getName().getStringRef().str() +
+                                       "' op result width overflows"});
+  }
+}
+
 TEST_F(BuilderTest, SolverWithInputsAndResults) {
   Value a = builder.create<DeclareFunOp>(loc, intType()).getResult();
   Value b = builder.create<DeclareFunOp>(loc, bv(4)).getResult();
