@@ -284,7 +284,7 @@ TEST_F(VerifierTest, OperandAndResultTypes) {
   });
 }
 
-TEST_F(VerifierTest, BitVectorWidths) {
+TEST_F(VerifierTest, TypesTheTextCannotSpell) {
   run({
       {"declare bv<0>", [&] { return Built{op("smt.declare_fun", {}, {bv(0)})}; },
        "'smt.declare_fun' op bit-vector width must be at least 1, got bv<0>"},
@@ -308,6 +308,18 @@ TEST_F(VerifierTest, BitVectorWidths) {
          });
          return forall({{body}});
        }, "'smt.forall' op bit-vector width must be at least 1, got bv<0>"},
+      {"function returning a function", [&] {
+         return Built{op("smt.declare_fun", {}, {func({}, func({intType()}, intType()))})};
+       }, "'smt.declare_fun' op function range must not be a function type, got "
+          "func<() -> func<(int) -> int>>"},
+      {"function returning a function inside an array", [&] {
+         return Built{op("smt.declare_fun", {},
+                         {array(intType(), func({}, func({}, boolType())))})};
+       }, "'smt.declare_fun' op function range must not be a function type, got "
+          "func<() -> func<() -> bool>>"},
+      {"function taking a function", [&] {
+         return Built{op("smt.declare_fun", {}, {func({func({}, intType())}, intType())})};
+       }, ""},
       {"arith constant i0", [&] {
          return Built{op("arith.constant", {}, {IntegerType::get(&context, 0)},
                          {{"value", integer(0)}})};

@@ -360,39 +360,38 @@ LogicalResult verifyAttributes(Operation *op, const OpDescription &d) {
   return success();
 }
 
-/// The first bit-vector type narrower than one bit inside `type` (looking
-/// through arrays, functions and sort parameters), or null.
-Type findEmptyBitVector(Type type) {
+/// Checks that `type` is one the textual IR can spell, looking through
+/// arrays, functions and sort parameters: bit-vectors are at least 1 bit
+/// wide and no function returns a function.
+LogicalResult verifySpellableType(Operation *op, Type type) {
   dravn::SmallVector<Type, 8> worklist{type};
   while (!worklist.empty()) {
     Type t = worklist.back();
     worklist.pop_back();
     const zorv::detail::TypeStorage *impl = t.getImpl();
     if (impl->kind == TypeKind::BitVector && impl->width < 1)
-      return t;
+      return op->emitOpError() << "bit-vector width must be at least 1, got "
+                               << t;
+    if (auto func = t.dyn_cast<SMTFuncType>())
+      if (func.getRangeType().isa<SMTFuncType>())
+        return op->emitOpError()
+               << "function range must not be a function type, got " << t;
     for (uint32_t k = impl->numParams; k > 0; --k)
       worklist.push_back(Type(impl->params[k - 1]));
   }
-  return Type();
+  return success();
 }
 
 /// Every value an op defines (results and the arguments of its blocks) has
-/// a type the textual IR could spell: bit-vectors are at least 1 bit wide.
-/// Operands need no check; their defining op already had one.
+/// a spellable type. Operands need no check: their defining op had one.
 LogicalResult verifyDefinedTypes(Operation *op) {
-  auto check = [&](Type type) -> LogicalResult {
-    if (Type bad = findEmptyBitVector(type))
-      return op->emitOpError() << "bit-vector width must be at least 1, got "
-                               << bad;
-    return success();
-  };
   for (unsigned i = 0; i < op->getNumResults(); ++i)
-    if (failed(check(op->getResult(i).getType())))
+    if (failed(verifySpellableType(op, op->getResult(i).getType())))
       return failure();
   for (Region &region : op->getRegions())
     for (Block &block : region)
       for (Value arg : block.getArguments())
-        if (failed(check(arg.getType())))
+        if (failed(verifySpellableType(op, arg.getType())))
           return failure();
   return success();
 }
