@@ -1,0 +1,51 @@
+//===- IndentedOstream.h - A stream that indents every line ---------------===//
+//
+// raw_indented_ostream wraps another stream and puts a configurable number of
+// blanks in front of every line that has visible content. Writers emit plain
+// text with embedded line feeds and move the indentation with indentTo when a
+// new line must line up under earlier text; nobody counts columns.
+//
+//===----------------------------------------------------------------------===//
+#ifndef ZORV_SUPPORT_INDENTEDOSTREAM_H
+#define ZORV_SUPPORT_INDENTEDOSTREAM_H
+
+#include "dravn/raw_ostream.h"
+
+#include <cstdint>
+
+namespace zorv {
+
+class raw_indented_ostream : public dravn::raw_ostream {
+public:
+  /// Wraps `os`, which must outlive this stream. The stream is unbuffered,
+  /// so text written here and text that indentTo writes straight to `os`
+  /// arrive in the order they were issued.
+  explicit raw_indented_ostream(dravn::raw_ostream &os);
+  ~raw_indented_ostream() override;
+
+  /// Pads the current line with `width` blanks and makes `width` the
+  /// indentation of every later line. The current line counts as begun, so
+  /// it gets no further indentation.
+  raw_indented_ostream &indentTo(unsigned width);
+
+  /// The blanks put in front of each new line with content.
+  unsigned getLineIndent() const { return lineIndent; }
+  /// Whether a line has begun and its indentation is still to be written.
+  bool isIndentPending() const { return pendingIndent; }
+
+private:
+  void write_impl(const char *data, size_t size) override;
+  uint64_t current_pos() const override;
+
+  /// Writes a run of text without line feeds, indenting it if it starts a
+  /// line.
+  void writePiece(const char *data, size_t size);
+
+  uint32_t lineIndent = 0;
+  bool pendingIndent = true;
+  dravn::raw_ostream &sink;
+};
+
+} // namespace zorv
+
+#endif

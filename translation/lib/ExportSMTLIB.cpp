@@ -1,0 +1,1135 @@
+//===- ExportSMTLIB.cpp - Writing SMT dialect programs as SMT-LIB 2 ------===//
+//
+// Each solver scope is written in two passes over its body. The first checks
+// that the body holds well-formed SMT operations only and declares the
+// uninterpreted sorts; the second writes the statements. An assertion prints
+// its expression with a worklist: every value is bound once, to a fresh let
+// name or, when it has one use and the options ask for it, to the text of
+// its whole term, which its user then writes in place.
+//
+//===----------------------------------------------------------------------===//
+#include "zorv/Target/SMTLIB/ExportSMTLIB.h"
+
+#include "Rope.h"
+#include "SMTLIBSymbols.h"
+
+#include "zorv/Dialect/Arith.h"
+#include "zorv/Dialect/Func.h"
+#include "zorv/Dialect/SMT/SMTOps.h"
+#include "zorv/IR/Operation.h"
+#include "zorv/IR/Visitors.h"
+#include "zorv/IR/ZORVContext.h"
+#include "zorv/Support/IndentedOstream.h"
+#include "zorv/Support/Namespace.h"
+#include "zorv/Tools/Translation.h"
+
+#include "dravn/Allocator.h"
+#include "dravn/CommandLine.h"
+#include "dravn/DenseMap.h"
+#include "dravn/ScopedHashTable.h"
+#include "dravn/SmallVector.h"
+#include "dravn/raw_ostream.h"
+
+#include <array>
+#include <string>
+
+using namespace zorv;
+using namespace zorv::smt;
+using dravn::failure;
+using dravn::LogicalResult;
+using dravn::StringRef;
+using dravn::success;
+
+namespace {
+
+//===----------------------------------------------------------------------===//
+// Shared state
+//===----------------------------------------------------------------------===//
+
+/// What stands for a value in the script: a name or a literal, or, for a
+/// value inlined at its use, the rope of its whole term.
+struct ValueText {
+  std::string text;
+  const smt::detail::Rope *rope = nullptr;
+};
+
+using ValueNameTable = dravn::ScopedHashTable<Value, ValueText>;
+using ValueNameScope = dravn::ScopedHashTableScope<Value, ValueText>;
+
+/// How deeply quantifiers may nest in one expression. Each level costs a
+/// few recursive calls, and this bound keeps them far from the end of an
+/// ordinary thread stack, sanitizers included.
+constexpr unsigned maxQuantifierDepth = 1000;
+
+/// What the first pass learns about one solver scope and the second needs.
+struct ScopeState {
+  /// Every block in the scope, its body included. A value defined in any
+  /// other block cannot be named in the scope's script.
+  dravn::DenseSet<const Block *> blocks;
+};
+
+/// The context of printing one expression.
+struct VisitorInfo {
+  /// Where text goes.
+  raw_indented_ostream &out;
+  /// The texts that stand for values.
+  ValueNameTable &nameTable;
+  /// The column at which the expression begins.
+  unsigned indentWidth;
+  /// Let-bindings opened through this record and not yet closed.
+  unsigned openLetCount;
+  /// The rope that `out` writes into while a term is rendered for
+  /// inlining; null when `out` leads to the script.
+  smt::detail::RopeBuilder *rope = nullptr;
+};
+
+/// Reports, on `op`, why `name` cannot be written as a symbol. `what` says
+/// which name of the operation it is.
+LogicalResult checkSymbolName(Operation *op, StringRef name,
+                              const dravn::Twine &what) {
+  switch (smt::detail::getSymbolProblem(name)) {
+  case smt::detail::SymbolProblem::None:
+    return success();
+  case smt::detail::SymbolProblem::Unquotable:
+    return op->emitError() << what
+                           << " cannot be an SMT-LIB symbol: it holds '|', "
+                              "'\\' or a control character";
+  case smt::detail::SymbolProblem::SolverReserved:
+    return op->emitError() << what
+                           << " cannot be an SMT-LIB symbol: it begins with "
+                              "'@' or '.'";
+  }
+  return success();
+}
+
+//===----------------------------------------------------------------------===//
+// Sorts
+//===----------------------------------------------------------------------===//
+
+/// Writes SMT dialect types as SMT-LIB sorts. Types nest without bound, so
+/// each visit only queues the parts of its text, and print writes the queue
+/// in order.
+class TypeVisitor;
+
+struct SortPart {
+  enum class Kind { Text, Symbol, Number, Type } kind;
+  StringRef text;
+  int64_t number = 0;
+  Type type;
+};
+using SortParts = dravn::SmallVector<SortPart, 8>;
+
+class TypeVisitor : public SMTTypeVisitor<TypeVisitor, void, SortParts &> {
+public:
+  explicit TypeVisitor(const SMTEmissionOptions &options) : options(options) {}
+
+  void print(Type type, raw_indented_ostream &out) {
+    // The queue is a stack whose top is the next part to write.
+    SortParts parts;
+    parts.push_back(typePart(type));
+    while (!parts.empty()) {
+      SortPart part = parts.back();
+      parts.pop_back();
+      switch (part.kind) {
+      case SortPart::Kind::Text:
+        out << part.text;
+        break;
+      case SortPart::Kind::Symbol:
+        smt::detail::writeSymbol(out, part.text);
+        break;
+      case SortPart::Kind::Number:
+        out << part.number;
+        break;
+      case SortPart::Kind::Type:
+        dispatchSMTTypeVisitor(part.type, parts);
+        break;
+      }
+    }
+  }
+
+  // Each visit pushes its parts last first.
+  void visitSMTType(BoolType, SortParts &parts) { parts.push_back(text("Bool")); }
+  void visitSMTType(IntType, SortParts &parts) { parts.push_back(text("Int")); }
+  void visitSMTType(BitVectorType type, SortParts &parts) {
+    parts.push_back(text(")"));
+    parts.push_back({SortPart::Kind::Number, {}, type.getWidth(), {}});
+    parts.push_back(text("(_ BitVec "));
+  }
+  void visitSMTType(ArrayType type, SortParts &parts) {
+    parts.push_back(text(")"));
+    parts.push_back(typePart(type.getRangeType()));
+    parts.push_back(text(" "));
+    parts.push_back(typePart(type.getDomainType()));
+    parts.push_back(text("(Array "));
+  }
+  void visitSMTType(SMTFuncType type, SortParts &parts) {
+    parts.push_back(typePart(type.getRangeType()));
+    parts.push_back(text(") "));
+    TypeRange domain = type.getDomainTypes();
+    for (size_t i = domain.size(); i-- > 0;) {
+      parts.push_back(typePart(domain[i]));
+      if (i)
+        parts.push_back(text(" "));
+    }
+    parts.push_back(text("("));
+  }
+  void visitSMTType(SortType type, SortParts &parts) {
+    TypeRange params = type.getSortParams();
+    if (params.empty()) {
+      parts.push_back(symbol(type.getIdentifier().getValue()));
+      return;
+    }
+    parts.push_back(text(")"));
+    for (size_t i = params.size(); i-- > 0;) {
+      parts.push_back(typePart(params[i]));
+      parts.push_back(text(" "));
+    }
+    parts.push_back(symbol(type.getIdentifier().getValue()));
+    parts.push_back(text("("));
+  }
+  // Only SMT types reach the printer: the verifier admits no other type
+  // where a sort is written.
+  void visitInvalidSMTType(Type, SortParts &) {}
+
+  const SMTEmissionOptions &options;
+
+private:
+  static SortPart text(StringRef text) {
+    return {SortPart::Kind::Text, text, 0, {}};
+  }
+  static SortPart symbol(StringRef name) {
+    return {SortPart::Kind::Symbol, name, 0, {}};
+  }
+  static SortPart typePart(Type type) {
+    return {SortPart::Kind::Type, {}, 0, type};
+  }
+};
+
+//===----------------------------------------------------------------------===//
+// First pass: SMT operations only, well-formed, and their sorts declared
+//===----------------------------------------------------------------------===//
+
+/// Why `type`, or a type nested in it, cannot be written; null when it
+/// can. `checked` holds types found sound before.
+const char *findTypeProblem(Type type, dravn::DenseSet<Type> &checked) {
+  dravn::SmallVector<Type, 8> stack{type};
+  while (!stack.empty()) {
+    Type t = stack.back();
+    stack.pop_back();
+    if (!t)
+      return "a type is missing";
+    if (!checked.insert(t).second)
+      continue;
+    const zorv::detail::TypeStorage *storage = t.getImpl();
+    switch (t.getKind()) {
+    case TypeKind::Integer:
+    case TypeKind::Bool:
+    case TypeKind::Int:
+      continue;
+    case TypeKind::BitVector:
+      if (storage->width < 1)
+        return "bit-vector width must be at least 1";
+      continue;
+    case TypeKind::Array:
+      if (storage->numParams != 2)
+        return "array type must have a domain and a range";
+      break;
+    case TypeKind::Func:
+      if (storage->numParams < 1)
+        return "function type must have a range";
+      break;
+    case TypeKind::Sort:
+      if (!storage->identifier ||
+          !Attribute(storage->identifier).isa<StringAttr>())
+        return "sort type must have a string identifier";
+      break;
+    }
+    for (uint32_t i = 0; i < storage->numParams; ++i)
+      stack.push_back(Type(storage->params[i]));
+  }
+  return nullptr;
+}
+
+/// The first pass over one solver scope: rejects operations that are not
+/// SMT or not well-formed, and writes a declare-sort line for every
+/// uninterpreted sort that the scope's types contain.
+class SortDeclarationPass {
+public:
+  SortDeclarationPass(raw_indented_ostream &out, ScopeState &scope)
+      : out(out), scope(scope) {}
+
+  LogicalResult checkOperation(Operation *op);
+  zorv::WalkResult visit(Operation *op);
+
+private:
+  LogicalResult checkTypes(Operation *op);
+  LogicalResult declareSortsIn(Type type, Operation *op);
+  LogicalResult declareSort(SortType sort, Operation *op);
+
+  raw_indented_ostream &out;
+  ScopeState &scope;
+  /// The arity of every sort identifier declared in this scope.
+  dravn::DenseMap<StringAttr, uint32_t> arities;
+  dravn::DenseSet<Type> soundTypes;
+  dravn::DenseSet<Type> typesDeclared;
+};
+
+LogicalResult SortDeclarationPass::checkTypes(Operation *op) {
+  for (unsigned i = 0; i < op->getNumResults(); ++i)
+    if (const char *problem =
+            findTypeProblem(op->getResult(i).getType(), soundTypes))
+      return op->emitError() << "result " << i << " has an invalid type: "
+                             << problem;
+  for (unsigned i = 0; i < op->getNumOperands(); ++i)
+    if (const char *problem =
+            findTypeProblem(op->getOperand(i).getType(), soundTypes))
+      return op->emitError() << "operand " << i << " has an invalid type: "
+                             << problem;
+  for (unsigned r = 0; r < op->getNumRegions(); ++r)
+    for (Block &block : op->getRegion(r))
+      for (unsigned i = 0; i < block.getNumArguments(); ++i)
+        if (const char *problem = findTypeProblem(
+                block.getArgument(i).getType(), soundTypes))
+          return op->emitError() << "argument " << i << " of a block of region "
+                                 << r << " has an invalid type: " << problem;
+  return success();
+}
+
+/// Checks `op` as the verifier would before anything reads its operands,
+/// attributes or regions, so that the export is safe on IR that was never
+/// verified.
+LogicalResult SortDeclarationPass::checkOperation(Operation *op) {
+  if (failed(checkTypes(op)))
+    return failure();
+  if (auto verify = op->getName().getInfo()->verify)
+    return verify(op);
+  return success();
+}
+
+LogicalResult SortDeclarationPass::declareSort(SortType sort, Operation *op) {
+  StringAttr identifier = sort.getIdentifier();
+  auto arity = uint32_t(sort.getSortParams().size());
+  auto [entry, inserted] = arities.try_emplace(identifier, arity);
+  if (!inserted) {
+    if (entry->second != arity)
+      return op->emitError(
+          "uninterpreted sorts with same identifier but different arity found");
+    return success();
+  }
+
+  StringRef name = identifier.getValue();
+  if (failed(checkSymbolName(op, name, "sort identifier")))
+    return failure();
+  if (smt::detail::isPredefinedSortName(name))
+    return op->emitError() << "sort identifier '" << name
+                           << "' names a predefined sort";
+  if (smt::detail::isPredefinedFunctionName(name))
+    return op->emitError() << "sort identifier '" << name
+                           << "' names a predefined function";
+  if (smt::detail::isUnquotableReservedWord(name))
+    return op->emitError() << "sort identifier '" << name
+                           << "' is a reserved word that cannot be quoted";
+
+  out << "(declare-sort ";
+  smt::detail::writeSymbol(out, name);
+  out << " " << arity << ")\n";
+  return success();
+}
+
+/// Declares the sorts in `type` depth first, left to right, each sort
+/// before its parameters.
+LogicalResult SortDeclarationPass::declareSortsIn(Type type, Operation *op) {
+  dravn::SmallVector<Type, 8> stack{type};
+  while (!stack.empty()) {
+    Type t = stack.back();
+    stack.pop_back();
+    // A type handled before declares nothing new and passes every arity
+    // check again: recorded arities never change.
+    if (!typesDeclared.insert(t).second)
+      continue;
+    if (auto sort = t.dyn_cast<SortType>())
+      if (failed(declareSort(sort, op)))
+        return failure();
+    const zorv::detail::TypeStorage *storage = t.getImpl();
+    for (uint32_t i = storage->numParams; i-- > 0;)
+      stack.push_back(Type(storage->params[i]));
+  }
+  return success();
+}
+
+zorv::WalkResult SortDeclarationPass::visit(Operation *op) {
+  Dialect *dialect = op->getDialect();
+  if (!dialect || dialect->getTypeID() != dravn::TypeID::get<SMTDialect>()) {
+    op->emitError("solver must not contain any non-SMT operations");
+    return zorv::WalkResult::interrupt();
+  }
+  if (failed(checkOperation(op)))
+    return zorv::WalkResult::interrupt();
+
+  for (Region &region : op->getRegions())
+    for (Block &block : region)
+      scope.blocks.insert(&block);
+
+  for (unsigned i = 0; i < op->getNumResults(); ++i)
+    if (failed(declareSortsIn(op->getResult(i).getType(), op)))
+      return zorv::WalkResult::interrupt();
+  for (Region &region : op->getRegions())
+    for (Block &block : region)
+      for (unsigned i = 0; i < block.getNumArguments(); ++i)
+        if (failed(declareSortsIn(block.getArgument(i).getType(), op)))
+          return zorv::WalkResult::interrupt();
+  return zorv::WalkResult::advance();
+}
+
+//===----------------------------------------------------------------------===//
+// Operator forms
+//===----------------------------------------------------------------------===//
+
+/// How an operation's term is laid out around its operands.
+enum class Shape : uint8_t {
+  /// The operation has no term: constants and declarations are named by
+  /// the statement pass, statements define nothing that is printed.
+  NoTerm,
+  Unary,    // (N a)
+  Binary,   // (N a b)
+  Ternary,  // (N a b c)
+  Variadic, // (N a ...), every operand
+  /// Written by a visit of its own.
+  Special,
+};
+
+struct OperatorForm {
+  SMTOpcode opcode;
+  Shape shape;
+  const char *name;
+};
+
+constexpr OperatorForm operatorForms[] = {
+    {SMTOpcode::BVNegOp, Shape::Unary, "bvneg"},
+    {SMTOpcode::BVNotOp, Shape::Unary, "bvnot"},
+    {SMTOpcode::BVAddOp, Shape::Binary, "bvadd"},
+    {SMTOpcode::BVMulOp, Shape::Binary, "bvmul"},
+    {SMTOpcode::BVURemOp, Shape::Binary, "bvurem"},
+    {SMTOpcode::BVSRemOp, Shape::Binary, "bvsrem"},
+    {SMTOpcode::BVSModOp, Shape::Binary, "bvsmod"},
+    {SMTOpcode::BVShlOp, Shape::Binary, "bvshl"},
+    {SMTOpcode::BVLShrOp, Shape::Binary, "bvlshr"},
+    {SMTOpcode::BVAShrOp, Shape::Binary, "bvashr"},
+    {SMTOpcode::BVUDivOp, Shape::Binary, "bvudiv"},
+    {SMTOpcode::BVSDivOp, Shape::Binary, "bvsdiv"},
+    {SMTOpcode::BVAndOp, Shape::Binary, "bvand"},
+    {SMTOpcode::BVOrOp, Shape::Binary, "bvor"},
+    {SMTOpcode::BVXOrOp, Shape::Binary, "bvxor"},
+    {SMTOpcode::ConcatOp, Shape::Binary, "concat"},
+    {SMTOpcode::IntAddOp, Shape::Variadic, "+"},
+    {SMTOpcode::IntMulOp, Shape::Variadic, "*"},
+    {SMTOpcode::IntSubOp, Shape::Binary, "-"},
+    {SMTOpcode::IntDivOp, Shape::Binary, "div"},
+    {SMTOpcode::IntModOp, Shape::Binary, "mod"},
+    {SMTOpcode::EqOp, Shape::Variadic, "="},
+    {SMTOpcode::DistinctOp, Shape::Variadic, "distinct"},
+    {SMTOpcode::IteOp, Shape::Ternary, "ite"},
+    {SMTOpcode::NotOp, Shape::Unary, "not"},
+    {SMTOpcode::AndOp, Shape::Variadic, "and"},
+    {SMTOpcode::OrOp, Shape::Variadic, "or"},
+    {SMTOpcode::XOrOp, Shape::Variadic, "xor"},
+    {SMTOpcode::ImpliesOp, Shape::Binary, "=>"},
+    {SMTOpcode::ArrayStoreOp, Shape::Ternary, "store"},
+    {SMTOpcode::ArraySelectOp, Shape::Binary, "select"},
+    {SMTOpcode::ExtractOp, Shape::Special, nullptr},
+    {SMTOpcode::RepeatOp, Shape::Special, nullptr},
+    {SMTOpcode::BVCmpOp, Shape::Special, nullptr},
+    {SMTOpcode::IntCmpOp, Shape::Special, nullptr},
+    {SMTOpcode::ApplyFuncOp, Shape::Special, nullptr},
+    {SMTOpcode::ArrayBroadcastOp, Shape::Special, nullptr},
+    {SMTOpcode::ForallOp, Shape::Special, nullptr},
+    {SMTOpcode::ExistsOp, Shape::Special, nullptr},
+};
+
+/// The forms by opcode; classes without a row have no term.
+constexpr auto formsByOpcode = [] {
+  std::array<OperatorForm, size_t(SMTOpcode::NumOpcodes)> table{};
+  for (OperatorForm &form : table)
+    form = {SMTOpcode::NumOpcodes, Shape::NoTerm, nullptr};
+  for (const OperatorForm &form : operatorForms)
+    table[size_t(form.opcode)] = form;
+  return table;
+}();
+
+/// Whether `op` is of an SMT class that has no term of its own.
+bool hasNoTerm(Operation *op) {
+  std::optional<SMTOpcode> opcode = getSMTOpcode(op);
+  return opcode && formsByOpcode[size_t(*opcode)].shape == Shape::NoTerm;
+}
+
+//===----------------------------------------------------------------------===//
+// Expressions
+//===----------------------------------------------------------------------===//
+
+/// One value waiting to be printed, with the operation that uses it (the
+/// place to report a value that cannot be printed).
+struct WorkItem {
+  Value value;
+  Operation *user;
+  /// Whether its operands have been queued already.
+  bool expanded = false;
+};
+using Worklist = dravn::SmallVector<WorkItem, 6>;
+
+class ExpressionVisitor
+    : public SMTOpVisitor<ExpressionVisitor, LogicalResult, VisitorInfo &> {
+public:
+  ExpressionVisitor(const SMTEmissionOptions &options, Namespace &names,
+                    const ScopeState &scope)
+      : options(options), typeVisitor(options), names(names), scope(scope) {}
+
+  /// Binds every value on the worklist, writing the let-bindings it needs
+  /// to `info.out`. The caller then writes each value's text and closes
+  /// `info.openLetCount` lets.
+  LogicalResult printExpression(Worklist &worklist, VisitorInfo &info);
+
+  /// Writes the text that stands for the bound `value`.
+  void writeValue(Value value, VisitorInfo &info);
+
+  /// Where the ropes of inlined terms are allocated; set while an
+  /// assertion is printed.
+  void setRopeArena(dravn::BumpPtrAllocator *arena) { ropeArena = arena; }
+
+  using SMTOpVisitor::visitSMTOp;
+  LogicalResult visitSMTOp(ExtractOp op, VisitorInfo &info);
+  LogicalResult visitSMTOp(RepeatOp op, VisitorInfo &info);
+  LogicalResult visitSMTOp(BVCmpOp op, VisitorInfo &info);
+  LogicalResult visitSMTOp(IntCmpOp op, VisitorInfo &info);
+  LogicalResult visitSMTOp(ApplyFuncOp op, VisitorInfo &info);
+  LogicalResult visitSMTOp(ArrayBroadcastOp op, VisitorInfo &info);
+  LogicalResult visitSMTOp(ForallOp op, VisitorInfo &info) {
+    return printQuantifier(op, "forall", info);
+  }
+  LogicalResult visitSMTOp(ExistsOp op, VisitorInfo &info) {
+    return printQuantifier(op, "exists", info);
+  }
+  /// Every class with a plain form, and the classes without a term.
+  LogicalResult visitUnhandledSMTOp(Operation *op, VisitorInfo &info);
+  LogicalResult visitInvalidSMTOp(Operation *op, VisitorInfo &) {
+    return op->emitOpError("unknown SMT node");
+  }
+
+  template <typename OpTy>
+  LogicalResult printBinaryOp(OpTy op, StringRef name, VisitorInfo &info) {
+    Operation *operation = op;
+    info.out << "(" << name << " ";
+    writeValue(operation->getOperand(0), info);
+    info.out << " ";
+    writeValue(operation->getOperand(1), info);
+    info.out << ")";
+    return success();
+  }
+
+  const SMTEmissionOptions &options;
+  TypeVisitor typeVisitor;
+  Namespace &names;
+
+private:
+  LogicalResult checkPrintable(const WorkItem &item);
+  LogicalResult bindValue(Value value, VisitorInfo &info);
+  template <typename OpTy>
+  LogicalResult printQuantifier(OpTy op, StringRef keyword, VisitorInfo &info);
+
+  const ScopeState &scope;
+  dravn::BumpPtrAllocator *ropeArena = nullptr;
+  unsigned quantifierDepth = 0;
+  /// Values whose terms are being printed: meeting one again means that it
+  /// depends on itself.
+  dravn::DenseSet<Value> inProgress;
+};
+
+void ExpressionVisitor::writeValue(Value value, VisitorInfo &info) {
+  const ValueText *text = info.nameTable.lookupPtr(value);
+  if (!text)
+    return;
+  if (!text->rope) {
+    info.out << text->text;
+    return;
+  }
+  if (!info.rope) {
+    smt::detail::writeRope(text->rope, info.out);
+    return;
+  }
+  // The rope's first line continues this one, indented as any text would
+  // be that starts a line.
+  if (info.out.isIndentPending())
+    info.out.indentTo(info.out.getLineIndent());
+  info.rope->appendRope(text->rope, info.out.getLineIndent());
+}
+
+/// Reports a value that has no text and cannot be given one.
+LogicalResult ExpressionVisitor::checkPrintable(const WorkItem &item) {
+  Value value = item.value;
+  if (inProgress.contains(value))
+    return item.user->emitError(
+        "uses a value whose definition depends on this operation");
+  const Block *block = value.getParentBlock();
+  if (!block || !scope.blocks.contains(block))
+    return item.user->emitError("uses a value defined outside the solver scope");
+  Operation *def = value.getDefiningOp();
+  if (!def)
+    return item.user->emitError() << "uses block argument "
+                                  << value.getIndex()
+                                  << ", which no enclosing quantifier binds";
+  if (hasNoTerm(def)) {
+    if (isa<BV2IntOp>(def) || isa<Int2BVOp>(def))
+      return def->emitError("operation not supported for SMTLIB emission");
+    return item.user->emitError("uses a value before its definition");
+  }
+  return success();
+}
+
+LogicalResult ExpressionVisitor::printExpression(Worklist &worklist,
+                                                 VisitorInfo &info) {
+  while (!worklist.empty()) {
+    WorkItem &item = worklist.back();
+    if (info.nameTable.isBound(item.value)) {
+      if (item.expanded)
+        inProgress.erase(item.value);
+      worklist.pop_back();
+      continue;
+    }
+    if (!item.expanded) {
+      if (failed(checkPrintable(item)))
+        return failure();
+      item.expanded = true;
+      inProgress.insert(item.value);
+      Operation *def = item.value.getDefiningOp();
+      bool queued = false;
+      // `item` is not used below: queuing may move the worklist.
+      for (unsigned i = 0, e = def->getNumOperands(); i < e; ++i) {
+        Value operand = def->getOperand(i);
+        if (info.nameTable.isBound(operand))
+          continue;
+        worklist.push_back({operand, def});
+        queued = true;
+      }
+      if (queued)
+        continue;
+    }
+    // Every operand is bound now.
+    Value value = worklist.back().value;
+    if (failed(bindValue(value, info)))
+      return failure();
+    inProgress.erase(value);
+    worklist.pop_back();
+  }
+  return success();
+}
+
+LogicalResult ExpressionVisitor::bindValue(Value value, VisitorInfo &info) {
+  Operation *def = value.getDefiningOp();
+  if (options.inlineSingleUseValues && value.hasOneUse()) {
+    smt::detail::RopeBuilder rope;
+    raw_indented_ostream ropeStream(rope);
+    VisitorInfo inlined{ropeStream, info.nameTable, info.indentWidth,
+                        info.openLetCount, &rope};
+    if (failed(dispatchSMTOpVisitor(def, inlined)))
+      return failure();
+    info.nameTable.insert(value, ValueText{{}, rope.finish(*ropeArena)});
+    return success();
+  }
+
+  StringRef name = names.newName("tmp");
+  info.nameTable.insert(value, ValueText{name.str()});
+  info.out << "(let ((" << name << " ";
+  VisitorInfo term{info.out, info.nameTable,
+                   info.indentWidth + unsigned(name.size()) + 8, 0, info.rope};
+  if (failed(dispatchSMTOpVisitor(def, term)))
+    return failure();
+  info.out << "))\n";
+  if (options.nestLetIndentation)
+    info.indentWidth += 5;
+  ++info.openLetCount;
+  info.out.indentTo(info.indentWidth);
+  return success();
+}
+
+LogicalResult ExpressionVisitor::visitUnhandledSMTOp(Operation *op,
+                                                     VisitorInfo &info) {
+  std::optional<SMTOpcode> opcode = getSMTOpcode(op);
+  if (!opcode)
+    return visitInvalidSMTOp(op, info);
+  const OperatorForm &form = formsByOpcode[size_t(*opcode)];
+  unsigned count = 0;
+  switch (form.shape) {
+  case Shape::NoTerm:
+  case Shape::Special:
+    return success();
+  case Shape::Unary:
+    count = 1;
+    break;
+  case Shape::Binary:
+    count = 2;
+    break;
+  case Shape::Ternary:
+    count = 3;
+    break;
+  case Shape::Variadic:
+    count = op->getNumOperands();
+    break;
+  }
+  // The first pass verified the operand count of every fixed shape.
+  info.out << "(" << form.name;
+  for (unsigned i = 0; i < count; ++i) {
+    info.out << " ";
+    writeValue(op->getOperand(i), info);
+  }
+  info.out << ")";
+  return success();
+}
+
+LogicalResult ExpressionVisitor::visitSMTOp(ExtractOp op, VisitorInfo &info) {
+  uint32_t low = op.getLowBit();
+  int64_t width = op.getType().cast<BitVectorType>().getWidth();
+  int64_t high = int64_t(low) + width - 1;
+  info.out << "((_ extract " << high << " " << low << ") ";
+  writeValue(op.getInput(), info);
+  info.out << ")";
+  return success();
+}
+
+LogicalResult ExpressionVisitor::visitSMTOp(RepeatOp op, VisitorInfo &info) {
+  info.out << "((_ repeat " << op.getCount() << ") ";
+  writeValue(op.getInput(), info);
+  info.out << ")";
+  return success();
+}
+
+LogicalResult ExpressionVisitor::visitSMTOp(BVCmpOp op, VisitorInfo &info) {
+  std::string name = "bv" + stringifyBVCmpPredicate(op.getPred()).str();
+  return printBinaryOp(op, name, info);
+}
+
+LogicalResult ExpressionVisitor::visitSMTOp(IntCmpOp op, VisitorInfo &info) {
+  switch (op.getPred()) {
+  case IntPredicate::lt:
+    return printBinaryOp(op, "<", info);
+  case IntPredicate::le:
+    return printBinaryOp(op, "<=", info);
+  case IntPredicate::gt:
+    return printBinaryOp(op, ">", info);
+  case IntPredicate::ge:
+    return printBinaryOp(op, ">=", info);
+  }
+  // The verifier admits only the four predicates.
+  return op.emitError("unknown integer comparison predicate");
+}
+
+LogicalResult ExpressionVisitor::visitSMTOp(ApplyFuncOp op, VisitorInfo &info) {
+  Operation *operation = op;
+  auto [funcStart, funcLength] = op.getODSOperandIndexAndLength(0);
+  auto [argStart, argLength] = op.getODSOperandIndexAndLength(1);
+  (void)funcLength;
+  Value func = operation->getOperand(funcStart);
+  // A function without arguments is applied by its name alone: "(g)" is
+  // not a term.
+  if (argLength == 0) {
+    writeValue(func, info);
+    return success();
+  }
+  info.out << "(";
+  writeValue(func, info);
+  for (unsigned i = 0; i < argLength; ++i) {
+    info.out << " ";
+    writeValue(operation->getOperand(argStart + i), info);
+  }
+  info.out << ")";
+  return success();
+}
+
+LogicalResult ExpressionVisitor::visitSMTOp(ArrayBroadcastOp op,
+                                            VisitorInfo &info) {
+  info.out << "((as const ";
+  typeVisitor.print(op.getType(), info.out);
+  info.out << ") ";
+  writeValue(op.getValue(), info);
+  info.out << ")";
+  return success();
+}
+
+template <typename OpTy>
+LogicalResult ExpressionVisitor::printQuantifier(OpTy op, StringRef keyword,
+                                                 VisitorInfo &info) {
+  if (op.getNoPattern())
+    return op.emitError("no-pattern attribute not supported yet");
+  if (quantifierDepth >= maxQuantifierDepth)
+    return op.emitError() << "quantifiers nested more than "
+                          << maxQuantifierDepth
+                          << " deep are not supported";
+
+  // The first pass verified the quantifier: one body block binding at
+  // least one variable, a name for each variable if names are given, and
+  // pattern blocks with no more arguments than the body.
+  Operation *operation = op;
+  Block &body = op.getBody().front();
+  ArrayAttr boundVarNames = op.getBoundVarNames();
+  dravn::SmallVector<StringRef, 4> prefixes;
+  for (unsigned i = 0; i < body.getNumArguments(); ++i) {
+    StringRef prefix =
+        boundVarNames ? boundVarNames[i].cast<StringAttr>().getValue() : "tmp";
+    if (failed(checkSymbolName(operation, prefix,
+                               "bound variable name " + dravn::Twine(i))))
+      return failure();
+    prefixes.push_back(prefix);
+  }
+
+  struct DepthGuard {
+    unsigned &depth;
+    explicit DepthGuard(unsigned &depth) : depth(depth) { ++depth; }
+    ~DepthGuard() { --depth; }
+  } depthGuard(quantifierDepth);
+  ValueNameScope quantifierScope(info.nameTable);
+  raw_indented_ostream &out = info.out;
+
+  out << "(" << keyword << " (";
+  dravn::SmallVector<std::string, 4> boundNames;
+  for (unsigned i = 0; i < body.getNumArguments(); ++i) {
+    BlockArgument arg = body.getArgument(i);
+    boundNames.push_back(smt::detail::formatSymbol(names.newName(prefixes[i])));
+    info.nameTable.insert(arg, ValueText{boundNames.back()});
+    if (i)
+      out << " ";
+    out << "(" << boundNames.back() << " ";
+    typeVisitor.print(arg.getType(), out);
+    out << ")";
+  }
+  out << ")\n";
+
+  unsigned width = info.indentWidth;
+  uint32_t weight = op.getWeight();
+  auto patterns = op.getPatterns();
+  bool annotated = weight != 0 || !patterns.empty();
+  if (annotated) {
+    out.indentTo(width + 8);
+    out << "( ! ";
+  } else {
+    out.indentTo(width);
+  }
+
+  Operation *bodyYield = body.getTerminator();
+  Value bodyValue = bodyYield->getOperand(0);
+  Worklist worklist{{bodyValue, bodyYield}};
+  VisitorInfo bodyInfo{out, info.nameTable, width + 8, 0, info.rope};
+  if (failed(printExpression(worklist, bodyInfo)))
+    return failure();
+  writeValue(bodyValue, bodyInfo);
+  for (unsigned i = 0; i < bodyInfo.openLetCount; ++i)
+    out << ")";
+
+  if (weight != 0)
+    out << " :weight " << weight;
+
+  if (!patterns.empty()) {
+    out << "\n:pattern (";
+    for (size_t r = 0; r < patterns.size(); ++r) {
+      if (r)
+        out << " ";
+      Block &pattern = patterns[r].front();
+      for (unsigned i = 0; i < pattern.getNumArguments(); ++i)
+        info.nameTable.insert(pattern.getArgument(i), ValueText{boundNames[i]});
+      Operation *patternYield = pattern.getTerminator();
+      Worklist terms;
+      for (unsigned t = 0; t < patternYield->getNumOperands(); ++t) {
+        Value term = patternYield->getOperand(t);
+        terms.push_back({term, patternYield});
+        out.indentTo(0);
+        VisitorInfo termInfo{out, info.nameTable, width + 8, 0, info.rope};
+        if (failed(printExpression(terms, termInfo)))
+          return failure();
+        writeValue(term, termInfo);
+        for (unsigned i = 0; i < termInfo.openLetCount; ++i)
+          out << ")";
+      }
+    }
+    out << ")";
+  }
+
+  if (annotated)
+    out << ")";
+  out << ")";
+  return success();
+}
+
+//===----------------------------------------------------------------------===//
+// Second pass: statements
+//===----------------------------------------------------------------------===//
+
+class StatementVisitor
+    : public SMTOpVisitor<StatementVisitor, LogicalResult,
+                          raw_indented_ostream &, ValueNameTable &> {
+public:
+  StatementVisitor(const SMTEmissionOptions &options, Namespace &names,
+                   const ScopeState &scope,
+                   dravn::ArrayRef<Operation *> hoistedLogic)
+      : options(options), typeVisitor(options), names(names),
+        exprVisitor(options, names, scope), hoistedLogic(hoistedLogic) {}
+
+  using SMTOpVisitor::visitSMTOp;
+  LogicalResult visitSMTOp(BoolConstantOp op, raw_indented_ostream &,
+                           ValueNameTable &table) {
+    table.insert(op.getResult(), ValueText{op.getValue() ? "true" : "false"});
+    return success();
+  }
+  LogicalResult visitSMTOp(IntConstantOp op, raw_indented_ostream &,
+                           ValueNameTable &table) {
+    // "-5" would be a symbol; a negative number is the negation "(- 5)".
+    std::string digits = op.getValue().toString(10, /*isSigned=*/true);
+    if (!digits.empty() && digits.front() == '-')
+      digits = "(- " + digits.substr(1) + ")";
+    table.insert(op.getResult(), ValueText{std::move(digits)});
+    return success();
+  }
+  LogicalResult visitSMTOp(BVConstantOp op, raw_indented_ostream &,
+                           ValueNameTable &table) {
+    table.insert(op.getResult(),
+                 ValueText{op.getValue().getValueAsString(/*prefix=*/true)});
+    return success();
+  }
+  LogicalResult visitSMTOp(DeclareFunOp op, raw_indented_ostream &out,
+                           ValueNameTable &table);
+  LogicalResult visitSMTOp(AssertOp op, raw_indented_ostream &out,
+                           ValueNameTable &table);
+  LogicalResult visitSMTOp(ResetOp, raw_indented_ostream &out,
+                           ValueNameTable &) {
+    out << "(reset)\n";
+    return success();
+  }
+  LogicalResult visitSMTOp(PushOp op, raw_indented_ostream &out,
+                           ValueNameTable &) {
+    out << "(push " << op.getCount() << ")\n";
+    return success();
+  }
+  LogicalResult visitSMTOp(PopOp op, raw_indented_ostream &out,
+                           ValueNameTable &) {
+    out << "(pop " << op.getCount() << ")\n";
+    return success();
+  }
+  LogicalResult visitSMTOp(CheckOp op, raw_indented_ostream &out,
+                           ValueNameTable &table);
+  LogicalResult visitSMTOp(SetLogicOp op, raw_indented_ostream &out,
+                           ValueNameTable &);
+  LogicalResult visitUnhandledSMTOp(Operation *op, raw_indented_ostream &,
+                                    ValueNameTable &) {
+    if (isa<Int2BVOp>(op) || isa<BV2IntOp>(op))
+      return op->emitError("operation not supported for SMTLIB emission");
+    return success();
+  }
+  LogicalResult visitInvalidSMTOp(Operation *op, raw_indented_ostream &,
+                                  ValueNameTable &) {
+    return op->emitOpError("unknown SMT node");
+  }
+
+  const SMTEmissionOptions &options;
+  TypeVisitor typeVisitor;
+  Namespace &names;
+  ExpressionVisitor exprVisitor;
+
+private:
+  /// The set_logic operations that were written before the sort
+  /// declarations.
+  dravn::ArrayRef<Operation *> hoistedLogic;
+};
+
+LogicalResult StatementVisitor::visitSMTOp(DeclareFunOp op,
+                                           raw_indented_ostream &out,
+                                           ValueNameTable &table) {
+  std::optional<StringRef> prefix = op.getNamePrefix();
+  StringRef base = prefix ? *prefix : "tmp";
+  if (failed(checkSymbolName(op, base, "name prefix")))
+    return failure();
+  StringRef name = names.newName(base);
+  table.insert(op.getResult(), ValueText{smt::detail::formatSymbol(name)});
+
+  Type type = op.getType();
+  out << "(" << (type.isa<SMTFuncType>() ? "declare-fun " : "declare-const ");
+  smt::detail::writeSymbol(out, name);
+  out << " ";
+  typeVisitor.print(type, out);
+  out << ")\n";
+  return success();
+}
+
+LogicalResult StatementVisitor::visitSMTOp(AssertOp op,
+                                           raw_indented_ostream &out,
+                                           ValueNameTable &table) {
+  // Inlined terms live until the assertion is written; the arena outlives
+  // the assertion's bindings, which refer to them.
+  dravn::BumpPtrAllocator ropes;
+  exprVisitor.setRopeArena(&ropes);
+  struct ArenaReset {
+    ExpressionVisitor &visitor;
+    ~ArenaReset() { visitor.setRopeArena(nullptr); }
+  } arenaReset{exprVisitor};
+  ValueNameScope assertionScope(table);
+
+  Value asserted = op.getInput();
+  Worklist worklist{{asserted, op}};
+  VisitorInfo info{out, table, /*indentWidth=*/8, /*openLetCount=*/0};
+  out << "(assert ";
+  if (failed(exprVisitor.printExpression(worklist, info)))
+    return failure();
+  exprVisitor.writeValue(asserted, info);
+  for (unsigned i = 0; i <= info.openLetCount; ++i)
+    out << ")";
+  out << "\n";
+  out.indentTo(0);
+  return success();
+}
+
+LogicalResult StatementVisitor::visitSMTOp(CheckOp op,
+                                           raw_indented_ostream &out,
+                                           ValueNameTable &) {
+  Operation *operation = op;
+  if (operation->getNumResults())
+    return op.emitError("must not have any result values");
+  static const char *const regionNames[] = {"sat", "unknown", "unsat"};
+  for (unsigned r = 0; r < 3; ++r) {
+    Region &region = operation->getRegion(r);
+    if (region.empty())
+      return op.emitError() << "'" << regionNames[r]
+                            << "' region must have a block";
+    if (!region.front().hasOneOp())
+      return op.emitError() << "'" << regionNames[r]
+                            << "' region must be empty";
+  }
+  out << "(check-sat)\n";
+  return success();
+}
+
+/// Whether `logic` can follow set-logic: solvers take only a simple symbol.
+LogicalResult checkLogic(SetLogicOp op) {
+  if (!smt::detail::isSimpleSymbol(op.getLogic()))
+    return op.emitError("logic must be an SMT-LIB simple symbol");
+  return success();
+}
+
+LogicalResult StatementVisitor::visitSMTOp(SetLogicOp op,
+                                           raw_indented_ostream &out,
+                                           ValueNameTable &) {
+  for (Operation *hoisted : hoistedLogic)
+    if (hoisted == op.getOperation())
+      return success();
+  if (failed(checkLogic(op)))
+    return failure();
+  out << "(set-logic " << op.getLogic() << ")\n";
+  return success();
+}
+
+//===----------------------------------------------------------------------===//
+// Solver scopes
+//===----------------------------------------------------------------------===//
+
+/// Whether `op` writes a command in the second pass, or may: set-logic
+/// cannot be moved before it.
+bool writesCommand(Operation *op) {
+  return op->getNumRegions() != 0 || isa<DeclareFunOp>(op) ||
+         isa<AssertOp>(op) || isa<CheckOp>(op) || isa<PushOp>(op) ||
+         isa<PopOp>(op) || isa<ResetOp>(op);
+}
+
+/// Writes everything of one solver scope after its comment line.
+LogicalResult emit(SolverOp solver, const SMTEmissionOptions &options,
+                   raw_indented_ostream &stream) {
+  Operation *solverOp = solver;
+  if (solverOp->getNumOperands() || solverOp->getNumResults())
+    return solver.emitError(
+        "solver scopes with inputs or results are not supported");
+
+  ScopeState scope;
+  SortDeclarationPass sortPass(stream, scope);
+  if (failed(sortPass.checkOperation(solverOp)))
+    return failure();
+  Block *body = solver.getBody();
+  scope.blocks.insert(body);
+
+  // set-logic must be a script's first command, so the set_logic
+  // operations that open the body come before the sort declarations.
+  dravn::SmallVector<Operation *, 1> hoistedLogic;
+  for (Operation &op : *body) {
+    if (writesCommand(&op))
+      break;
+    auto setLogic = dyn_cast<SetLogicOp>(&op);
+    if (!setLogic)
+      continue;
+    if (failed(sortPass.checkOperation(&op)) || failed(checkLogic(setLogic)))
+      return failure();
+    stream << "(set-logic " << setLogic.getLogic() << ")\n";
+    hoistedLogic.push_back(&op);
+  }
+
+  for (Operation &op : *body)
+    if (zorv::walk(&op, [&](Operation *nested) {
+          return sortPass.visit(nested);
+        }).wasInterrupted())
+      return failure();
+
+  ValueNameTable table;
+  ValueNameScope solverScope(table);
+  Namespace names;
+  names.reserve("");
+  smt::detail::reservePredefinedSymbols(names);
+  StatementVisitor statements(options, names, scope, hoistedLogic);
+  for (Operation &op : *body)
+    if (zorv::walk(&op, [&](Operation *nested) {
+          return failed(statements.dispatchSMTOpVisitor(nested, stream, table))
+                     ? zorv::WalkResult::interrupt()
+                     : zorv::WalkResult::advance();
+        }).wasInterrupted())
+      return failure();
+
+  if (options.emitResetAfterScope)
+    stream << "(reset)\n";
+  return success();
+}
+
+} // namespace
+
+LogicalResult smt::exportSMTLIB(Operation *module, dravn::raw_ostream &os,
+                                const SMTEmissionOptions &options) {
+  if (!module)
+    return failure();
+  if (module->getNumRegions() != 1)
+    return module->emitError("must have exactly one region");
+  if (!module->getRegion(0).hasOneBlock())
+    return module->emitError("op region must have exactly one block");
+
+  raw_indented_ostream stream(os);
+  uint32_t scopeNumber = 0;
+  zorv::WalkResult result = zorv::walk(module, [&](Operation *op) {
+    auto solver = dyn_cast<SolverOp>(op);
+    if (!solver)
+      return zorv::WalkResult::advance();
+    stream << "; solver scope " << scopeNumber << "\n";
+    if (failed(emit(solver, options, stream)))
+      return zorv::WalkResult::interrupt();
+    ++scopeNumber;
+    return zorv::WalkResult::advance();
+  });
+  return failure(result.wasInterrupted());
+}
+
+void smt::registerExportSMTLIBTranslation() {
+  static dravn::cl::opt<bool> inlineSingleUseValues(
+      "smtlibexport-inline-single-use-values",
+      dravn::cl::desc("Inline expressions that are used only once rather than "
+                      "generating a let-binding"),
+      dravn::cl::init(false));
+  static TranslateFromZORVRegistration toSMTLIB(
+      "export-smtlib", "export SMT-LIB",
+      [](Operation *op, dravn::raw_ostream &output) {
+        SMTEmissionOptions options;
+        options.inlineSingleUseValues = inlineSingleUseValues;
+        options.nestLetIndentation = false;
+        options.emitResetAfterScope = true;
+        return exportSMTLIB(op, output, options);
+      },
+      [](DialectRegistry &registry) {
+        registry.insert<func::FuncDialect, arith::ArithDialect, SMTDialect>();
+      });
+}

@@ -1,0 +1,102 @@
+//===- Rope.cpp - Term texts that are joined without copying -------------===//
+#include "Rope.h"
+
+#include <cstring>
+#include <vector>
+
+using namespace zorv;
+using namespace zorv::smt::detail;
+
+RopeBuilder::~RopeBuilder() = default;
+
+void RopeBuilder::write_impl(const char *data, size_t size) {
+  position += size;
+  if (pieces.empty() || pieces.back().rope)
+    pieces.emplace_back();
+  pieces.back().text.append(data, size);
+}
+
+void RopeBuilder::appendRope(const Rope *rope, unsigned shift) {
+  PendingPiece &piece = pieces.emplace_back();
+  piece.rope = rope;
+  piece.shift = shift;
+}
+
+const Rope *RopeBuilder::finish(dravn::BumpPtrAllocator &arena) {
+  auto *stored = arena.allocate<RopePiece>(pieces.size());
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const PendingPiece &piece = pieces[i];
+    RopePiece &out = stored[i];
+    out.rope = piece.rope;
+    out.shift = piece.shift;
+    out.size = uint32_t(piece.text.size());
+    out.text = nullptr;
+    if (!piece.rope && !piece.text.empty()) {
+      char *text = arena.allocate<char>(piece.text.size());
+      std::memcpy(text, piece.text.data(), piece.text.size());
+      out.text = text;
+    }
+  }
+  auto *rope = arena.allocate<Rope>();
+  rope->pieces = stored;
+  rope->numPieces = uint32_t(pieces.size());
+  return rope;
+}
+
+void smt::detail::writeRope(const Rope *rope, raw_indented_ostream &os) {
+  static const char blanks[] = "                                        ";
+  auto writeBlanks = [&](uint64_t count) {
+    // One write, so that the stream indents them like any line content.
+    std::string padding;
+    if (count < sizeof(blanks)) {
+      os.write(blanks, size_t(count));
+      return;
+    }
+    padding.assign(size_t(count), ' ');
+    os.write(padding.data(), padding.size());
+  };
+
+  // Ropes nest as deep as the chains of inlined terms, so they are walked
+  // with an explicit stack.
+  struct Frame {
+    const Rope *rope;
+    uint32_t next;
+    uint64_t shift;
+  };
+  std::vector<Frame> stack{{rope, 0, 0}};
+  // The extra blanks still owed to a line that began inside a shifted rope.
+  uint64_t owedBlanks = 0;
+  while (!stack.empty()) {
+    Frame &frame = stack.back();
+    if (frame.next == frame.rope->numPieces) {
+      stack.pop_back();
+      continue;
+    }
+    const RopePiece &piece = frame.rope->pieces[frame.next++];
+    if (piece.rope) {
+      uint64_t shift = frame.shift + piece.shift;
+      stack.push_back({piece.rope, 0, shift});
+      continue;
+    }
+    const char *text = piece.text;
+    size_t size = piece.size;
+    while (size) {
+      if (owedBlanks) {
+        writeBlanks(owedBlanks);
+        owedBlanks = 0;
+      }
+      if (frame.shift == 0) {
+        os.write(text, size);
+        break;
+      }
+      const char *newline =
+          static_cast<const char *>(std::memchr(text, '\n', size));
+      size_t length = newline ? size_t(newline - text) + 1 : size;
+      os.write(text, length);
+      if (newline)
+        owedBlanks = frame.shift;
+      text += length;
+      size -= length;
+    }
+  }
+}

@@ -1,0 +1,68 @@
+//===- SMTLIBSymbols.h - How names are written as SMT-LIB symbols --------===//
+//
+// Names in the output come from the IR (name prefixes, bound-variable names,
+// sort identifiers) and may hold any bytes. These helpers decide whether a
+// name can be written at all, write it as a simple symbol where SMT-LIB
+// reads it as one and as a quoted symbol otherwise, and list the symbols
+// that a script must not declare again.
+//
+//===----------------------------------------------------------------------===//
+#ifndef ZORV_TARGET_SMTLIB_SMTLIBSYMBOLS_H
+#define ZORV_TARGET_SMTLIB_SMTLIBSYMBOLS_H
+
+#include "dravn/StringRef.h"
+
+#include <string>
+
+namespace dravn {
+class raw_ostream;
+}
+
+namespace zorv {
+class Namespace;
+}
+
+namespace zorv::smt::detail {
+
+/// Why a name cannot be written as a symbol.
+enum class SymbolProblem {
+  None,
+  /// It holds '|', '\' or a control character, which no quoted symbol may
+  /// hold (a line feed would also be re-indented by the output stream).
+  Unquotable,
+  /// It begins with '@' or '.', which SMT-LIB keeps for solvers.
+  SolverReserved,
+};
+
+SymbolProblem getSymbolProblem(dravn::StringRef name);
+
+/// Whether `name` is a simple symbol: not empty, made of letters, digits and
+/// ~ ! @ $ % ^ & * _ - + = < > . ? /, not starting with a digit, and not a
+/// reserved word.
+bool isSimpleSymbol(dravn::StringRef name);
+
+/// Whether `name` is one of SMT-LIB's reserved words or command names.
+bool isReservedWord(dravn::StringRef name);
+
+/// Whether `name` is the name of a sort that SMT-LIB or a solver predefines.
+bool isPredefinedSortName(dravn::StringRef name);
+
+/// Whether `name` is a function or constant symbol of a theory whose terms
+/// the export writes (core, integers, bit-vectors, arrays).
+bool isPredefinedFunctionName(dravn::StringRef name);
+
+/// Whether solvers read `name` as a reserved word even when it is quoted.
+bool isUnquotableReservedWord(dravn::StringRef name);
+
+/// `name` as it appears in the script: itself when it is a simple symbol,
+/// otherwise between bars. The name must have no SymbolProblem.
+std::string formatSymbol(dravn::StringRef name);
+void writeSymbol(dravn::raw_ostream &os, dravn::StringRef name);
+
+/// Takes every reserved word and predefined function symbol in `names`, so
+/// that declarations and bound variables never shadow one of them.
+void reservePredefinedSymbols(Namespace &names);
+
+} // namespace zorv::smt::detail
+
+#endif
