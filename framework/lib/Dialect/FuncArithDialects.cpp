@@ -40,6 +40,8 @@ LogicalResult verifyOnlyAttribute(Operation *op, const char *allowed) {
     if (!allowed || dict[i].name.getValue() != allowed)
       return op->emitOpError() << "unknown attribute '"
                                << dict[i].name.getValue() << "'";
+  if (dict.size() > 1)
+    return op->emitOpError() << "attribute '" << allowed << "' is given twice";
   if (allowed && !dict.get(allowed))
     return op->emitOpError() << "requires attribute '" << allowed << "'";
   return success();

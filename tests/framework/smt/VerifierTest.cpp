@@ -638,6 +638,14 @@ TEST_F(VerifierTest, SolverAndOtherDialects) {
          return Built{op("func.func", {}, {}, {{"name", integer(1)}},
                          {{Block::create(&context, {})}})};
        }, "'func.func' op attribute 'name' must be a string"},
+      {"func with two names", [&] {
+         return Built{op("func.func", {}, {}, {{"name", str("f")}, {"name", str("g")}},
+                         {{Block::create(&context, {})}})};
+       }, "'func.func' op attribute 'name' is given twice"},
+      {"arith constant with two values", [&] {
+         return Built{op("arith.constant", {}, {IntegerType::get(&context, 8)},
+                         {{"value", integer(1)}, {"value", integer(1)}})};
+       }, "'arith.constant' op attribute 'value' is given twice"},
       {"func without region", [&] { return Built{op("func.func", {}, {}, {{"name", str("f")}})}; },
        "'func.func' op expected 1 region, got 0"},
       {"func with an operand", [&] {
