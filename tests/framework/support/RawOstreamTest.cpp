@@ -67,6 +67,37 @@ TEST(RawOstream, UnbufferedStreamSeesEveryWriteAtOnceInOrder) {
   EXPECT_EQ(os.tell(), 12u);
 }
 
+/// An unbuffered stream that forwards to another one, as a decorating
+/// stream (such as an indenting one) does; its position is the sink's.
+class ForwardingStream : public raw_ostream {
+public:
+  explicit ForwardingStream(raw_ostream &sink) : sink(sink) {
+    SetBufferAndMode(nullptr, 0, BufferKind::Unbuffered);
+  }
+  raw_ostream &sink;
+
+private:
+  void write_impl(const char *data, size_t size) override {
+    sink.write(data, size);
+  }
+  uint64_t current_pos() const override { return sink.tell(); }
+};
+
+TEST(RawOstream, UnbufferedForwarderKeepsOrderWithDirectWritesToItsSink) {
+  RecordingStream sink(RecordingStream::Mode::Buffered, 8);
+  ForwardingStream forward(sink);
+  forward << "a";
+  sink.indent(2); // straight to the sink, between two forwarded writes
+  forward << "b" << uint64_t(12);
+  sink << '|';
+  forward.indent(3) << "end";
+  EXPECT_EQ(forward.GetNumBytesInBuffer(), 0u);
+  EXPECT_EQ(forward.tell(), sink.tell());
+  EXPECT_EQ(forward.tell(), 13u);
+  sink.flush();
+  EXPECT_EQ(sink.all(), "a  b12|   end");
+}
+
 TEST(RawOstream, BufferedStreamHoldsTextUntilFullOrFlushed) {
   RecordingStream os(RecordingStream::Mode::Buffered, 4);
   os << "ab";
