@@ -12,7 +12,9 @@ trap 'rm -f "$out"' EXIT
 diff -u "$stem.smt2" "$out"
 for solver in "z3 -smt2" "cvc5 --incremental --lang=smt2"; do
   command -v "${solver%% *}" > /dev/null || continue
-  answers=$($solver "$out" 2>&1)
+  # Answers come on standard output; notes such as an ignored weight
+  # annotation go to standard error.
+  answers=$($solver "$out" 2>/dev/null)
   if [ "$answers" != "$(cat "$stem.answers")" ]; then
     echo "${solver%% *} answered:"; echo "$answers"
     echo "expected:"; cat "$stem.answers"

@@ -163,7 +163,50 @@ public:
 
   size_t size() const { return count; }
   bool empty() const { return count == 0; }
-  Value operator[](size_t i) const {
+  Value operator[](size_t i) const { return at(base, storage, i); }
+  Value front() const { return (*this)[0]; }
+  Value back() const { return (*this)[count - 1]; }
+
+  /// Holds what it needs of the range by value, so an iterator outlives the
+  /// temporary range it came from.
+  class iterator {
+  public:
+    using value_type = Value;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    iterator(const void *base, Storage storage, size_t i)
+        : base(base), storage(storage), i(i) {}
+    Value operator*() const { return ValueRange::at(base, storage, i); }
+    iterator &operator++() {
+      ++i;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator old = *this;
+      ++i;
+      return old;
+    }
+    bool operator==(const iterator &o) const { return i == o.i; }
+
+  private:
+    const void *base = nullptr;
+    Storage storage = Storage::Values;
+    size_t i = 0;
+  };
+  iterator begin() const { return iterator(base, storage, 0); }
+  iterator end() const { return iterator(base, storage, count); }
+
+  /// The types of the values, copied.
+  std::vector<Type> getTypeVector() const {
+    std::vector<Type> types;
+    types.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+      types.push_back((*this)[i].getType());
+    return types;
+  }
+
+private:
+  static Value at(const void *base, Storage storage, size_t i) {
     switch (storage) {
     case Storage::Values:
       return static_cast<const Value *>(base)[i];
@@ -181,44 +224,7 @@ public:
     }
     return Value();
   }
-  Value front() const { return (*this)[0]; }
-  Value back() const { return (*this)[count - 1]; }
 
-  class iterator {
-  public:
-    using value_type = Value;
-    using difference_type = std::ptrdiff_t;
-    iterator() = default;
-    iterator(const ValueRange *range, size_t i) : range(range), i(i) {}
-    Value operator*() const { return (*range)[i]; }
-    iterator &operator++() {
-      ++i;
-      return *this;
-    }
-    iterator operator++(int) {
-      iterator old = *this;
-      ++i;
-      return old;
-    }
-    bool operator==(const iterator &o) const { return i == o.i; }
-
-  private:
-    const ValueRange *range = nullptr;
-    size_t i = 0;
-  };
-  iterator begin() const { return iterator(this, 0); }
-  iterator end() const { return iterator(this, count); }
-
-  /// The types of the values, copied.
-  std::vector<Type> getTypeVector() const {
-    std::vector<Type> types;
-    types.reserve(count);
-    for (size_t i = 0; i < count; ++i)
-      types.push_back((*this)[i].getType());
-    return types;
-  }
-
-private:
   const void *base = nullptr;
   size_t count = 0;
   Storage storage = Storage::Values;

@@ -1,0 +1,18 @@
+; solver scope 0
+(set-logic UF)
+(declare-sort Cell 0)
+(declare-fun next (Cell) Cell)
+(assert (let ((tmp (forall ((c Cell))
+                           ( ! (let ((tmp_0 (next c)))
+                           (let ((tmp_1 (= tmp_0 c)))
+                           (let ((tmp_2 (not tmp_1)))
+                           tmp_2))) :weight 1
+                           :pattern ((let ((tmp_3 (next c)))
+                           tmp_3))))))
+        tmp))
+(declare-const head Cell)
+(assert (let ((tmp_4 (next head)))
+        (let ((tmp_5 (= tmp_4 head)))
+        tmp_5)))
+(check-sat)
+(reset)
