@@ -1,0 +1,12 @@
+; solver scope 0
+(assert true)
+(declare-const b Bool)
+(assert b)
+(declare-const x Bool)
+(assert (not x))
+(assert (let ((tmp (and b x)))
+        tmp))
+(assert (let ((tmp_0 (and b x)))
+        tmp_0))
+(check-sat)
+(reset)

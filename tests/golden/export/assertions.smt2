@@ -1,0 +1,13 @@
+; solver scope 0
+(assert true)
+(declare-const b Bool)
+(assert b)
+(declare-const x Bool)
+(assert (let ((tmp (not x)))
+        tmp))
+(assert (let ((tmp_0 (and b x)))
+        tmp_0))
+(assert (let ((tmp_1 (and b x)))
+        tmp_1))
+(check-sat)
+(reset)

@@ -1,0 +1,13 @@
+; solver scope 0
+(declare-const p Bool)
+(push 1)
+(assert p)
+(check-sat)
+(pop 1)
+(push 0)
+(pop 0)
+(reset)
+(set-logic QF_LIA)
+(declare-const n Int)
+(check-sat)
+(reset)

@@ -1,0 +1,10 @@
+; solver scope 0
+(declare-const x Int)
+(assert (> (+ x 5 (- 5) 0 (- 123456789012345678901234567890)) (- 5)))
+(assert (or true false))
+(assert (= ((_ extract 0 0) #b0000000001) #b1))
+(assert (let ((tmp (concat #x0f #b101)))
+        (let ((tmp_0 (concat tmp tmp)))
+        (not (distinct tmp_0 tmp_0)))))
+(check-sat)
+(reset)

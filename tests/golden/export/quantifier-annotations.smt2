@@ -1,0 +1,12 @@
+; solver scope 0
+(declare-fun f (Int) Bool)
+(declare-fun g (Int) Bool)
+(assert (forall ((tmp Int))
+                ( ! (f tmp) :weight 7)))
+(assert (exists ((x Int))
+                ( ! (and (f x) (g x))
+                :pattern ((f x)(g x) (g x)))))
+(assert (not (forall ((tmp_0 Bool) (tmp_1 Bool))
+        tmp_0)))
+(check-sat)
+(reset)

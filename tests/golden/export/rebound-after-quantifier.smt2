@@ -1,0 +1,11 @@
+; solver scope 0
+(declare-const a Int)
+(assert (let ((tmp (forall ((x Int))
+                   (let ((tmp_0 (+ a a)))
+                           (let ((tmp_1 (<= x tmp_0)))
+                           tmp_1)))))
+        (let ((tmp_2 (+ a a)))
+        (let ((tmp_3 (>= tmp_2 a)))
+        (let ((tmp_4 (and tmp_3 tmp)))
+        tmp_4)))))
+(reset)

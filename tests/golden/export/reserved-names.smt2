@@ -1,0 +1,13 @@
+; solver scope 0
+(declare-const and_0 Bool)
+(declare-const true_0 Bool)
+(declare-const bvadd_0 (_ BitVec 4))
+(declare-const select_0 Int)
+(declare-const let_0 Int)
+(declare-const assert_0 Int)
+(declare-const __0 Int)
+(declare-const abs_0 Int)
+(assert (and and_0 true_0 (exists ((forall_0 Int))
+        (= forall_0 select_0 let_0 assert_0 __0 abs_0))))
+(check-sat)
+(reset)

@@ -1,0 +1,10 @@
+; solver scope 0
+(declare-const x (_ BitVec 4))
+(declare-const y (_ BitVec 4))
+(assert (let ((tmp (bvnot y)))
+        (let ((tmp_0 (bvneg x)))
+        (let ((tmp_1 (bvmul tmp_0 tmp)))
+        (let ((tmp_2 (bvadd tmp_0 tmp)))
+        (let ((tmp_3 (= tmp_2 tmp_1)))
+        tmp_3))))))
+(reset)

@@ -1,0 +1,12 @@
+; solver scope 0
+(set-logic ALL)
+(declare-sort U 0)
+(declare-const u U)
+(assert (let ((tmp (= u u)))
+        tmp))
+(check-sat)
+(reset)
+(set-logic QF_UF)
+(declare-const v Bool)
+(check-sat)
+(reset)

@@ -1,0 +1,4 @@
+; solver scope 0
+(assert true)
+(reset)
+; solver scope 1

@@ -1,0 +1,3 @@
+; solver scope 0
+(declare-sort S 0)
+(declare-sort T 0)

@@ -1,0 +1,13 @@
+; solver scope 0
+(declare-sort S 0)
+(declare-sort T 2)
+(declare-sort P 1)
+(declare-const a S)
+(declare-const b (T Int Bool))
+(declare-const c S)
+(declare-const d (P Int))
+(declare-const e (P Bool))
+(assert (let ((tmp (= a c)))
+        tmp))
+(check-sat)
+(reset)

@@ -1,0 +1,3 @@
+; solver scope 0
+(declare-sort B 0)
+(declare-sort A 0)

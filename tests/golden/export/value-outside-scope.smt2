@@ -1,0 +1,3 @@
+; solver scope 0
+(declare-const p Bool)
+(assert 
