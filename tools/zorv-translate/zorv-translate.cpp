@@ -65,19 +65,17 @@ int main(int argc, char **argv) {
   for (const zorv::Translation *t : zorv::getRegisteredTranslations())
     translations->add_flag("--" + t->name, chosen[t->name], t->description);
 
-  // The options that translations registered, each a boolean flag that
-  // also takes =true or =false.
-  std::map<std::string, std::pair<dravn::cl::Option *, std::string>> optionValues;
+  // The options that translations registered: boolean flags that also take
+  // =true or =false, each allowed once.
+  std::map<std::string, std::pair<dravn::cl::Option *, bool>> optionValues;
   auto *optionGroup = app.add_option_group("Translation options");
   for (dravn::cl::Option *option : dravn::cl::getRegisteredOptions()) {
     auto &slot = optionValues[option->getArgName()];
     slot.first = option;
     optionGroup
-        ->add_option("--" + option->getArgName(), slot.second,
-                     option->getDescription())
-        ->expected(0, 1)
-        ->type_name("[=true|false]")
-        ->default_str("true");
+        ->add_flag("--" + option->getArgName(), slot.second,
+                   option->getDescription())
+        ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
   }
 
   try {
@@ -92,7 +90,7 @@ int main(int argc, char **argv) {
              ->count())
       continue;
     std::string error;
-    if (!slot.first->parseValue(slot.second, error))
+    if (!slot.first->parseValue(slot.second ? "true" : "false", error))
       return reportError("--" + name + ": " + error);
   }
 
