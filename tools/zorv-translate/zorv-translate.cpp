@@ -112,6 +112,17 @@ int main(int argc, char **argv) {
   context.setDiagnosticColors(color == "always" ||
                               (color == "auto" && ::isatty(STDERR_FILENO)));
 
+  // The output file is set up first, so that an unwritable target is
+  // reported before a long parse. Until it is committed, the target stays
+  // as it was.
+  std::string error;
+  std::unique_ptr<OutputFile> file;
+  if (output != "-") {
+    file = OutputFile::create(output, error);
+    if (!file)
+      return reportError(error);
+  }
+
   zorv::ParserConfig config;
   config.allowUnregistered = allowUnregistered;
   config.implicitModule = !noImplicitModule;
@@ -120,7 +131,7 @@ int main(int argc, char **argv) {
   if (!top)
     return 1;
 
-  if (output == "-") {
+  if (!file) {
     dravn::raw_fd_ostream &out = dravn::outs();
     bool ok = dravn::succeeded(translation->translate(top.get(), out));
     out.flush();
@@ -130,10 +141,6 @@ int main(int argc, char **argv) {
     return ok ? 0 : 1;
   }
 
-  std::string error;
-  std::unique_ptr<OutputFile> file = OutputFile::create(output, error);
-  if (!file)
-    return reportError(error);
   if (dravn::failed(translation->translate(top.get(), file->os())))
     return 1;
   if (!file->commit(error))
