@@ -5,8 +5,9 @@
 // name with any operands, attributes, regions and result types. Such IR
 // needs no parser and may have shapes no text verifies: missing attributes,
 // attributes of the wrong kind, regions without blocks or terminators,
-// values used outside their scope. The module is then verified, printed and
-// exported; only the export's own checks (FuzzSupport.h) decide a finding.
+// values used outside their scope, values that depend on themselves. The
+// module is then verified, printed and exported; only the export's own
+// checks (FuzzSupport.h) decide a finding.
 //
 //===----------------------------------------------------------------------===//
 #include "FuzzSupport.h"
@@ -602,20 +603,23 @@ private:
     }
   }
 
-  /// Points an operand of an earlier operation at another value that
-  /// existed when that operation was made: scopes may break, cycles cannot
-  /// arise.
+  /// Points an operand of an earlier operation at another value. Mostly at
+  /// one that existed when that operation was made (scopes may break, the
+  /// graph stays acyclic); sometimes at any value, so that a value may
+  /// depend on itself.
   void retarget() {
     if (created.empty())
       return;
     size_t which = in.ConsumeIntegralInRange<size_t>(0, created.size() - 1);
     Operation *op = created[which];
-    size_t before = valuesBefore[which];
-    if (!op->getNumOperands() || before == 0)
+    size_t candidates = in.ConsumeIntegralInRange<int>(0, 3) == 0
+                            ? values.size()
+                            : valuesBefore[which];
+    if (!op->getNumOperands() || candidates == 0)
       return;
     op->setOperand(
         in.ConsumeIntegralInRange<unsigned>(0, op->getNumOperands() - 1),
-        values[in.ConsumeIntegralInRange<size_t>(0, before - 1)]);
+        values[in.ConsumeIntegralInRange<size_t>(0, candidates - 1)]);
   }
 
   FuzzedDataProvider &in;
