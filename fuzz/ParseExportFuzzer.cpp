@@ -71,8 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::exportAndCheck(top.get(), diagnostics);
   // The export also takes operations other than modules as its top level
   // (a solver scope on its own, say): try the first nested operation.
-  if (auto module = dyn_cast<ModuleOp>(top.get()))
-    if (Block *body = module.getBody())
+  // Unverified, the top level may have any number of regions.
+  if (top->getNumRegions() == 1)
+    if (Block *body = top->getRegion(0).getFirstBlock())
       if (Operation *first = body->getFirstOp())
         fuzz::exportAndCheck(first, diagnostics);
 #endif
