@@ -13,7 +13,9 @@
 # run only those. The corpus grows in DIR/fuzz-corpus/TARGET (the parse
 # target is seeded from every tests/golden/**/*.zorv), findings land in
 # DIR/fuzz-findings/TARGET, logs in DIR/fuzz-logs/TARGET.log. Replay a
-# finding with: DIR/fuzz/TARGET FILE
+# finding with: DIR/fuzz/TARGET FILE (the builder target prints the IR it
+# built with ZORV_FUZZ_PRINT=1). Once a finding is fixed, its input goes to
+# fuzz/regressions/TARGET, which every run replays first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -31,7 +33,7 @@ while [ $# -gt 0 ]; do
     --jobs) jobs=$2; shift ;;
     --build-dir) build=$2; shift ;;
     --no-build) do_build=0 ;;
-    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
+    -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
     -*) echo "fuzz.sh: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1") ;;
   esac
@@ -80,6 +82,9 @@ for target in "${targets[@]}"; do
   log="$build/fuzz-logs/$target.log"
   mkdir -p "$findings" "$(dirname "$log")"
   seed "$corpus" "$target"
+  # Inputs that once failed are replayed first, from a folder of their own.
+  regressions=()
+  [ -d "$root/fuzz/regressions/$target" ] && regressions=("$root/fuzz/regressions/$target")
   # shellcheck disable=SC2046
   args=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096
         -print_final_stats=1 -artifact_prefix="$findings/" $(options_of "$target"))
@@ -88,14 +93,14 @@ for target in "${targets[@]}"; do
   fi
   echo "fuzz.sh: $target for $seconds s, log in $log"
   if [ "$ci" = 1 ]; then
-    if ! "$build/fuzz/$target" "${args[@]}" "$corpus" >"$log" 2>&1; then
+    if ! "$build/fuzz/$target" "${args[@]}" "$corpus" "${regressions[@]}" >"$log" 2>&1; then
       tail -n 60 "$log"
       echo "fuzz.sh: $target found a problem; the input is in $findings" >&2
       exit 1
     fi
     grep -E '^stat::number_of_executed_units' "$log" | sed "s/^/fuzz.sh: $target /"
   else
-    "$build/fuzz/$target" "${args[@]}" "$corpus" >"$log" 2>&1 &
+    "$build/fuzz/$target" "${args[@]}" "$corpus" "${regressions[@]}" >"$log" 2>&1 &
     pids+=($!)
   fi
 done
