@@ -531,6 +531,10 @@ public:
 
 private:
   LogicalResult checkPrintable(const WorkItem &item);
+  static LogicalResult reportCycle(Operation *user) {
+    return user->emitError(
+        "uses a value whose definition depends on this operation");
+  }
   LogicalResult bindValue(Value value, VisitorInfo &info);
   template <typename OpTy>
   LogicalResult printQuantifier(OpTy op, StringRef keyword, VisitorInfo &info);
@@ -565,9 +569,6 @@ void ExpressionVisitor::writeValue(Value value, VisitorInfo &info) {
 /// Reports a value that has no text and cannot be given one.
 LogicalResult ExpressionVisitor::checkPrintable(const WorkItem &item) {
   Value value = item.value;
-  if (inProgress.contains(value))
-    return item.user->emitError(
-        "uses a value whose definition depends on this operation");
   const Block *block = value.getParentBlock();
   if (!block || !scope.blocks.contains(block))
     return item.user->emitError("uses a value defined outside the solver scope");
@@ -588,13 +589,15 @@ LogicalResult ExpressionVisitor::printExpression(Worklist &worklist,
                                                  VisitorInfo &info) {
   while (!worklist.empty()) {
     WorkItem &item = worklist.back();
-    if (info.nameTable.isBound(item.value)) {
-      if (item.expanded)
-        inProgress.erase(item.value);
-      worklist.pop_back();
-      continue;
-    }
     if (!item.expanded) {
+      // A let name is bound before its term is printed, so a term that
+      // reaches its own value finds it bound.
+      if (inProgress.contains(item.value))
+        return reportCycle(item.user);
+      if (info.nameTable.isBound(item.value)) {
+        worklist.pop_back();
+        continue;
+      }
       if (failed(checkPrintable(item)))
         return failure();
       item.expanded = true;
@@ -604,6 +607,8 @@ LogicalResult ExpressionVisitor::printExpression(Worklist &worklist,
       // `item` is not used below: queuing may move the worklist.
       for (unsigned i = 0, e = def->getNumOperands(); i < e; ++i) {
         Value operand = def->getOperand(i);
+        if (inProgress.contains(operand))
+          return reportCycle(def);
         if (info.nameTable.isBound(operand))
           continue;
         worklist.push_back({operand, def});

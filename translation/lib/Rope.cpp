@@ -27,15 +27,17 @@ const Rope *RopeBuilder::finish(dravn::BumpPtrAllocator &arena) {
   for (size_t i = 0; i < pieces.size(); ++i) {
     const PendingPiece &piece = pieces[i];
     RopePiece &out = stored[i];
-    out.rope = piece.rope;
-    out.shift = piece.shift;
-    out.size = uint32_t(piece.text.size());
-    out.text = nullptr;
-    if (!piece.rope && !piece.text.empty()) {
-      char *text = arena.allocate<char>(piece.text.size());
-      std::memcpy(text, piece.text.data(), piece.text.size());
-      out.text = text;
+    out.isRope = piece.rope != nullptr;
+    if (out.isRope) {
+      out.rope = piece.rope;
+      out.shift = piece.shift;
+      continue;
     }
+    char *text = arena.allocate<char>(piece.text.size());
+    if (!piece.text.empty())
+      std::memcpy(text, piece.text.data(), piece.text.size());
+    out.text = text;
+    out.size = uint32_t(piece.text.size());
   }
   auto *rope = arena.allocate<Rope>();
   rope->pieces = stored;
@@ -73,7 +75,7 @@ void smt::detail::writeRope(const Rope *rope, raw_indented_ostream &os) {
       continue;
     }
     const RopePiece &piece = frame.rope->pieces[frame.next++];
-    if (piece.rope) {
+    if (piece.isRope) {
       uint64_t shift = frame.shift + piece.shift;
       stack.push_back({piece.rope, 0, shift});
       continue;

@@ -27,13 +27,18 @@ namespace zorv::smt::detail {
 
 struct Rope;
 
+/// Text of `size` bytes, or (when `isRope`) a nested rope whose later lines
+/// get `shift` more blanks.
 struct RopePiece {
-  /// Text of `size` bytes when `rope` is null.
-  const char *text;
-  /// A nested rope, whose later lines get `shift` more blanks.
-  const Rope *rope;
-  uint32_t size;
-  uint32_t shift;
+  union {
+    const char *text;
+    const Rope *rope;
+  };
+  union {
+    uint32_t size;
+    uint32_t shift;
+  };
+  bool isRope;
 };
 
 /// Lives in an arena and is never changed, so several users may share it.

@@ -1,0 +1,96 @@
+//===- LargeInputTest.cpp - Long chains and deep nesting ------------------===//
+#include "ExportTestSupport.h"
+
+using namespace zorv;
+using namespace zorv::smt;
+using namespace zorv::test;
+
+namespace {
+
+class LargeInputTest : public ExportTest {
+protected:
+  /// Asserts not(not(...not(x))) with `length` negations, each used once.
+  void buildChain(size_t length) {
+    Value v = declare(boolType(), "x");
+    for (size_t i = 0; i < length; ++i)
+      v = builder.create<NotOp>(loc, v).getResult();
+    assertValue(v);
+  }
+
+  /// Nests `depth` quantifiers, each the body of the one around it. Built
+  /// inside out, so that building does not recurse either.
+  Value buildNestedQuantifiers(size_t depth) {
+    OpBuilder detached(&context);
+    Operation *inner = nullptr;
+    for (size_t level = 0; level < depth; ++level) {
+      Block *body = Block::create(&context, {boolType()});
+      Value yielded = body->getArgument(0);
+      if (inner) {
+        body->push_back(inner);
+        yielded = inner->getResult(0);
+      }
+      detached.setInsertionPointToEnd(body);
+      detached.create<YieldOp>(loc, ValueRange{yielded});
+      OperationState state(loc, ForallOp::getOperationName(), &context);
+      state.addType(boolType());
+      state.addRegion().push_back(body);
+      OpBuilder free(&context);
+      inner = free.create(state);
+    }
+    builder.getInsertionBlock()->push_back(inner);
+    return inner->getResult(0);
+  }
+};
+
+TEST_F(LargeInputTest, AMillionInlinedOperationsInOneTerm) {
+  const size_t length = 1000000;
+  buildChain(length);
+  Result result = exportModule(options(true, false, true));
+  ASSERT_TRUE(result.succeeded);
+  std::string expected = "; solver scope 0\n(declare-const x Bool)\n(assert ";
+  for (size_t i = 0; i < length; ++i)
+    expected += "(not ";
+  expected += "x";
+  expected.append(length, ')');
+  expected += ")\n(reset)\n";
+  EXPECT_EQ(result.text, expected);
+}
+
+TEST_F(LargeInputTest, ALongChainOfLets) {
+  const size_t length = 100000;
+  buildChain(length);
+  Result result = exportModule(options(false, false, false));
+  ASSERT_TRUE(result.succeeded);
+  size_t lines = 0;
+  for (char c : result.text)
+    lines += c == '\n';
+  // The comment, the declaration, one line per let and the body line.
+  EXPECT_EQ(lines, 2 + length + 1);
+  std::string last = "        tmp_" + std::to_string(length - 2) + ")";
+  EXPECT_NE(result.text.find(last + std::string(length, ')') + "\n"),
+            std::string::npos);
+}
+
+TEST_F(LargeInputTest, DeeplyNestedQuantifiersFailCleanly) {
+  assertValue(buildNestedQuantifiers(10000));
+  for (bool inlineSingleUse : {false, true}) {
+    Result result = exportModule(options(inlineSingleUse, false, true));
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_EQ(result.errors,
+              std::vector<std::string>{
+                  "quantifiers nested more than 1000 deep are not supported"});
+  }
+}
+
+TEST_F(LargeInputTest, QuantifiersNestedUpToTheLimit) {
+  assertValue(buildNestedQuantifiers(1000));
+  for (bool inlineSingleUse : {false, true}) {
+    Result result = exportModule(options(inlineSingleUse, false, true));
+    EXPECT_TRUE(result.succeeded);
+    EXPECT_TRUE(result.errors.empty());
+    // The innermost body is the innermost variable.
+    EXPECT_NE(result.text.find("tmp_"), std::string::npos);
+  }
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+//===- IndentedOstreamTest.cpp - The stream that indents every line -------===//
+#include "zorv/Support/IndentedOstream.h"
+
+#include "dravn/raw_ostream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace zorv;
+
+namespace {
+
+class IndentedOstreamTest : public ::testing::Test {
+protected:
+  std::string text;
+  dravn::raw_string_ostream sink{text};
+  raw_indented_ostream os{sink};
+};
+
+TEST_F(IndentedOstreamTest, StartsUnindentedAtALineStartAndUnbuffered) {
+  EXPECT_EQ(os.getLineIndent(), 0u);
+  EXPECT_TRUE(os.isIndentPending());
+  EXPECT_EQ(os.GetBufferSize(), 0u);
+  os << "ab";
+  // Unbuffered: the text is in the sink without a flush.
+  EXPECT_EQ(text, "ab");
+}
+
+TEST_F(IndentedOstreamTest, WritingNothingChangesNothing) {
+  os.indentTo(4);
+  os << "x\n";
+  os.write("", 0);
+  EXPECT_EQ(text, "    x\n");
+  EXPECT_TRUE(os.isIndentPending());
+  os << "y";
+  EXPECT_EQ(text, "    x\n    y");
+}
+
+TEST_F(IndentedOstreamTest, EveryLineWithContentIsIndented) {
+  os.indentTo(4);
+  os << "\n";
+  text.clear();
+  os << "a\nb";
+  EXPECT_EQ(text, "    a\n    b");
+  EXPECT_FALSE(os.isIndentPending());
+}
+
+TEST_F(IndentedOstreamTest, LinesWithoutContentLoseTheirBlanks) {
+  os.indentTo(2);
+  os << "\n";
+  text.clear();
+  os << "a\n\nb";
+  EXPECT_EQ(text, "  a\n\n  b");
+
+  text.clear();
+  os << "\n   \n\t\v\f\r\nc";
+  EXPECT_EQ(text, "\n\n\n  c");
+}
+
+TEST_F(IndentedOstreamTest, BlanksBeforeALineFeedInOneWriteAreDropped) {
+  os << "(x";
+  // Only the characters of this call count for the blank-line test.
+  os << "   \n";
+  EXPECT_EQ(text, "(x\n");
+}
+
+TEST_F(IndentedOstreamTest, AFinalPieceOfBlanksIsWrittenAndIndented) {
+  os.indentTo(2);
+  os << "\n";
+  text.clear();
+  os << "  ";
+  EXPECT_EQ(text, "    ");
+  EXPECT_FALSE(os.isIndentPending());
+  os << "z";
+  EXPECT_EQ(text, "    z");
+}
+
+TEST_F(IndentedOstreamTest, TextInTheMiddleOfALineIsNotIndented) {
+  os.indentTo(6);
+  os << "\n(assert ";
+  os << "x";
+  // The padding stays on its line: it went straight to the sink.
+  EXPECT_EQ(text, "      \n      (assert x");
+}
+
+TEST_F(IndentedOstreamTest, IndentToPadsTheLineAndIndentsLaterLines) {
+  os << "a\n";
+  os.indentTo(8);
+  EXPECT_EQ(text, "a\n        ");
+  EXPECT_FALSE(os.isIndentPending());
+  EXPECT_EQ(os.getLineIndent(), 8u);
+  os << "b\nc\nd";
+  EXPECT_EQ(text, "a\n        b\n        c\n        d");
+}
+
+TEST_F(IndentedOstreamTest, IndentToZeroWritesNothingAndUnindents) {
+  os.indentTo(3);
+  os << "a\n";
+  os.indentTo(0);
+  EXPECT_EQ(text, "   a\n");
+  EXPECT_FALSE(os.isIndentPending());
+  os << "b\nc";
+  EXPECT_EQ(text, "   a\nb\nc");
+}
+
+TEST_F(IndentedOstreamTest, IndentToInTheMiddleOfALine) {
+  os << "(let ((";
+  os.indentTo(2);
+  os << "t";
+  EXPECT_EQ(text, "(let ((  t");
+}
+
+TEST_F(IndentedOstreamTest, WidePaddingIsWrittenWhole) {
+  os.indentTo(100);
+  EXPECT_EQ(text, std::string(100, ' '));
+  os << "\nx";
+  EXPECT_EQ(text, std::string(100, ' ') + "\n" + std::string(100, ' ') + "x");
+}
+
+TEST(IndentedOstreamPositionTest, IsThePositionOfTheSink) {
+  std::string text;
+  dravn::raw_string_ostream sink(text);
+  raw_indented_ostream os(sink);
+  os << "ab\n";
+  EXPECT_EQ(os.tell(), 3u);
+
+  // A buffered sink counts the bytes it still holds.
+  dravn::raw_null_ostream null;
+  null << "12";
+  raw_indented_ostream overNull(null);
+  overNull.indentTo(2);
+  overNull << "x";
+  EXPECT_EQ(overNull.tell(), 5u);
+}
+
+} // namespace
