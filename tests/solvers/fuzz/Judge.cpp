@@ -1,0 +1,334 @@
+//===- Judge.cpp - One program through the export and both solvers --------===//
+#include "Judge.h"
+
+#include "Process.h"
+
+#include "dravn/raw_ostream.h"
+#include "zorv/IR/ZORVContext.h"
+
+#if __has_include("zorv/Target/SMTLIB/ExportSMTLIB.h")
+#include "zorv/Target/SMTLIB/ExportSMTLIB.h"
+#define SOLVERCHECK_HAVE_EXPORT 1
+#endif
+
+#include <fstream>
+#include <sstream>
+
+namespace solvercheck {
+
+void Tally::add(const Tally &o) {
+  programs += o.programs;
+  rejectionCases += o.rejectionCases;
+  scripts += o.scripts;
+  scriptsAccepted += o.scriptsAccepted;
+  checks += o.checks;
+  oracleAnswers += o.oracleAnswers;
+  comparedAnswers += o.comparedAnswers;
+  unknownAnswers += o.unknownAnswers;
+  expectedRejections += o.expectedRejections;
+  refusedDoubtful += o.refusedDoubtful;
+  disagreements += o.disagreements;
+  wrongAnswers += o.wrongAnswers;
+  rejectedScripts += o.rejectedScripts;
+  exportFaults += o.exportFaults;
+}
+
+std::string printProgram(zorv::Operation *module) {
+  std::string text;
+  dravn::raw_string_ostream os(text);
+  module->print(os);
+  return text;
+}
+
+namespace {
+
+const char *const kProgramFile = "program.zorv";
+
+void writeFile(const std::string &path, const std::string &data) {
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+std::string lineOf(const std::string &text, unsigned number) {
+  std::istringstream in(text);
+  std::string line;
+  for (unsigned i = 1; std::getline(in, line); ++i)
+    if (i == number)
+      return line;
+  return "";
+}
+
+/// The first diagnostic of the tool: its line number and message.
+bool firstDiagnostic(const std::string &err, unsigned &line,
+                     std::string &message) {
+  std::string prefix = std::string(kProgramFile) + ":";
+  size_t at = err.find(prefix);
+  if (at == std::string::npos)
+    return false;
+  line = unsigned(std::strtoul(err.c_str() + at + prefix.size(), nullptr, 10));
+  size_t error = err.find("error: ", at);
+  if (error == std::string::npos)
+    return false;
+  size_t end = err.find('\n', error);
+  message = err.substr(error + 7, end == std::string::npos ? std::string::npos
+                                                           : end - error - 7);
+  return line != 0;
+}
+
+std::string excerpt(const std::string &text, size_t limit = 6000) {
+  if (text.size() <= limit)
+    return text;
+  return text.substr(0, limit) + "\n... (" + std::to_string(text.size() - limit) +
+         " more bytes)\n";
+}
+
+const char *variantName(int v) { return v ? "inlining on" : "inlining off"; }
+
+} // namespace
+
+Verdict judgeProgram(zorv::Operation *module, const std::string &text,
+                     Expectation expectation, const std::string &marker,
+                     const JudgeOptions &options) {
+  Verdict verdict;
+  Tally &tally = verdict.tally;
+  tally.programs = 1;
+  tally.rejectionCases = expectation == Expectation::Accept ? 0 : 1;
+  auto fail = [&](const std::string &kind, const std::string &message,
+                  const std::string &detail) {
+    verdict.failures.push_back(
+        {kind, kind + ": " + normalizeMessage(message), detail});
+  };
+
+  writeFile(options.workDir + "/" + kProgramFile, text);
+  ProcessResult exported[2];
+  for (int v = 0; v < 2; ++v) {
+    std::vector<std::string> argv = {options.tool, "--export-smtlib"};
+    if (v)
+      argv.push_back("--smtlibexport-inline-single-use-values");
+    argv.push_back(kProgramFile);
+    exported[v] = runProcess(argv, options.workDir, 120);
+  }
+  for (int v = 0; v < 2; ++v) {
+    const ProcessResult &r = exported[v];
+    if (r.startFailed || r.timedOut || r.signal ||
+        (r.exitCode != 0 && r.exitCode != 1)) {
+      ++tally.exportFaults;
+      std::string how = r.startFailed ? "could not start the tool"
+                        : r.timedOut  ? "timed out"
+                        : r.signal    ? "died of signal " + std::to_string(r.signal)
+                                      : "exit status " + std::to_string(r.exitCode);
+      fail("export crashed", how,
+           std::string("zorv-translate (") + variantName(v) + ") " + how + "\n" +
+               excerpt(r.err, 3000));
+      return verdict;
+    }
+  }
+
+  unsigned lines[2] = {0, 0};
+  std::string messages[2];
+  bool refused[2];
+  for (int v = 0; v < 2; ++v)
+    refused[v] = exported[v].exitCode == 1 &&
+                 firstDiagnostic(exported[v].err, lines[v], messages[v]);
+
+  if (expectation == Expectation::Reject) {
+    for (int v = 0; v < 2; ++v) {
+      if (!refused[v]) {
+        ++tally.exportFaults;
+        fail("export accepted a program it must refuse", "",
+             std::string("with ") + variantName(v) +
+                 " the export succeeded; it must refuse the operation whose "
+                 "line holds '" + marker + "'.\nstandard error:\n" +
+                 excerpt(exported[v].err, 2000) + "script:\n" +
+                 excerpt(exported[v].out));
+        return verdict;
+      }
+      if (lineOf(text, lines[v]).find(marker) == std::string::npos) {
+        ++tally.exportFaults;
+        fail("export refused at the wrong operation", messages[v],
+             std::string("with ") + variantName(v) + " the diagnostic is on line " +
+                 std::to_string(lines[v]) + " ('" + lineOf(text, lines[v]) +
+                 "'), expected the operation whose line holds '" + marker +
+                 "'.\n" + excerpt(exported[v].err, 2000));
+        return verdict;
+      }
+    }
+    ++tally.expectedRejections;
+    return verdict;
+  }
+
+  if (expectation == Expectation::AcceptOrReject && refused[0] && refused[1]) {
+    ++tally.refusedDoubtful;
+    return verdict;
+  }
+  for (int v = 0; v < 2; ++v) {
+    if (exported[v].exitCode != 0 || !exported[v].err.empty()) {
+      ++tally.exportFaults;
+      std::string message = refused[v] ? messages[v] : exported[v].err;
+      fail(refused[1 - v] ? "export refused a program"
+                          : "export refused a program with " +
+                                std::string(variantName(v)) + " only",
+           message,
+           std::string("with ") + variantName(v) + ":\n" +
+               excerpt(exported[v].err, 3000));
+      return verdict;
+    }
+  }
+
+  std::string scripts[2] = {exported[0].out, exported[1].out};
+  std::string files[2] = {options.workDir + "/inline-off.smt2",
+                          options.workDir + "/inline-on.smt2"};
+  for (int v = 0; v < 2; ++v)
+    writeFile(files[v], scripts[v]);
+
+#ifdef SOLVERCHECK_HAVE_EXPORT
+  // The library must give the tool's bytes, and nesting let indentation
+  // may change blanks only.
+  zorv::ZORVContext *context = module->getContext();
+  std::string diagnostics;
+  auto previous = context->setDiagnosticHandler(
+      [&](const zorv::Diagnostic &d) { diagnostics += d.message + "\n"; });
+  for (int v = 0; v < 2 && verdict.failures.empty(); ++v) {
+    for (bool nest : {false, true}) {
+      zorv::smt::SMTEmissionOptions emission;
+      emission.inlineSingleUseValues = v == 1;
+      emission.nestLetIndentation = nest;
+      emission.emitResetAfterScope = true;
+      std::string out;
+      dravn::raw_string_ostream os(out);
+      bool ok = dravn::succeeded(zorv::smt::exportSMTLIB(module, os, emission));
+      if (!ok) {
+        ++tally.exportFaults;
+        fail("library export refused what the tool wrote", diagnostics,
+             std::string("nestLetIndentation ") + (nest ? "on" : "off") + ", " +
+                 variantName(v) + ": " + diagnostics);
+        break;
+      }
+      if (!nest && out != scripts[v]) {
+        ++tally.exportFaults;
+        fail("library and tool exports differ", "",
+             std::string(variantName(v)) + "\nlibrary:\n" + excerpt(out) +
+                 "tool:\n" + excerpt(scripts[v]));
+        break;
+      }
+      if (nest && tokenizeScript(out) != tokenizeScript(scripts[v])) {
+        ++tally.exportFaults;
+        fail("nested let indentation changes more than blanks", "",
+             std::string(variantName(v)) + "\nnested:\n" + excerpt(out) +
+                 "flat:\n" + excerpt(scripts[v]));
+        break;
+      }
+    }
+  }
+  context->setDiagnosticHandler(previous);
+  if (!verdict.failures.empty())
+    return verdict;
+#endif
+
+  std::vector<std::optional<Answer>> expected = expectedAnswers(module);
+  unsigned checks = unsigned(expected.size());
+  tally.checks = checks;
+  for (int v = 0; v < 2; ++v) {
+    unsigned inScript = countCheckSats(tokenizeScript(scripts[v]));
+    if (inScript != checks) {
+      ++tally.exportFaults;
+      fail("script and program differ in their checks", "",
+           std::string(variantName(v)) + ": the program has " +
+               std::to_string(checks) + " checks, the script " +
+               std::to_string(inScript) + " check-sat commands\n" +
+               excerpt(scripts[v]));
+      return verdict;
+    }
+  }
+
+  // answers[variant][solver]
+  SolverRun runs[2][2];
+  bool usable[2][2];
+  for (int v = 0; v < 2; ++v) {
+    ++tally.scripts;
+    bool accepted = true;
+    for (int s = 0; s < 2; ++s) {
+      Solver solver = s ? Solver::CVC5 : Solver::Z3;
+      runs[v][s] = runSolver(solver, options.solvers, files[v], checks);
+      usable[v][s] = runs[v][s].errors.empty();
+      if (!usable[v][s]) {
+        accepted = false;
+        fail(std::string(toString(solver)) + " rejected a script",
+             runs[v][s].errors.front(),
+             std::string(toString(solver)) + " on the script with " +
+                 variantName(v) + ":\n" + excerpt(runs[v][s].output, 3000) +
+                 "\nscript:\n" + excerpt(scripts[v]));
+      } else if (runs[v][s].answers.size() > checks) {
+        accepted = false;
+        usable[v][s] = false;
+        fail(std::string(toString(solver)) + " gave more answers than checks", "",
+             excerpt(runs[v][s].output, 3000));
+      }
+    }
+    if (accepted)
+      ++tally.scriptsAccepted;
+    else
+      ++tally.rejectedScripts;
+  }
+
+  for (unsigned i = 0; i < checks; ++i) {
+    std::vector<std::pair<std::string, Answer>> definite;
+    for (int v = 0; v < 2; ++v)
+      for (int s = 0; s < 2; ++s) {
+        if (!usable[v][s])
+          continue;
+        const std::vector<Answer> &a = runs[v][s].answers;
+        Answer answer = i < a.size() ? a[i] : Answer::Unknown;
+        if (answer == Answer::Unknown) {
+          ++tally.unknownAnswers;
+          continue;
+        }
+        definite.emplace_back(std::string(s ? "cvc5" : "z3") + " with " +
+                                  variantName(v),
+                              answer);
+      }
+    std::string listing;
+    for (auto &[who, answer] : definite)
+      listing += "  " + who + ": " + toString(answer) + "\n";
+    if (expected[i]) {
+      tally.oracleAnswers += unsigned(definite.size());
+      for (auto &[who, answer] : definite) {
+        if (answer != *expected[i]) {
+          ++tally.wrongAnswers;
+          fail("wrong answer", who.substr(0, who.find(' ')),
+               "check " + std::to_string(i + 1) + " of " + std::to_string(checks) +
+                   ": the evaluator says " + toString(*expected[i]) + "\n" +
+                   listing + "script (inlining off):\n" + excerpt(scripts[0]));
+          return verdict;
+        }
+      }
+      continue;
+    }
+    if (definite.size() < 2)
+      continue;
+    tally.comparedAnswers += unsigned(definite.size());
+    bool sat = false, unsat = false;
+    for (auto &[who, answer] : definite)
+      (answer == Answer::Sat ? sat : unsat) = true;
+    if (sat && unsat) {
+      ++tally.disagreements;
+      // Same solver, different scripts: the export changed the meaning.
+      bool byInlining = false;
+      for (int s = 0; s < 2; ++s) {
+        if (!usable[0][s] || !usable[1][s])
+          continue;
+        const auto &a0 = runs[0][s].answers, &a1 = runs[1][s].answers;
+        if (i < a0.size() && i < a1.size() && a0[i] != Answer::Unknown &&
+            a1[i] != Answer::Unknown && a0[i] != a1[i])
+          byInlining = true;
+      }
+      fail(byInlining ? "inlining changes an answer" : "z3 and cvc5 disagree", "",
+           "check " + std::to_string(i + 1) + " of " + std::to_string(checks) +
+               ":\n" + listing + "script (inlining off):\n" + excerpt(scripts[0]) +
+               "script (inlining on):\n" + excerpt(scripts[1]));
+      return verdict;
+    }
+  }
+  return verdict;
+}
+
+} // namespace solvercheck
