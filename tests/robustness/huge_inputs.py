@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""Runs zorv-translate on huge and deeply nested inputs made here.
+
+Each case writes its input to a temporary folder, runs the tool on it and
+checks the outcome: correct output, or exit status 1 with one located
+diagnostic. A crash, a sanitizer report or a hang (the timeout) fails the
+case. Nothing here measures time.
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+LOCATED_ERROR = re.compile(rb"^input\.zorv:\d+:\d+: error: .+$", re.M)
+
+
+def chain(length, use_bit_vectors):
+    """A solver with one assertion over a chain of `length` operations, each
+    using the one before it once."""
+    if use_bit_vectors:
+        kind, add, cmp = "bv<8>", "smt.bv.add", "smt.bv.cmp(%v{n}, %x) [pred = ult]"
+    else:
+        kind, add, cmp = "int", "smt.int.add", "smt.int.cmp(%v{n}, %x) [pred = lt]"
+    lines = ["smt.solver {", f'  %x = smt.declare_fun [name_prefix = "x"] : {kind}',
+             f"  %v0 = {add}(%x, %x) : {kind}"]
+    lines += [f"  %v{i} = {add}(%v{i - 1}, %x) : {kind}" for i in range(1, length)]
+    lines += [f"  %c = {cmp.format(n=length - 1)} : bool", "  smt.assert(%c)", "}", ""]
+    return "\n".join(lines)
+
+
+def nested_quantifiers(depth):
+    """`depth` quantifiers, each the body of the one around it; the innermost
+    body compares the outermost and the innermost variable."""
+    # Not indented by depth: the text would grow with its square.
+    opening = [f"%q{level} = smt.forall {{\n^bb0(%x{level}: int):" for level in range(depth)]
+    closing = [f"smt.yield(%q{level + 1})\n}} : bool" for level in range(depth)]
+    innermost = f"%q{depth} = smt.eq(%x0, %x{depth - 1}) : bool"
+    return ("smt.solver {\n" + "\n".join(opening) + "\n" + innermost + "\n" +
+            "\n".join(reversed(closing)) + "\n  smt.assert(%q0)\n}\n")
+
+
+def nested_regions(depth):
+    return "smt.solver {\n" * depth + "^bb0:\n" + "}\n" * depth
+
+
+def balanced(text):
+    depth = 0
+    for c in text:
+        if c == "(":
+            depth += 1
+        elif c == ")":
+            depth -= 1
+            if depth < 0:
+                return False
+    return depth == 0
+
+
+class Runner:
+    def __init__(self, tool, folder, timeout):
+        self.tool, self.folder, self.timeout = tool, folder, timeout
+        self.failures = 0
+
+    def run(self, name, text, args, check):
+        path = os.path.join(self.folder, "input.zorv")
+        with open(path, "w") as f:
+            f.write(text)
+        try:
+            done = subprocess.run([self.tool] + args + ["input.zorv"], cwd=self.folder,
+                                  capture_output=True, timeout=self.timeout)
+        except subprocess.TimeoutExpired:
+            self.report(name, f"no answer within {self.timeout} s")
+            return
+        problem = check(done)
+        if problem:
+            self.report(name, problem + "\n" + done.stderr[-2000:].decode("utf-8", "replace"))
+        else:
+            print(f"ok   {name}")
+
+    def report(self, name, problem):
+        self.failures += 1
+        print(f"FAIL {name}: {problem}")
+
+
+def expect_success(predicate, what):
+    def check(done):
+        if done.returncode != 0:
+            return f"exit status {done.returncode}, expected 0"
+        if done.stderr:
+            return "unexpected diagnostics"
+        out = done.stdout.decode()
+        if not balanced(out):
+            return "unbalanced parentheses in the output"
+        if not predicate(out):
+            return "output lacks " + what
+        return None
+    return check
+
+
+def expect_located_error(message=None):
+    def check(done):
+        if done.returncode != 1:
+            return f"exit status {done.returncode}, expected 1"
+        errors = LOCATED_ERROR.findall(done.stderr)
+        if len(errors) != 1:
+            return f"{len(errors)} located errors, expected 1"
+        if message and message.encode() not in errors[0]:
+            return f"the error does not say '{message}'"
+        return None
+    return check
+
+
+def expect_success_or_located_error(predicate, what):
+    """Deep nesting may exceed what the export supports; a clear error is
+    then as good as the output, a crash is not."""
+    def check(done):
+        if done.returncode == 1:
+            return expect_located_error()(done)
+        return expect_success(predicate, what)(done)
+    return check
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--timeout", type=float, default=1200)
+    options = parser.parse_args()
+
+    million = 1000000
+    digits = "7" * 100000
+    with tempfile.TemporaryDirectory() as folder:
+        r = Runner(os.path.abspath(options.tool), folder, options.timeout)
+        inline = ["--export-smtlib", "--smtlibexport-inline-single-use-values"]
+        lets = ["--export-smtlib"]
+
+        text = chain(million, use_bit_vectors=True)
+        r.run("1,000,000-operation chain, one let each", text, lets,
+              expect_success(lambda out: out.count("(let ((") == million + 1,
+                             f"{million + 1} lets"))
+        r.run("1,000,000-operation chain, inlined", text, inline,
+              expect_success(lambda out: out.count("(bvadd ") == million and
+                             "let" not in out, f"{million} nested bvadd terms"))
+        text = chain(million, use_bit_vectors=False)
+        r.run("1,000,000-operation integer chain, inlined", text, inline,
+              expect_success(lambda out: out.count("(+ ") == million, f"{million} additions"))
+        del text
+
+        for depth in (10000, 65535):
+            text = nested_quantifiers(depth)
+            for args, mode in ((lets, "lets"), (inline, "inlined")):
+                r.run(f"{depth} nested quantifiers, {mode}", text, args,
+                      expect_success_or_located_error(
+                          lambda out, d=depth: out.count("(forall ") == d,
+                          f"{depth} quantifiers"))
+
+        r.run("200,000 nested regions", nested_regions(200000), lets,
+              expect_located_error("regions are nested more than"))
+        r.run("65,536 nested solver scopes, the deepest the parser takes",
+              nested_regions(65536), ["--print-ir"],
+              lambda done: None if done.returncode == 0 else
+              f"exit status {done.returncode}, expected 0")
+
+        for sign, written in (("", digits), ("-", f"(- {digits})")):
+            text = ("smt.solver {\n  %x = smt.declare_fun [name_prefix = \"x\"] : int\n"
+                    f"  %c = smt.int.constant [value = {sign}{digits}] : int\n"
+                    "  %e = smt.eq(%x, %c) : bool\n  smt.assert(%e)\n}\n")
+            for args, mode in ((lets, "lets"), (inline, "inlined")):
+                r.run(f"100,000-digit {'negative ' if sign else ''}integer, {mode}",
+                      text, args,
+                      expect_success(lambda out, w=written: f"(= x {w})" in out,
+                                     "the literal with every digit"))
+
+        # A bit-vector literal of a million bits, written in hex when its
+        # width allows it.
+        for bits, written in (("10" * 500000, "#x" + "a" * 250000),
+                              ("1" * 1000001, "#b" + "1" * 1000001)):
+            text = ("smt.solver {\n"
+                    f"  %c = smt.bv.constant [value = #b{bits}] : bv<{len(bits)}>\n"
+                    "  %e = smt.eq(%c, %c) : bool\n  smt.assert(%e)\n}\n")
+            r.run(f"{len(bits)}-bit literal", text, inline,
+                  expect_success(lambda out, w=written: f"(= {w} {w})" in out,
+                                 "the literal in full"))
+
+        r.run("a line of 10,000,000 bytes with an error at its end",
+              "smt.solver {" + " " * 10000000 + "%\n}\n", lets,
+              expect_located_error())
+
+    print(f"{r.failures} huge-input case(s) failed")
+    return 1 if r.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
