@@ -73,24 +73,31 @@ TEST_F(LargeInputTest, ALongChainOfLets) {
 
 TEST_F(LargeInputTest, DeeplyNestedQuantifiersFailCleanly) {
   assertValue(buildNestedQuantifiers(10000));
+  // Inlined, each quantifier is printed inside the one around it before
+  // anything is written, so the error comes at the deepest point of the
+  // recursion.
   for (bool inlineSingleUse : {false, true}) {
     Result result = exportModule(options(inlineSingleUse, false, true));
     EXPECT_FALSE(result.succeeded);
     EXPECT_EQ(result.errors,
               std::vector<std::string>{
-                  "quantifiers nested more than 1000 deep are not supported"});
+                  "quantifiers nested more than 2000 deep are not supported"});
   }
 }
 
 TEST_F(LargeInputTest, QuantifiersNestedUpToTheLimit) {
-  assertValue(buildNestedQuantifiers(1000));
-  for (bool inlineSingleUse : {false, true}) {
-    Result result = exportModule(options(inlineSingleUse, false, true));
-    EXPECT_TRUE(result.succeeded);
-    EXPECT_TRUE(result.errors.empty());
-    // The innermost body is the innermost variable.
-    EXPECT_NE(result.text.find("tmp_"), std::string::npos);
-  }
+  // Let-bound, as inlined quantifiers nested this deep would be indented by
+  // the sum of the columns of all levels around them: gigabytes of blanks.
+  const size_t depth = 2000;
+  assertValue(buildNestedQuantifiers(depth));
+  Result result = exportModule(options(false, false, true));
+  EXPECT_TRUE(result.succeeded);
+  EXPECT_TRUE(result.errors.empty());
+  size_t quantifiers = 0;
+  for (size_t at = result.text.find("(forall ("); at != std::string::npos;
+       at = result.text.find("(forall (", at + 1))
+    ++quantifiers;
+  EXPECT_EQ(quantifiers, depth);
 }
 
 } // namespace

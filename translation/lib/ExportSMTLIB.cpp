@@ -31,6 +31,8 @@
 #include "dravn/raw_ostream.h"
 
 #include <array>
+#include <memory>
+#include <optional>
 #include <string>
 
 using namespace zorv;
@@ -59,7 +61,7 @@ using ValueNameScope = dravn::ScopedHashTableScope<Value, ValueText>;
 /// How deeply quantifiers may nest in one expression. Each level costs a
 /// few recursive calls, and this bound keeps them far from the end of an
 /// ordinary thread stack, sanitizers included.
-constexpr unsigned maxQuantifierDepth = 1000;
+constexpr unsigned maxQuantifierDepth = 2000;
 
 /// What the first pass learns about one solver scope and the second needs.
 struct ScopeState {
@@ -476,6 +478,68 @@ struct WorkItem {
 };
 using Worklist = dravn::SmallVector<WorkItem, 6>;
 
+/// What a forall or an exists is printed from.
+struct QuantifierParts {
+  StringRef keyword;
+  bool noPattern;
+  uint32_t weight;
+  ArrayAttr boundVarNames;
+  Block *body;
+  dravn::MutableArrayRef<Region> patterns;
+};
+
+template <typename OpTy>
+QuantifierParts getQuantifierParts(OpTy op, StringRef keyword) {
+  // The first pass verified the quantifier: a body block that binds at
+  // least one variable, a name for each variable if names are given, and
+  // pattern blocks with no more arguments than the body.
+  return {keyword,           op.getNoPattern(),      op.getWeight(),
+          op.getBoundVarNames(), &op.getBody().front(), op.getPatterns()};
+}
+
+QuantifierParts getQuantifierParts(Operation *op) {
+  if (isa<ForallOp>(op))
+    return getQuantifierParts(ForallOp(op), "forall");
+  return getQuantifierParts(ExistsOp(op), "exists");
+}
+
+/// A quantifier being printed. Everything bound while it is printed lands
+/// in its scope.
+struct QuantifierState {
+  QuantifierState(const QuantifierParts &parts, const VisitorInfo &info)
+      : parts(parts), scope(info.nameTable), out(info.out),
+        nameTable(info.nameTable), width(info.indentWidth), rope(info.rope) {}
+
+  QuantifierParts parts;
+  ValueNameScope scope;
+  raw_indented_ostream &out;
+  ValueNameTable &nameTable;
+  /// The column at which the quantifier begins.
+  unsigned width;
+  smt::detail::RopeBuilder *rope;
+  bool annotated = false;
+  /// The bound variables' names, as written.
+  dravn::SmallVector<std::string, 4> boundNames;
+  /// The worklist and context of the body or of the current pattern term.
+  Worklist worklist;
+  std::optional<VisitorInfo> exprInfo;
+
+  void startExpression(Value root, Operation *user) {
+    worklist.push_back({root, user});
+    exprInfo.emplace(VisitorInfo{out, nameTable, width + 8, 0, rope});
+  }
+};
+
+/// The stream that renders one inlined term into its rope.
+struct InlinedTerm {
+  explicit InlinedTerm(const VisitorInfo &user)
+      : info{stream, user.nameTable, user.indentWidth, user.openLetCount,
+             &rope} {}
+  smt::detail::RopeBuilder rope;
+  raw_indented_ostream stream{rope};
+  VisitorInfo info;
+};
+
 class ExpressionVisitor
     : public SMTOpVisitor<ExpressionVisitor, LogicalResult, VisitorInfo &> {
 public:
@@ -503,10 +567,10 @@ public:
   LogicalResult visitSMTOp(ApplyFuncOp op, VisitorInfo &info);
   LogicalResult visitSMTOp(ArrayBroadcastOp op, VisitorInfo &info);
   LogicalResult visitSMTOp(ForallOp op, VisitorInfo &info) {
-    return printQuantifier(op, "forall", info);
+    return printQuantifier(op, info);
   }
   LogicalResult visitSMTOp(ExistsOp op, VisitorInfo &info) {
-    return printQuantifier(op, "exists", info);
+    return printQuantifier(op, info);
   }
   /// Every class with a plain form, and the classes without a term.
   LogicalResult visitUnhandledSMTOp(Operation *op, VisitorInfo &info);
@@ -530,14 +594,38 @@ public:
   Namespace &names;
 
 private:
+  // Quantifiers print their bodies and patterns through printExpression,
+  // so each level of quantifier nesting puts printExpression, bindValue,
+  // bindLet or bindInlined, printTerm and printQuantifier on the stack once
+  // more. These functions keep their frames small: the work that needs
+  // locals of its own is done by helpers that return before the recursion,
+  // and what must live across it is on the heap.
+
+  enum class Step { Failed, Dropped, Queued, Ready };
+  Step examineTop(Worklist &worklist, VisitorInfo &info);
   LogicalResult checkPrintable(const WorkItem &item);
   static LogicalResult reportCycle(Operation *user) {
     return user->emitError(
         "uses a value whose definition depends on this operation");
   }
+
   LogicalResult bindValue(Value value, VisitorInfo &info);
-  template <typename OpTy>
-  LogicalResult printQuantifier(OpTy op, StringRef keyword, VisitorInfo &info);
+  LogicalResult bindInlined(Value value, VisitorInfo &info);
+  void recordInlined(Value value, InlinedTerm &term, VisitorInfo &info);
+  LogicalResult bindLet(Value value, VisitorInfo &info);
+  unsigned openLet(Value value, VisitorInfo &info);
+  void closeLet(VisitorInfo &info);
+  LogicalResult printTerm(Operation *op, VisitorInfo &info);
+
+  LogicalResult printQuantifier(Operation *op, VisitorInfo &info);
+  LogicalResult checkQuantifier(Operation *op, const QuantifierParts &parts);
+  std::unique_ptr<QuantifierState> openQuantifier(Operation *op,
+                                                  VisitorInfo &info);
+  void closeBody(QuantifierState &state);
+  Operation *openPattern(QuantifierState &state, size_t index);
+  void openTerm(QuantifierState &state, Value term, Operation *yield);
+  void closeTerm(QuantifierState &state, Value term);
+  void closeQuantifier(QuantifierState &state);
 
   const ScopeState &scope;
   dravn::BumpPtrAllocator *ropeArena = nullptr;
@@ -585,74 +673,118 @@ LogicalResult ExpressionVisitor::checkPrintable(const WorkItem &item) {
   return success();
 }
 
+/// Drops the top of the worklist when it is bound, or queues its unbound
+/// operands, or finds it ready to be bound.
+ExpressionVisitor::Step ExpressionVisitor::examineTop(Worklist &worklist,
+                                                      VisitorInfo &info) {
+  WorkItem &item = worklist.back();
+  if (item.expanded)
+    return Step::Ready;
+  // A let name is bound before its term is printed, so a term that reaches
+  // its own value finds it bound.
+  if (inProgress.contains(item.value)) {
+    (void)reportCycle(item.user);
+    return Step::Failed;
+  }
+  if (info.nameTable.isBound(item.value)) {
+    worklist.pop_back();
+    return Step::Dropped;
+  }
+  if (failed(checkPrintable(item)))
+    return Step::Failed;
+  item.expanded = true;
+  inProgress.insert(item.value);
+  Operation *def = item.value.getDefiningOp();
+  bool queued = false;
+  // `item` is not used below: queuing may move the worklist.
+  for (unsigned i = 0, e = def->getNumOperands(); i < e; ++i) {
+    Value operand = def->getOperand(i);
+    if (inProgress.contains(operand)) {
+      (void)reportCycle(def);
+      return Step::Failed;
+    }
+    if (info.nameTable.isBound(operand))
+      continue;
+    worklist.push_back({operand, def});
+    queued = true;
+  }
+  return queued ? Step::Queued : Step::Ready;
+}
+
 LogicalResult ExpressionVisitor::printExpression(Worklist &worklist,
                                                  VisitorInfo &info) {
   while (!worklist.empty()) {
-    WorkItem &item = worklist.back();
-    if (!item.expanded) {
-      // A let name is bound before its term is printed, so a term that
-      // reaches its own value finds it bound.
-      if (inProgress.contains(item.value))
-        return reportCycle(item.user);
-      if (info.nameTable.isBound(item.value)) {
-        worklist.pop_back();
-        continue;
-      }
-      if (failed(checkPrintable(item)))
-        return failure();
-      item.expanded = true;
-      inProgress.insert(item.value);
-      Operation *def = item.value.getDefiningOp();
-      bool queued = false;
-      // `item` is not used below: queuing may move the worklist.
-      for (unsigned i = 0, e = def->getNumOperands(); i < e; ++i) {
-        Value operand = def->getOperand(i);
-        if (inProgress.contains(operand))
-          return reportCycle(def);
-        if (info.nameTable.isBound(operand))
-          continue;
-        worklist.push_back({operand, def});
-        queued = true;
-      }
-      if (queued)
-        continue;
-    }
-    // Every operand is bound now.
-    Value value = worklist.back().value;
-    if (failed(bindValue(value, info)))
+    switch (examineTop(worklist, info)) {
+    case Step::Failed:
       return failure();
-    inProgress.erase(value);
+    case Step::Dropped:
+    case Step::Queued:
+      continue;
+    case Step::Ready:
+      break;
+    }
+    // Every operand of the top value is bound now.
+    if (failed(bindValue(worklist.back().value, info)))
+      return failure();
+    inProgress.erase(worklist.back().value);
     worklist.pop_back();
   }
   return success();
 }
 
 LogicalResult ExpressionVisitor::bindValue(Value value, VisitorInfo &info) {
-  Operation *def = value.getDefiningOp();
-  if (options.inlineSingleUseValues && value.hasOneUse()) {
-    smt::detail::RopeBuilder rope;
-    raw_indented_ostream ropeStream(rope);
-    VisitorInfo inlined{ropeStream, info.nameTable, info.indentWidth,
-                        info.openLetCount, &rope};
-    if (failed(dispatchSMTOpVisitor(def, inlined)))
-      return failure();
-    info.nameTable.insert(value, ValueText{{}, rope.finish(*ropeArena)});
-    return success();
-  }
+  if (options.inlineSingleUseValues && value.hasOneUse())
+    return bindInlined(value, info);
+  return bindLet(value, info);
+}
 
+LogicalResult ExpressionVisitor::bindInlined(Value value, VisitorInfo &info) {
+  auto term = std::make_unique<InlinedTerm>(info);
+  if (failed(printTerm(value.getDefiningOp(), term->info)))
+    return failure();
+  recordInlined(value, *term, info);
+  return success();
+}
+
+void ExpressionVisitor::recordInlined(Value value, InlinedTerm &term,
+                                      VisitorInfo &info) {
+  info.nameTable.insert(value, ValueText{{}, term.rope.finish(*ropeArena)});
+}
+
+LogicalResult ExpressionVisitor::bindLet(Value value, VisitorInfo &info) {
+  VisitorInfo term{info.out, info.nameTable, openLet(value, info), 0,
+                   info.rope};
+  if (failed(printTerm(value.getDefiningOp(), term)))
+    return failure();
+  closeLet(info);
+  return success();
+}
+
+/// Names `value`, writes the opening of its let and returns the column at
+/// which its term begins.
+unsigned ExpressionVisitor::openLet(Value value, VisitorInfo &info) {
   StringRef name = names.newName("tmp");
   info.nameTable.insert(value, ValueText{name.str()});
   info.out << "(let ((" << name << " ";
-  VisitorInfo term{info.out, info.nameTable,
-                   info.indentWidth + unsigned(name.size()) + 8, 0, info.rope};
-  if (failed(dispatchSMTOpVisitor(def, term)))
-    return failure();
+  // The 8 is "(let ((" and the blank after the name.
+  return info.indentWidth + unsigned(name.size()) + 8;
+}
+
+void ExpressionVisitor::closeLet(VisitorInfo &info) {
   info.out << "))\n";
   if (options.nestLetIndentation)
     info.indentWidth += 5;
   ++info.openLetCount;
   info.out.indentTo(info.indentWidth);
-  return success();
+}
+
+/// The operation dispatch, except that quantifiers are called directly:
+/// the dispatch's frame, with a case for every class, stays off the path
+/// that recurses.
+LogicalResult ExpressionVisitor::printTerm(Operation *op, VisitorInfo &info) {
+  if (isa<ForallOp>(op) || isa<ExistsOp>(op))
+    return printQuantifier(op, info);
+  return dispatchSMTOpVisitor(op, info);
 }
 
 LogicalResult ExpressionVisitor::visitUnhandledSMTOp(Operation *op,
@@ -758,107 +890,134 @@ LogicalResult ExpressionVisitor::visitSMTOp(ArrayBroadcastOp op,
   return success();
 }
 
-template <typename OpTy>
-LogicalResult ExpressionVisitor::printQuantifier(OpTy op, StringRef keyword,
+LogicalResult ExpressionVisitor::printQuantifier(Operation *op,
                                                  VisitorInfo &info) {
-  if (op.getNoPattern())
-    return op.emitError("no-pattern attribute not supported yet");
-  if (quantifierDepth >= maxQuantifierDepth)
-    return op.emitError() << "quantifiers nested more than "
-                          << maxQuantifierDepth
-                          << " deep are not supported";
-
-  // The first pass verified the quantifier: one body block binding at
-  // least one variable, a name for each variable if names are given, and
-  // pattern blocks with no more arguments than the body.
-  Operation *operation = op;
-  Block &body = op.getBody().front();
-  ArrayAttr boundVarNames = op.getBoundVarNames();
-  dravn::SmallVector<StringRef, 4> prefixes;
-  for (unsigned i = 0; i < body.getNumArguments(); ++i) {
-    StringRef prefix =
-        boundVarNames ? boundVarNames[i].cast<StringAttr>().getValue() : "tmp";
-    if (failed(checkSymbolName(operation, prefix,
-                               "bound variable name " + dravn::Twine(i))))
-      return failure();
-    prefixes.push_back(prefix);
-  }
-
+  std::unique_ptr<QuantifierState> state = openQuantifier(op, info);
+  if (!state)
+    return failure();
   struct DepthGuard {
     unsigned &depth;
-    explicit DepthGuard(unsigned &depth) : depth(depth) { ++depth; }
     ~DepthGuard() { --depth; }
-  } depthGuard(quantifierDepth);
-  ValueNameScope quantifierScope(info.nameTable);
-  raw_indented_ostream &out = info.out;
+  } depthGuard{++quantifierDepth};
 
-  out << "(" << keyword << " (";
-  dravn::SmallVector<std::string, 4> boundNames;
-  for (unsigned i = 0; i < body.getNumArguments(); ++i) {
-    BlockArgument arg = body.getArgument(i);
-    boundNames.push_back(smt::detail::formatSymbol(names.newName(prefixes[i])));
-    info.nameTable.insert(arg, ValueText{boundNames.back()});
+  if (failed(printExpression(state->worklist, *state->exprInfo)))
+    return failure();
+  closeBody(*state);
+  for (size_t r = 0; r < state->parts.patterns.size(); ++r) {
+    Operation *yield = openPattern(*state, r);
+    for (unsigned t = 0; t < yield->getNumOperands(); ++t) {
+      openTerm(*state, yield->getOperand(t), yield);
+      if (failed(printExpression(state->worklist, *state->exprInfo)))
+        return failure();
+      closeTerm(*state, yield->getOperand(t));
+    }
+  }
+  closeQuantifier(*state);
+  return success();
+}
+
+/// What a quantifier is checked for before any of it is written.
+LogicalResult ExpressionVisitor::checkQuantifier(Operation *op,
+                                                 const QuantifierParts &parts) {
+  if (parts.noPattern)
+    return op->emitError("no-pattern attribute not supported yet");
+  if (quantifierDepth >= maxQuantifierDepth)
+    return op->emitError() << "quantifiers nested more than "
+                           << maxQuantifierDepth << " deep are not supported";
+  if (!parts.boundVarNames)
+    return success();
+  for (unsigned i = 0; i < parts.body->getNumArguments(); ++i)
+    if (failed(checkSymbolName(
+            op, parts.boundVarNames[i].cast<StringAttr>().getValue(),
+            "bound variable name " + dravn::Twine(i))))
+      return failure();
+  return success();
+}
+
+/// Writes the quantifier up to its body and opens its scope; null after a
+/// reported error, when nothing has been written.
+std::unique_ptr<QuantifierState>
+ExpressionVisitor::openQuantifier(Operation *op, VisitorInfo &info) {
+  QuantifierParts parts = getQuantifierParts(op);
+  if (failed(checkQuantifier(op, parts)))
+    return nullptr;
+  auto state = std::make_unique<QuantifierState>(parts, info);
+  raw_indented_ostream &out = state->out;
+
+  out << "(" << parts.keyword << " (";
+  for (unsigned i = 0; i < parts.body->getNumArguments(); ++i) {
+    BlockArgument arg = parts.body->getArgument(i);
+    StringRef prefix = parts.boundVarNames
+                           ? parts.boundVarNames[i].cast<StringAttr>().getValue()
+                           : StringRef("tmp");
+    state->boundNames.push_back(
+        smt::detail::formatSymbol(names.newName(prefix)));
+    state->nameTable.insert(arg, ValueText{state->boundNames.back()});
     if (i)
       out << " ";
-    out << "(" << boundNames.back() << " ";
+    out << "(" << state->boundNames.back() << " ";
     typeVisitor.print(arg.getType(), out);
     out << ")";
   }
   out << ")\n";
 
-  unsigned width = info.indentWidth;
-  uint32_t weight = op.getWeight();
-  auto patterns = op.getPatterns();
-  bool annotated = weight != 0 || !patterns.empty();
-  if (annotated) {
-    out.indentTo(width + 8);
+  // The body's column is 8 to the right: "(forall " and "(exists " are 8
+  // wide.
+  state->annotated = parts.weight != 0 || !parts.patterns.empty();
+  if (state->annotated) {
+    out.indentTo(state->width + 8);
     out << "( ! ";
   } else {
-    out.indentTo(width);
+    out.indentTo(state->width);
   }
+  Operation *bodyYield = parts.body->getTerminator();
+  state->startExpression(bodyYield->getOperand(0), bodyYield);
+  return state;
+}
 
-  Operation *bodyYield = body.getTerminator();
-  Value bodyValue = bodyYield->getOperand(0);
-  Worklist worklist{{bodyValue, bodyYield}};
-  VisitorInfo bodyInfo{out, info.nameTable, width + 8, 0, info.rope};
-  if (failed(printExpression(worklist, bodyInfo)))
-    return failure();
-  writeValue(bodyValue, bodyInfo);
-  for (unsigned i = 0; i < bodyInfo.openLetCount; ++i)
-    out << ")";
+void ExpressionVisitor::closeBody(QuantifierState &state) {
+  Value bodyValue = state.parts.body->getTerminator()->getOperand(0);
+  writeValue(bodyValue, *state.exprInfo);
+  for (unsigned i = 0; i < state.exprInfo->openLetCount; ++i)
+    state.out << ")";
+  if (state.parts.weight != 0)
+    state.out << " :weight " << state.parts.weight;
+  if (!state.parts.patterns.empty())
+    state.out << "\n:pattern (";
+}
 
-  if (weight != 0)
-    out << " :weight " << weight;
+/// Binds the arguments of pattern `index` to the bound variables' names
+/// and returns the yield that holds its terms.
+Operation *ExpressionVisitor::openPattern(QuantifierState &state,
+                                          size_t index) {
+  if (index)
+    state.out << " ";
+  Block &pattern = state.parts.patterns[index].front();
+  for (unsigned i = 0; i < pattern.getNumArguments(); ++i)
+    state.nameTable.insert(pattern.getArgument(i),
+                           ValueText{state.boundNames[i]});
+  return pattern.getTerminator();
+}
 
-  if (!patterns.empty()) {
-    out << "\n:pattern (";
-    for (size_t r = 0; r < patterns.size(); ++r) {
-      if (r)
-        out << " ";
-      Block &pattern = patterns[r].front();
-      for (unsigned i = 0; i < pattern.getNumArguments(); ++i)
-        info.nameTable.insert(pattern.getArgument(i), ValueText{boundNames[i]});
-      Operation *patternYield = pattern.getTerminator();
-      Worklist terms;
-      for (unsigned t = 0; t < patternYield->getNumOperands(); ++t) {
-        Value term = patternYield->getOperand(t);
-        terms.push_back({term, patternYield});
-        out.indentTo(0);
-        VisitorInfo termInfo{out, info.nameTable, width + 8, 0, info.rope};
-        if (failed(printExpression(terms, termInfo)))
-          return failure();
-        writeValue(term, termInfo);
-        for (unsigned i = 0; i < termInfo.openLetCount; ++i)
-          out << ")";
-      }
-    }
-    out << ")";
-  }
+void ExpressionVisitor::openTerm(QuantifierState &state, Value term,
+                                 Operation *yield) {
+  // Each term starts with the line indentation at 0.
+  state.out.indentTo(0);
+  state.startExpression(term, yield);
+}
 
-  if (annotated)
-    out << ")";
-  out << ")";
-  return success();
+void ExpressionVisitor::closeTerm(QuantifierState &state, Value term) {
+  writeValue(term, *state.exprInfo);
+  for (unsigned i = 0; i < state.exprInfo->openLetCount; ++i)
+    state.out << ")";
+}
+
+void ExpressionVisitor::closeQuantifier(QuantifierState &state) {
+  if (!state.parts.patterns.empty())
+    state.out << ")";
+  if (state.annotated)
+    state.out << ")";
+  state.out << ")";
 }
 
 //===----------------------------------------------------------------------===//
