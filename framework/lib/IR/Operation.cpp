@@ -9,6 +9,61 @@
 
 using namespace zorv;
 
+//===----------------------------------------------------------------------===//
+// Operand positions
+//
+// Each operand slot keeps a 3-bit tag in the low bits of its value pointer.
+// Slots 0 to 4 say their position outright. After them the slots form runs:
+// a run of binary digits followed by a stop slot, where the digits spell
+// the stop's position (least significant digit next to the stop). From any
+// slot, walking towards slot 0 reaches a stop or a direct tag within one
+// run; a stop's position is then read from the run below it. Runs are about
+// as long as a position has bits, so finding a slot's position reads O(log n)
+// slots.
+//===----------------------------------------------------------------------===//
+
+namespace {
+constexpr uintptr_t digitZero = 0, digitOne = 1, stopTag = 2, firstDirect = 3;
+constexpr size_t directPositions = 5;
+
+unsigned bitWidth(size_t value) {
+  unsigned bits = 0;
+  for (; value; value >>= 1)
+    ++bits;
+  return bits;
+}
+
+/// The stop that ends the run starting at `runStart`: the first position
+/// whose digits fit in the slots between.
+size_t stopOfRun(size_t runStart) {
+  size_t stop = runStart + 1;
+  while (stop - runStart < bitWidth(stop))
+    ++stop;
+  return stop;
+}
+
+/// Hands out the tags of slots 0, 1, 2, ... in order.
+class PositionTagger {
+public:
+  uintptr_t next() {
+    size_t position = nextPosition++;
+    if (position < directPositions)
+      return firstDirect + position;
+    if (position > runStop)
+      runStop = stopOfRun(runStop + 1);
+    if (position == runStop)
+      return stopTag;
+    return (runStop >> (runStop - 1 - position)) & 1 ? digitOne : digitZero;
+  }
+
+private:
+  size_t nextPosition = 0;
+  /// The stop of the current run; the first run starts after the direct
+  /// positions.
+  size_t runStop = directPositions - 1;
+};
+} // namespace
+
 Operation *Operation::create(Location location, OperationName name,
                              TypeRange resultTypes, ValueRange operands,
                              DictionaryAttr attributes, unsigned numRegions) {
@@ -34,9 +89,11 @@ Operation *Operation::create(Location location, OperationName name,
     result->kind = detail::ValueImpl::Kind::Result;
   }
   OpOperand *slots = op->getOperandStorage();
+  PositionTagger tagger;
   for (size_t i = 0; i < numOperands; ++i) {
     auto *slot = new (&slots[i]) OpOperand();
-    slot->owner = op;
+    slot->valueAndTag = tagger.next();
+    slot->nextUse = nullptr;
     slot->link(operands[i].getImpl());
   }
   Region *regions = op->getRegionStorage();
@@ -118,17 +175,38 @@ void Operation::erase() {
 //===----------------------------------------------------------------------===//
 
 unsigned OpOperand::getOperandNumber() const {
-  return unsigned(this - owner->getOpOperands().data());
+  // Walk towards slot 0 to the nearest stop or direct tag.
+  const OpOperand *slot = this;
+  size_t walked = 0;
+  while (slot->getTag() < stopTag) {
+    --slot;
+    ++walked;
+  }
+  if (slot->getTag() >= firstDirect)
+    return unsigned(slot->getTag() - firstDirect + walked);
+  // A stop: its position is spelled by the digits below it.
+  size_t stop = 0;
+  unsigned bit = 0;
+  for (const OpOperand *digit = slot - 1; digit->getTag() < stopTag; --digit)
+    stop |= size_t(digit->getTag()) << bit++;
+  return unsigned(stop + walked);
+}
+
+Operation *OpOperand::getOwner() const {
+  // The slots of an operation follow it in memory.
+  const OpOperand *first = this - getOperandNumber();
+  return reinterpret_cast<Operation *>(const_cast<OpOperand *>(first)) - 1;
 }
 
 void OpOperand::unlink() {
+  detail::ValueImpl *value = getImpl();
   if (!value)
     return;
   OpOperand **link = &value->firstUse;
   while (*link != this)
     link = &(*link)->nextUse;
   *link = nextUse;
-  value = nullptr;
+  valueAndTag = getTag();
   nextUse = nullptr;
 }
 

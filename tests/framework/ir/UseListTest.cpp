@@ -45,6 +45,42 @@ TEST_F(UseListTest, CountsEveryOperandSlot) {
   EXPECT_TRUE(r1.hasOneUse());
 }
 
+TEST_F(UseListTest, EverySlotFindsItsOwnerAndPosition) {
+  // Slots do not store their owner; their position is spelled in tags
+  // spread over neighbouring slots. Check every position of a wide
+  // operation, and that moving uses around keeps the tags.
+  Operation *def = make("test.def", {}, {i32(), i32()});
+  Value r0 = def->getResult(0), r1 = def->getResult(1);
+  std::vector<Value> operands(3000, r0);
+  Operation *wide = make("test.use", operands);
+  Operation *narrow = make("test.use", {r1, r0});
+  for (unsigned i = 0; i < wide->getNumOperands(); ++i) {
+    OpOperand &slot = wide->getOpOperands()[i];
+    ASSERT_EQ(slot.getOperandNumber(), i);
+    ASSERT_EQ(slot.getOwner(), wide);
+    if (i % 3 == 0)
+      wide->setOperand(i, r1);
+  }
+  for (unsigned i = 0; i < wide->getNumOperands(); ++i) {
+    OpOperand &slot = wide->getOpOperands()[i];
+    ASSERT_EQ(slot.getOperandNumber(), i);
+    ASSERT_EQ(slot.getOwner(), wide);
+    ASSERT_EQ(slot.get(), i % 3 == 0 ? r1 : r0);
+  }
+  EXPECT_EQ(narrow->getOpOperands()[1].getOperandNumber(), 1u);
+  EXPECT_EQ(narrow->getOpOperands()[1].getOwner(), narrow);
+  size_t usesOfR1 = 0;
+  for (OpOperand *use = r1.getFirstUse(); use; use = use->getNextUse()) {
+    Operation *owner = use->getOwner();
+    ASSERT_TRUE(owner == wide || owner == narrow);
+    ++usesOfR1;
+  }
+  EXPECT_EQ(usesOfR1, r1.getNumUses());
+  wide->erase();
+  EXPECT_TRUE(r1.hasOneUse());
+  EXPECT_EQ(r0.getFirstUse()->getOwner(), narrow);
+}
+
 TEST_F(UseListTest, SetOperandMovesTheUse) {
   Operation *def = make("test.def", {}, {i32(), i32()});
   Value r0 = def->getResult(0), r1 = def->getResult(1);

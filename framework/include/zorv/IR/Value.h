@@ -92,12 +92,16 @@ public:
   unsigned getArgNumber() const { return impl->index; }
 };
 
-/// One operand slot of an operation: the value it uses, and the link to the
-/// next use of that value.
+/// One operand slot of an operation: the value it uses and the link to the
+/// next use of that value. The slot does not store its owner: the slots of
+/// an operation follow it in memory, and the low bits of the value pointer
+/// carry a few bits of each slot's position (see Operation.cpp), so the
+/// owner is found from at most a few dozen neighbouring slots. That keeps a
+/// slot at two words.
 class OpOperand {
 public:
-  Value get() const { return Value(value); }
-  Operation *getOwner() const { return owner; }
+  Value get() const { return Value(getImpl()); }
+  Operation *getOwner() const;
   OpOperand *getNextUse() const { return nextUse; }
   unsigned getOperandNumber() const;
   /// Points the slot at another value, updating both use lists.
@@ -105,16 +109,21 @@ public:
 
 private:
   friend class Operation;
+  static constexpr uintptr_t tagMask = 7;
+  detail::ValueImpl *getImpl() const {
+    return reinterpret_cast<detail::ValueImpl *>(valueAndTag & ~tagMask);
+  }
+  unsigned getTag() const { return unsigned(valueAndTag & tagMask); }
   void link(detail::ValueImpl *v) {
-    value = v;
+    valueAndTag = reinterpret_cast<uintptr_t>(v) | getTag();
     nextUse = v->firstUse;
     v->firstUse = this;
   }
   void unlink();
 
-  detail::ValueImpl *value;
+  /// The used value, with the slot's position tag in its low bits.
+  uintptr_t valueAndTag;
   OpOperand *nextUse;
-  Operation *owner;
 };
 
 inline bool Value::hasOneUse() const {
