@@ -28,9 +28,14 @@ struct ValueImpl {
   enum class Kind : uint8_t { Result, BlockArgument };
   Type type;
   OpOperand *firstUse = nullptr;
-  uint32_t index;
-  Kind kind;
+  uint32_t index : 31;
+  Kind kind : 1;
+  /// Where the value's name begins in the source buffer it was parsed from:
+  /// the parser's name table finds names through it instead of keeping its
+  /// own keys. It fills what would otherwise be padding.
+  uint32_t nameOffset = 0;
 };
+static_assert(sizeof(ValueImpl) == 24, "a value is three words");
 struct OpResultImpl : ValueImpl {};
 struct BlockArgumentImpl : ValueImpl {
   Block *owner;
