@@ -121,6 +121,48 @@ TEST_F(ParseFixture, NamesGoOutOfScopeAtTheEndOfTheirBlock) {
   EXPECT_TRUE(top) << firstLine();
 }
 
+TEST_F(ParseFixture, ThousandsOfNamesInNestedAndSuccessiveBlocks) {
+  // Enough names for the name table to grow while regions are open, in
+  // the outer block, in a quantifier body and in the second block of a
+  // region whose first block defined the same names.
+  auto constants = [](const std::string &prefix, int count,
+                      const std::string &indent) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+      text += indent + "%" + prefix + std::to_string(i) +
+              " = smt.int.constant [value = " + std::to_string(i) + "] : int\n";
+    return text;
+  };
+  std::string text = "smt.solver {\n" + constants("a", 6000, "  ") +
+                     "  %q = smt.forall {\n  ^bb0(%v: int):\n" +
+                     constants("b", 6000, "    ") +
+                     "    %s = smt.int.add(%a0, %a5999, %b0, %b5999, %v) : int\n"
+                     "    %c = smt.int.cmp(%s, %v) [pred = ge] : bool\n"
+                     "    smt.yield(%c)\n  } : bool\n" +
+                     "  test.region {\n  ^bb0:\n" + constants("c", 5000, "    ") +
+                     "  ^bb1:\n" + constants("c", 5000, "    ") +
+                     "    %u = smt.int.add(%c0, %c4999, %a17) : int\n  }\n" +
+                     "  %b0 = smt.int.add(%a1, %a2) : int\n"
+                     "  smt.assert(%q)\n}\n";
+  ParserConfig config;
+  config.allowUnregistered = true;
+  config.verify = false;
+  ASSERT_TRUE(parse(text, config)) << firstLine();
+
+  // Names of a closed block are gone, names of enclosing blocks are not.
+  std::string useAfter = text;
+  useAfter.insert(useAfter.rfind("  smt.assert"), "  smt.assert(%b17)\n");
+  EXPECT_FALSE(parse(useAfter, config));
+  EXPECT_NE(firstLine().find("use of undefined value '%b17'"), std::string::npos)
+      << firstLine();
+  diagnostics.clear();
+  std::string redefine = text;
+  redefine.insert(redefine.find("    %s = "), "    %a3 = smt.int.constant [value = 0] : int\n");
+  EXPECT_FALSE(parse(redefine, config));
+  EXPECT_NE(firstLine().find("redefinition of value '%a3'"), std::string::npos)
+      << firstLine();
+}
+
 TEST_F(ParseFixture, ValueUsedByManyOperationsKeepsItsUseList) {
   std::string text = "smt.solver {\n  %x = smt.declare_fun : bool\n";
   for (int i = 0; i < 5000; ++i)

@@ -9,10 +9,6 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) {
   return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
-bool isBareIdChar(char c) {
-  return isLetter(c) || isDigit(c) || c == '_' || c == '$' || c == '.';
-}
-bool isNameChar(char c) { return isBareIdChar(c) || c == '-'; }
 
 std::string describeChar(char c) {
   auto u = (unsigned char)c;
@@ -86,7 +82,7 @@ Token Lexer::lex() {
     return lexBVLiteral(start);
   case '%':
   case '^': {
-    while (cur != end && isNameChar(*cur))
+    while (cur != end && isValueNameChar(*cur))
       ++cur;
     if (cur == start + 1)
       return fail(start, c == '%' ? "expected a value name after '%'"

@@ -68,6 +68,39 @@ private:
   std::string error;
 };
 
+namespace detail {
+/// Character classes of the lexer, one bit each, indexed by byte.
+enum : uint8_t { letterClass = 1, digitClass = 2, idPunctClass = 4, dashClass = 8 };
+struct CharClasses {
+  uint8_t bits[256] = {};
+  constexpr CharClasses() {
+    for (int c = 'a'; c <= 'z'; ++c)
+      bits[c] = letterClass;
+    for (int c = 'A'; c <= 'Z'; ++c)
+      bits[c] = letterClass;
+    for (int c = '0'; c <= '9'; ++c)
+      bits[c] = digitClass;
+    bits[int('_')] = bits[int('$')] = bits[int('.')] = idPunctClass;
+    bits[int('-')] = dashClass;
+  }
+};
+inline constexpr CharClasses charClasses;
+inline bool inClass(char c, uint8_t classes) {
+  return charClasses.bits[(unsigned char)c] & classes;
+}
+} // namespace detail
+
+/// Characters of a value name or block label after its '%' or '^'.
+inline bool isValueNameChar(char c) {
+  using namespace detail;
+  return inClass(c, letterClass | digitClass | idPunctClass | dashClass);
+}
+/// Characters of a bare identifier after its first.
+inline bool isBareIdChar(char c) {
+  using namespace detail;
+  return inClass(c, letterClass | digitClass | idPunctClass);
+}
+
 /// Decodes the escapes of a String token's spelling (quotes included).
 std::string decodeString(dravn::StringRef spelling);
 

@@ -3,9 +3,10 @@
 // The parser is iterative: an operation that opens a region pushes a frame,
 // and the closing brace pops it, so region nesting costs heap, not C++ stack.
 // Only types and attribute arrays are parsed recursively, and their depth is
-// bounded. Value names are looked up in one hash map keyed by slices of the
-// source; each block records where its definitions start in an undo log, so
-// leaving a block removes them in time proportional to their number.
+// bounded. Value names in scope live in one hash set of the values
+// themselves: each value remembers where its name stands in the source, so a
+// slot of the set is a single pointer and no name is copied. Leaving a block
+// removes the names of the block's own arguments and results.
 //
 //===----------------------------------------------------------------------===//
 #include "zorv/Parser/Parser.h"
@@ -18,9 +19,10 @@
 #include "zorv/IR/ZORVContext.h"
 
 #include "dravn/APInt.h"
-#include "absl/container/flat_hash_map.h"
+#include "absl/container/flat_hash_set.h"
 #include "dravn/SmallVector.h"
 
+#include <cassert>
 #include <cerrno>
 #include <charconv>
 #include <optional>
@@ -68,8 +70,8 @@ struct PendingOp {
   std::vector<std::vector<Block *>> regions;
   /// The block receiving operations in the current region, if any.
   Block *block = nullptr;
-  /// Length of the undo log when the current block began.
-  size_t blockScopeMark = 0;
+  /// Names in scope when the current block began.
+  size_t namesBeforeBlock = 0;
   /// Where the current region's '{' stands.
   Location regionStart;
   /// Labels of the current region, to reject duplicates.
@@ -82,7 +84,8 @@ public:
          StringRef text)
       : context(context), config(config), bufferId(bufferId), lexer(text),
         bufferStart(text.data()),
-        values(0, NameHash{text.data()}, NameEq{text.data()}) {}
+        values(0, NameHash{{text.data(), text.data() + text.size()}},
+               NameEq{{text.data(), text.data() + text.size()}}) {}
 
   Operation *parseFile();
 
@@ -117,6 +120,7 @@ private:
   LogicalResult parseBlockLabel(PendingOp &frame);
   LogicalResult openRegion(PendingOp &frame);
   void closeBlockScope(PendingOp &frame);
+  void makeRoomForNames(size_t count);
 
   // Values.
   LogicalResult defineValue(StringRef name, Location location, Value value);
@@ -134,56 +138,58 @@ private:
   Lexer lexer;
   Token token;
 
-  /// A value name as its place in the source buffer: half the size of a
-  /// string_view, which matters with a million names in scope.
-  struct NameKey {
-    uint32_t offset, length;
+  /// The name of a value in the table: its '%' and the name characters
+  /// after it in the source.
+  struct NameText {
+    const char *base, *end;
+    absl::string_view operator()(const detail::ValueImpl *value) const {
+      const char *start = base + value->nameOffset, *p = start + 1;
+      while (p != end && isValueNameChar(*p))
+        ++p;
+      return absl::string_view(start, size_t(p - start));
+    }
   };
-  /// Hashes and compares names by their text in the buffer; lookups take
-  /// the text directly.
+  /// Hashes and compares the values of the table by their names; lookups
+  /// take the name's text directly.
   struct NameHash {
     using is_transparent = void;
-    const char *base;
-    size_t operator()(NameKey k) const {
-      return absl::Hash<absl::string_view>()(
-          absl::string_view(base + k.offset, k.length));
+    NameText text;
+    size_t operator()(const detail::ValueImpl *v) const {
+      return absl::Hash<absl::string_view>()(text(v));
     }
-    size_t operator()(absl::string_view text) const {
-      return absl::Hash<absl::string_view>()(text);
+    size_t operator()(absl::string_view name) const {
+      return absl::Hash<absl::string_view>()(name);
     }
   };
   struct NameEq {
     using is_transparent = void;
-    const char *base;
-    absl::string_view text(NameKey k) const {
-      return absl::string_view(base + k.offset, k.length);
-    }
-    absl::string_view text(absl::string_view t) const { return t; }
+    NameText text;
+    absl::string_view of(const detail::ValueImpl *v) const { return text(v); }
+    absl::string_view of(absl::string_view name) const { return name; }
     template <typename A, typename B> bool operator()(A a, B b) const {
-      return text(a) == text(b);
+      return of(a) == of(b);
     }
   };
-  NameKey keyOf(StringRef name) const {
-    return NameKey{uint32_t(name.data() - bufferStart), uint32_t(name.size())};
-  }
 
   const char *bufferStart;
-  absl::flat_hash_map<NameKey, detail::ValueImpl *, NameHash, NameEq> values;
-  /// The names defined so far, in order, so that leaving a block can remove
-  /// its own. A name is never hidden (redefinition is an error), so removing
-  /// it is all that leaving its block needs.
-  std::vector<NameKey> undoLog;
+  /// The values whose names are in scope. A name is never hidden
+  /// (redefinition is an error), so leaving a block only has to remove the
+  /// names the block defined.
+  using NameSet = absl::flat_hash_set<detail::ValueImpl *, NameHash, NameEq>;
+  NameSet values;
+  /// The block of the file's top-level operations.
+  Block *topBlock = nullptr;
   std::vector<PendingOp> stack;
 };
 
 LogicalResult Parser::defineValue(StringRef name, Location location,
                                   Value value) {
-  auto [it, inserted] = values.try_emplace(keyOf(name), value.getImpl());
-  if (!inserted) {
+  detail::ValueImpl *impl = value.getImpl();
+  impl->nameOffset = uint32_t(name.data() - bufferStart);
+  if (!values.insert(impl).second) {
     context.emitError(location) << "redefinition of value '" << name << "'";
     return failure();
   }
-  undoLog.push_back(keyOf(name));
   return success();
 }
 
@@ -195,20 +201,53 @@ Value Parser::lookupValue(const Token &nameToken) {
                              nameToken.spelling + "'");
     return Value();
   }
-  return Value(it->second);
+  return Value(*it);
 }
 
 void Parser::closeBlockScope(PendingOp &frame) {
-  if (frame.blockScopeMark == 0) {
+  Block *block = frame.block;
+  if (!block)
+    return;
+  frame.block = nullptr;
+  if (frame.namesBeforeBlock == 0) {
     // Everything in scope belongs to this block: drop it all at once.
     values.clear();
-    undoLog.clear();
     return;
   }
-  while (undoLog.size() > frame.blockScopeMark) {
-    values.erase(undoLog.back());
-    undoLog.pop_back();
-  }
+  // Names of nested regions went when those regions ended.
+  for (unsigned i = 0; i < block->getNumArguments(); ++i)
+    values.erase(block->getArgument(i).getImpl());
+  for (Operation &op : *block)
+    for (unsigned i = 0; i < op.getNumResults(); ++i)
+      values.erase(op.getResult(i).getImpl());
+}
+
+void Parser::makeRoomForNames(size_t count) {
+  // The set grows when it is 7/8 full. Rehashing it in place would read
+  // every value and its name at random; inserting the names in scope anew,
+  // block by block in source order, reads both front to back. Small sets
+  // are left to grow by themselves.
+  size_t capacity = values.capacity();
+  if (capacity < 4096 || values.size() + count < capacity - capacity / 8)
+    return;
+  NameSet grown(0, values.hash_function(), values.key_eq());
+  grown.reserve(2 * (values.size() + count));
+  auto addBlock = [&](Block *block) {
+    if (!block)
+      return;
+    for (unsigned i = 0; i < block->getNumArguments(); ++i)
+      grown.insert(block->getArgument(i).getImpl());
+    for (Operation &op : *block)
+      for (unsigned i = 0; i < op.getNumResults(); ++i)
+        grown.insert(op.getResult(i).getImpl());
+  };
+  // The names in scope are those of the current block of every open region
+  // and of the top level.
+  addBlock(topBlock);
+  for (PendingOp &frame : stack)
+    addBlock(frame.block);
+  assert(grown.size() == values.size() && "names in scope were missed");
+  values.swap(grown);
 }
 
 Type Parser::parseSMTType(unsigned depth, const char *what) {
@@ -523,6 +562,7 @@ LogicalResult Parser::finishOperation(PendingOp &op, Block *into) {
   for (size_t i = 0; i < op.regions.size(); ++i)
     for (Block *block : op.regions[i])
       created->getRegion(unsigned(i)).push_back(block);
+  makeRoomForNames(op.results.size());
   into->push_back(created);
   for (size_t i = 0; i < op.results.size(); ++i)
     if (failed(defineValue(op.results[i].name, op.results[i].location,
@@ -541,7 +581,7 @@ LogicalResult Parser::openRegion(PendingOp &frame) {
   frame.regions.emplace_back();
   frame.block = nullptr;
   frame.labels.clear();
-  frame.blockScopeMark = undoLog.size();
+  frame.namesBeforeBlock = values.size();
   return success();
 }
 
@@ -578,10 +618,11 @@ LogicalResult Parser::parseBlockLabel(PendingOp &frame) {
   }
   if (failed(expect(TokenKind::Colon, "':' after the block label")))
     return failure();
+  makeRoomForNames(argNames.size());
   frame.block = Block::create(
       &context, TypeRange(dravn::ArrayRef<Type>(argTypes.data(), argTypes.size())));
   frame.regions.back().push_back(frame.block);
-  frame.blockScopeMark = undoLog.size();
+  frame.namesBeforeBlock = values.size();
   for (size_t i = 0; i < argNames.size(); ++i)
     if (failed(defineValue(argNames[i].name, argNames[i].location,
                            frame.block->getArgument(unsigned(i)))))
@@ -591,7 +632,7 @@ LogicalResult Parser::parseBlockLabel(PendingOp &frame) {
 
 Operation *Parser::parseFile() {
   consume();
-  Block *topBlock = Block::create(&context, {});
+  topBlock = Block::create(&context, {});
   // On an error, what was built so far stays unreachable in the arena.
   auto fail = []() -> Operation * { return nullptr; };
 
@@ -633,7 +674,7 @@ Operation *Parser::parseFile() {
         // The first block's label may be left out.
         frame.block = Block::create(&context, {});
         frame.regions.back().push_back(frame.block);
-        frame.blockScopeMark = undoLog.size();
+        frame.namesBeforeBlock = values.size();
       }
     }
     PendingOp op;
@@ -681,6 +722,12 @@ OwningOpRef<Operation *> zorv::parseSourceBuffer(uint32_t bufferId,
   const SourceBuffer *buffer = context.getSourceBuffer(bufferId);
   if (!buffer)
     return nullptr;
+  // Positions in the buffer (value names, columns) are 32-bit.
+  if (buffer->text.size() > std::numeric_limits<uint32_t>::max()) {
+    context.emitError(Location{bufferId, 1, 1})
+        << "input is larger than 4 GiB";
+    return nullptr;
+  }
   Parser parser(context, config, bufferId, StringRef(buffer->text));
   OwningOpRef<Operation *> result(parser.parseFile());
   if (result && config.verify && failed(verify(result.get())))
