@@ -50,6 +50,19 @@ bool writeSMTLIBFile(const std::string &path, Workload w, size_t n,
   return true;
 }
 
+} // namespace
+
+bool zorv::bench::prepareInputs(Workload w, size_t n, const CaseConfig &config,
+                                std::string &error) {
+  return writeIRFile(inputPath(config, w, n, ".zorv"), w, n, error) &&
+         writeSMTLIBFile(inputPath(config, w, n, ".let.smt2"), w, n,
+                         SMTLIBEncoding::Let, error) &&
+         writeSMTLIBFile(inputPath(config, w, n, ".flat.smt2"), w, n,
+                         SMTLIBEncoding::Flat, error);
+}
+
+namespace {
+
 uint64_t countOperations(Operation *top) {
   uint64_t count = 0;
   walk(top, [&](Operation *) { ++count; });
@@ -74,16 +87,10 @@ public:
   explicit ParseCase(bool verify) : verify(verify) {}
   bool setUp(Workload w, size_t n, const CaseConfig &config,
              std::string &error) override {
+    // Nothing else is parsed or kept in this process, so the memory of
+    // the first run is that of a fresh process reading the file.
     path = inputPath(config, w, n, ".zorv");
-    if (!writeIRFile(path, w, n, error))
-      return false;
-    ZORVContext context;
-    captureDiagnostics(context, error);
-    OwningOpRef<Operation *> top = parseSourceFile(path, context);
-    if (!top)
-      return false;
-    ops = countOperations(top.get());
-    return true;
+    return writeIRFile(path, w, n, error);
   }
   RunResult run() override {
     RunResult result;
@@ -97,6 +104,8 @@ public:
     return result;
   }
   void tearDownRun() override {
+    if (!ops && top)
+      ops = countOperations(top.get());
     top.reset();
     context.reset();
   }
@@ -235,7 +244,8 @@ public:
     if (!result.ok)
       result.error = "tool exited with status " +
                      std::to_string(child.exitStatus);
-    result.seconds = child.seconds;
+    result.seconds = child.cpuSeconds;
+    result.wallSeconds = child.seconds;
     result.peakBytes = child.peakBytes;
     result.bytes = fileSize(path);
     return result;
@@ -346,7 +356,9 @@ public:
         error = "cannot run " + config.cvc5Path;
         return false;
       }
-      startSeconds = i ? std::min(startSeconds, base.seconds) : base.seconds;
+      startSeconds =
+          i ? std::min(startSeconds, base.cpuSeconds) : base.cpuSeconds;
+      startWall = i ? std::min(startWall, base.seconds) : base.seconds;
       startBytes = i ? std::min(startBytes, base.peakBytes) : base.peakBytes;
     }
     return true;
@@ -358,7 +370,10 @@ public:
     if (!result.ok)
       result.error = "cvc5 exited with status " +
                      std::to_string(child.exitStatus);
-    result.seconds = std::max(0.0, child.seconds - startSeconds);
+    result.seconds = echo ? child.cpuSeconds
+                          : std::max(0.0, child.cpuSeconds - startSeconds);
+    result.wallSeconds =
+        echo ? child.seconds : std::max(0.0, child.seconds - startWall);
     result.peakBytes =
         child.peakBytes > startBytes ? child.peakBytes - startBytes : 0;
     result.bytes = fileSize(path);
@@ -371,7 +386,7 @@ private:
   bool echo;
   std::string path;
   std::vector<std::string> argv;
-  double startSeconds = 0;
+  double startSeconds = 0, startWall = 0;
   uint64_t startBytes = 0;
 };
 

@@ -30,9 +30,11 @@ struct RunResult {
   std::string error;
   /// Bytes written (printers) or read (parsers).
   uint64_t bytes = 0;
-  /// Cases that run a child process time and measure it themselves;
-  /// negative means the driver's clock and memory window apply.
+  /// Cases that run a child process time and measure it themselves (CPU
+  /// and wall seconds); negative means the driver's clocks and memory
+  /// window apply.
   double seconds = -1;
+  double wallSeconds = -1;
   uint64_t peakBytes = 0;
 };
 
@@ -56,6 +58,11 @@ struct CaseInfo {
   const char *name;
   const char *description;
 };
+/// Writes the input files of a workload (textual IR, SMT-LIB with lets and
+/// with define-funs) into the scratch directory, unless they exist.
+bool prepareInputs(Workload w, size_t n, const CaseConfig &config,
+                   std::string &error);
+
 /// Every case, in the order the report lists them.
 const std::vector<CaseInfo> &allCases();
 std::unique_ptr<Case> makeCase(const std::string &name);

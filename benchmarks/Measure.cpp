@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
@@ -17,6 +18,12 @@ using namespace zorv::bench;
 double zorv::bench::now() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+double zorv::bench::cpuNow() {
+  struct timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 namespace {
@@ -88,6 +95,10 @@ ProcessResult zorv::bench::runProcess(const std::vector<std::string> &argv,
   result.started = true;
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.peakBytes = uint64_t(usage.ru_maxrss) * 1024;
+  auto seconds = [](const struct timeval &t) {
+    return double(t.tv_sec) + double(t.tv_usec) * 1e-6;
+  };
+  result.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   return result;
 }
 

@@ -17,6 +17,10 @@ namespace zorv::bench {
 
 /// Seconds on a monotonic clock.
 double now();
+/// CPU seconds (user and system) used by this process so far. On a shared
+/// machine this is steadier than the wall clock: it does not count the time
+/// the process waits for a CPU.
+double cpuNow();
 
 /// Resident set size of this process now, and its high-water mark, in bytes.
 uint64_t currentRSS();
@@ -30,6 +34,8 @@ struct ProcessResult {
   /// Exit status (0 on success); -1 when killed by a signal.
   int exitStatus = -1;
   double seconds = 0;
+  /// CPU seconds of the child, user and system.
+  double cpuSeconds = 0;
   /// The child's peak resident set size in bytes.
   uint64_t peakBytes = 0;
 };

@@ -2,10 +2,15 @@
 //
 //   zorv-bench CASE WORKLOAD N [--min-runs R] [--min-time S] [--scratch DIR]
 //              [--tool PATH] [--cvc5 PATH]
+//   zorv-bench --prepare WORKLOAD N [--scratch DIR]
 //   zorv-bench --list
 //
+// --prepare writes the input files of a workload, so that the processes
+// that measure do not first build and free large texts.
 // The case runs at least R times and until S seconds have passed; the
-// report gives the fastest and the median run. Peak memory is measured on
+// report gives the fastest and the median run in CPU seconds (user and
+// system, of this process or of the child the case runs) and the fastest
+// in wall-clock seconds. Peak memory is measured on
 // the first run, which starts from a fresh high-water mark.
 //
 //===----------------------------------------------------------------------===//
@@ -27,6 +32,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: zorv-bench CASE WORKLOAD N [--min-runs R] "
                "[--min-time S] [--scratch DIR] [--tool PATH] [--cvc5 PATH]\n"
+               "       zorv-bench --prepare WORKLOAD N [--scratch DIR]\n"
                "       zorv-bench --list\n");
   return 2;
 }
@@ -86,6 +92,14 @@ int main(int argc, char **argv) {
     else
       return usage();
   }
+  if (caseName == "--prepare") {
+    std::string error;
+    if (!prepareInputs(*workload, n, config, error)) {
+      std::fprintf(stderr, "zorv-bench: %s\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  }
   if (!makeCase(caseName)) {
     std::fprintf(stderr, "zorv-bench: unknown case '%s' (see --list)\n",
                  caseName.c_str());
@@ -94,7 +108,7 @@ int main(int argc, char **argv) {
 
   std::string error;
   bool ok = true;
-  std::vector<double> times;
+  std::vector<double> times, wallTimes;
   uint64_t bytes = 0, peak = 0, ops = 0, inputBytes = 0;
   // The solvers' printers recurse as deep as the formula. The case lives
   // and dies on that one thread: cvc5 keeps its term store per thread.
@@ -112,9 +126,9 @@ int main(int argc, char **argv) {
     while (times.size() < minRuns ||
            (now() - started < minTime && times.size() < 100)) {
       uint64_t base = times.empty() ? startMemoryWindow() : 0;
-      double t0 = now();
+      double t0 = now(), c0 = cpuNow();
       RunResult result = measured->run();
-      double elapsed = now() - t0;
+      double elapsed = now() - t0, cpu = cpuNow() - c0;
       if (times.empty())
         peak = result.seconds >= 0 ? result.peakBytes
                : peakRSS() > base  ? peakRSS() - base
@@ -125,7 +139,9 @@ int main(int argc, char **argv) {
         finish();
         return;
       }
-      times.push_back(result.seconds >= 0 ? result.seconds : elapsed);
+      times.push_back(result.seconds >= 0 ? result.seconds : cpu);
+      wallTimes.push_back(result.wallSeconds >= 0 ? result.wallSeconds
+                                                  : elapsed);
       bytes = result.bytes;
       measured->tearDownRun();
     }
@@ -133,17 +149,20 @@ int main(int argc, char **argv) {
   });
 
   std::sort(times.begin(), times.end());
+  std::sort(wallTimes.begin(), wallTimes.end());
   double best = times.empty() ? 0 : times.front();
   double median = times.empty() ? 0 : times[times.size() / 2];
+  double wallBest = wallTimes.empty() ? 0 : wallTimes.front();
   std::printf("{\"case\": %s, \"workload\": %s, \"n\": %zu, \"ok\": %s, "
               "\"error\": %s, \"ops\": %llu, \"input_bytes\": %llu, "
               "\"bytes\": %llu, \"runs\": %zu, \"seconds_min\": %.6f, "
-              "\"seconds_median\": %.6f, \"peak_bytes\": %llu}\n",
+              "\"seconds_median\": %.6f, \"wall_seconds_min\": %.6f, "
+              "\"peak_bytes\": %llu}\n",
               jsonString(caseName).c_str(),
               jsonString(workloadName(*workload)).c_str(), n,
               ok ? "true" : "false", jsonString(error).c_str(),
               (unsigned long long)ops, (unsigned long long)inputBytes,
-              (unsigned long long)bytes, times.size(), best, median,
+              (unsigned long long)bytes, times.size(), best, median, wallBest,
               (unsigned long long)peak);
   return ok ? 0 : 1;
 }
