@@ -31,9 +31,12 @@
 #include "dravn/raw_ostream.h"
 
 #include <array>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace zorv;
 using namespace zorv::smt;
@@ -68,7 +71,17 @@ struct ScopeState {
   /// Every block in the scope, its body included. A value defined in any
   /// other block cannot be named in the scope's script.
   dravn::DenseSet<const Block *> blocks;
+  /// The uninterpreted sorts declared, in order, with their arities. A
+  /// reset forgets them, so they are declared again after every reset.
+  std::vector<std::pair<StringRef, uint32_t>> sorts;
 };
+
+void writeSortDeclaration(raw_indented_ostream &out, StringRef identifier,
+                          uint32_t arity) {
+  out << "(declare-sort ";
+  smt::detail::writeSymbol(out, identifier);
+  out << " " << arity << ")\n";
+}
 
 /// The context of printing one expression.
 struct VisitorInfo {
@@ -246,8 +259,13 @@ const char *findTypeProblem(Type type, dravn::DenseSet<Type> &checked) {
         return "sort type must have a string identifier";
       break;
     }
-    for (uint32_t i = 0; i < storage->numParams; ++i)
+    for (uint32_t i = 0; i < storage->numParams; ++i) {
+      // SMT-LIB is first order: a function is no sort of an argument, a
+      // result, an array or a sort parameter.
+      if (storage->params[i] && storage->params[i]->kind == TypeKind::Func)
+        return "a function type cannot be part of another type";
       stack.push_back(Type(storage->params[i]));
+    }
   }
   return nullptr;
 }
@@ -277,11 +295,18 @@ private:
 };
 
 LogicalResult SortDeclarationPass::checkTypes(Operation *op) {
-  for (unsigned i = 0; i < op->getNumResults(); ++i)
-    if (const char *problem =
-            findTypeProblem(op->getResult(i).getType(), soundTypes))
+  for (unsigned i = 0; i < op->getNumResults(); ++i) {
+    Type type = op->getResult(i).getType();
+    if (const char *problem = findTypeProblem(type, soundTypes))
       return op->emitError() << "result " << i << " has an invalid type: "
                              << problem;
+    // Only a declared function can be applied; any other function-valued
+    // term, such as an ite of two functions, has no SMT-LIB form.
+    if (type.isa<SMTFuncType>() && !isa<DeclareFunOp>(op) &&
+        getSMTOpcode(op))
+      return op->emitError() << "result " << i << " has an invalid type: "
+                             << "only a declaration can be a function";
+  }
   for (unsigned i = 0; i < op->getNumOperands(); ++i)
     if (const char *problem =
             findTypeProblem(op->getOperand(i).getType(), soundTypes))
@@ -332,9 +357,8 @@ LogicalResult SortDeclarationPass::declareSort(SortType sort, Operation *op) {
     return op->emitError() << "sort identifier '" << name
                            << "' is a reserved word that cannot be quoted";
 
-  out << "(declare-sort ";
-  smt::detail::writeSymbol(out, name);
-  out << " " << arity << ")\n";
+  scope.sorts.emplace_back(name, arity);
+  writeSortDeclaration(out, name, arity);
   return success();
 }
 
@@ -523,11 +547,18 @@ struct QuantifierState {
   /// The worklist and context of the body or of the current pattern term.
   Worklist worklist;
   std::optional<VisitorInfo> exprInfo;
+  /// The lets of the body or of a pattern term are closed at its end, so
+  /// what it binds must not outlive it: a later term that needs the same
+  /// value prints it again.
+  std::optional<ValueNameScope> exprScope;
 
   void startExpression(Value root, Operation *user) {
+    exprScope.reset();
+    exprScope.emplace(nameTable);
     worklist.push_back({root, user});
     exprInfo.emplace(VisitorInfo{out, nameTable, width + 8, 0, rope});
   }
+  void endExpression() { exprScope.reset(); }
 };
 
 /// The stream that renders one inlined term into its rope.
@@ -951,7 +982,8 @@ ExpressionVisitor::openQuantifier(Operation *op, VisitorInfo &info) {
                            ? parts.boundVarNames[i].cast<StringAttr>().getValue()
                            : StringRef("tmp");
     state->boundNames.push_back(
-        smt::detail::formatSymbol(names.newName(prefix)));
+        smt::detail::formatSymbol(
+            smt::detail::newSymbolName(names, prefix)));
     state->nameTable.insert(arg, ValueText{state->boundNames.back()});
     if (i)
       out << " ";
@@ -980,6 +1012,7 @@ void ExpressionVisitor::closeBody(QuantifierState &state) {
   writeValue(bodyValue, *state.exprInfo);
   for (unsigned i = 0; i < state.exprInfo->openLetCount; ++i)
     state.out << ")";
+  state.endExpression();
   if (state.parts.weight != 0)
     state.out << " :weight " << state.parts.weight;
   if (!state.parts.patterns.empty())
@@ -1010,6 +1043,7 @@ void ExpressionVisitor::closeTerm(QuantifierState &state, Value term) {
   writeValue(term, *state.exprInfo);
   for (unsigned i = 0; i < state.exprInfo->openLetCount; ++i)
     state.out << ")";
+  state.endExpression();
 }
 
 void ExpressionVisitor::closeQuantifier(QuantifierState &state) {
@@ -1024,15 +1058,79 @@ void ExpressionVisitor::closeQuantifier(QuantifierState &state) {
 // Second pass: statements
 //===----------------------------------------------------------------------===//
 
+/// Where set-logic may stand: first in its scope, or first after a reset.
+/// Solvers reject it anywhere else, and reject a second one.
+class LogicPlacement {
+public:
+  /// Writes the set_logic operations among [from, end) that come before the
+  /// first operation writing a command; they are skipped later. `verify`
+  /// checks each before it is read (null when that was done).
+  LogicalResult hoist(Block::iterator from, Block::iterator end,
+                      raw_indented_ostream &out,
+                      SortDeclarationPass *verify) {
+    for (; from != end; ++from) {
+      Operation *op = &*from;
+      if (writesCommand(op))
+        break;
+      auto setLogic = dyn_cast<SetLogicOp>(op);
+      if (!setLogic)
+        continue;
+      if (verify && failed(verify->checkOperation(op)))
+        return failure();
+      if (failed(write(setLogic, out)))
+        return failure();
+      hoisted.insert(op);
+    }
+    return success();
+  }
+
+  /// Writes a set_logic where it stands, if it may stand there.
+  LogicalResult writeInPlace(SetLogicOp op, raw_indented_ostream &out) {
+    if (hoisted.contains(op.getOperation()))
+      return success();
+    if (commandWritten && !logicSet)
+      return op.emitError(
+          "logic must be set before the other commands of its solver scope, "
+          "or right after a reset");
+    return write(op, out);
+  }
+
+  void noteCommand() { commandWritten = true; }
+  void noteReset() { commandWritten = logicSet = false; }
+
+  /// Whether `op` writes a command in the second pass, or may: set-logic
+  /// cannot be moved before it.
+  static bool writesCommand(Operation *op) {
+    return op->getNumRegions() != 0 || isa<DeclareFunOp>(op) ||
+           isa<AssertOp>(op) || isa<CheckOp>(op) || isa<PushOp>(op) ||
+           isa<PopOp>(op) || isa<ResetOp>(op);
+  }
+
+private:
+  LogicalResult write(SetLogicOp op, raw_indented_ostream &out) {
+    if (!smt::detail::isSimpleSymbol(op.getLogic()))
+      return op.emitError("logic must be an SMT-LIB simple symbol");
+    if (logicSet)
+      return op.emitError("logic is already set");
+    out << "(set-logic " << op.getLogic() << ")\n";
+    logicSet = true;
+    return success();
+  }
+
+  bool commandWritten = false;
+  bool logicSet = false;
+  dravn::DenseSet<Operation *> hoisted;
+};
+
 class StatementVisitor
     : public SMTOpVisitor<StatementVisitor, LogicalResult,
                           raw_indented_ostream &, ValueNameTable &> {
 public:
   StatementVisitor(const SMTEmissionOptions &options, Namespace &names,
-                   const ScopeState &scope,
-                   dravn::ArrayRef<Operation *> hoistedLogic)
+                   const ScopeState &scope, Block *body, LogicPlacement &logic)
       : options(options), typeVisitor(options), names(names),
-        exprVisitor(options, names, scope), hoistedLogic(hoistedLogic) {}
+        exprVisitor(options, names, scope), scope(scope), body(body),
+        logic(logic) {}
 
   using SMTOpVisitor::visitSMTOp;
   LogicalResult visitSMTOp(BoolConstantOp op, raw_indented_ostream &,
@@ -1059,25 +1157,26 @@ public:
                            ValueNameTable &table);
   LogicalResult visitSMTOp(AssertOp op, raw_indented_ostream &out,
                            ValueNameTable &table);
-  LogicalResult visitSMTOp(ResetOp, raw_indented_ostream &out,
-                           ValueNameTable &) {
-    out << "(reset)\n";
-    return success();
-  }
+  LogicalResult visitSMTOp(ResetOp op, raw_indented_ostream &out,
+                           ValueNameTable &);
   LogicalResult visitSMTOp(PushOp op, raw_indented_ostream &out,
                            ValueNameTable &) {
     out << "(push " << op.getCount() << ")\n";
+    logic.noteCommand();
     return success();
   }
   LogicalResult visitSMTOp(PopOp op, raw_indented_ostream &out,
                            ValueNameTable &) {
     out << "(pop " << op.getCount() << ")\n";
+    logic.noteCommand();
     return success();
   }
   LogicalResult visitSMTOp(CheckOp op, raw_indented_ostream &out,
                            ValueNameTable &table);
   LogicalResult visitSMTOp(SetLogicOp op, raw_indented_ostream &out,
-                           ValueNameTable &);
+                           ValueNameTable &) {
+    return logic.writeInPlace(op, out);
+  }
   LogicalResult visitUnhandledSMTOp(Operation *op, raw_indented_ostream &,
                                     ValueNameTable &) {
     if (isa<Int2BVOp>(op) || isa<BV2IntOp>(op))
@@ -1095,10 +1194,29 @@ public:
   ExpressionVisitor exprVisitor;
 
 private:
-  /// The set_logic operations that were written before the sort
-  /// declarations.
-  dravn::ArrayRef<Operation *> hoistedLogic;
+  const ScopeState &scope;
+  Block *body;
+  LogicPlacement &logic;
 };
+
+LogicalResult StatementVisitor::visitSMTOp(ResetOp op,
+                                           raw_indented_ostream &out,
+                                           ValueNameTable &) {
+  out << "(reset)\n";
+  logic.noteReset();
+  // What follows the reset starts afresh: a set_logic right after it, then
+  // the sort declarations, which the reset has forgotten.
+  Operation *operation = op;
+  if (operation->getBlock() == body &&
+      failed(logic.hoist(std::next(Block::iterator(operation)), body->end(),
+                         out, nullptr)))
+    return failure();
+  for (const auto &[identifier, arity] : scope.sorts)
+    writeSortDeclaration(out, identifier, arity);
+  if (!scope.sorts.empty())
+    logic.noteCommand();
+  return success();
+}
 
 LogicalResult StatementVisitor::visitSMTOp(DeclareFunOp op,
                                            raw_indented_ostream &out,
@@ -1107,7 +1225,7 @@ LogicalResult StatementVisitor::visitSMTOp(DeclareFunOp op,
   StringRef base = prefix ? *prefix : "tmp";
   if (failed(checkSymbolName(op, base, "name prefix")))
     return failure();
-  StringRef name = names.newName(base);
+  StringRef name = smt::detail::newSymbolName(names, base);
   table.insert(op.getResult(), ValueText{smt::detail::formatSymbol(name)});
 
   Type type = op.getType();
@@ -1116,6 +1234,7 @@ LogicalResult StatementVisitor::visitSMTOp(DeclareFunOp op,
   out << " ";
   typeVisitor.print(type, out);
   out << ")\n";
+  logic.noteCommand();
   return success();
 }
 
@@ -1135,6 +1254,7 @@ LogicalResult StatementVisitor::visitSMTOp(AssertOp op,
   Value asserted = op.getInput();
   Worklist worklist{{asserted, op}};
   VisitorInfo info{out, table, /*indentWidth=*/8, /*openLetCount=*/0};
+  logic.noteCommand();
   out << "(assert ";
   if (failed(exprVisitor.printExpression(worklist, info)))
     return failure();
@@ -1163,39 +1283,13 @@ LogicalResult StatementVisitor::visitSMTOp(CheckOp op,
                             << "' region must be empty";
   }
   out << "(check-sat)\n";
-  return success();
-}
-
-/// Whether `logic` can follow set-logic: solvers take only a simple symbol.
-LogicalResult checkLogic(SetLogicOp op) {
-  if (!smt::detail::isSimpleSymbol(op.getLogic()))
-    return op.emitError("logic must be an SMT-LIB simple symbol");
-  return success();
-}
-
-LogicalResult StatementVisitor::visitSMTOp(SetLogicOp op,
-                                           raw_indented_ostream &out,
-                                           ValueNameTable &) {
-  for (Operation *hoisted : hoistedLogic)
-    if (hoisted == op.getOperation())
-      return success();
-  if (failed(checkLogic(op)))
-    return failure();
-  out << "(set-logic " << op.getLogic() << ")\n";
+  logic.noteCommand();
   return success();
 }
 
 //===----------------------------------------------------------------------===//
 // Solver scopes
 //===----------------------------------------------------------------------===//
-
-/// Whether `op` writes a command in the second pass, or may: set-logic
-/// cannot be moved before it.
-bool writesCommand(Operation *op) {
-  return op->getNumRegions() != 0 || isa<DeclareFunOp>(op) ||
-         isa<AssertOp>(op) || isa<CheckOp>(op) || isa<PushOp>(op) ||
-         isa<PopOp>(op) || isa<ResetOp>(op);
-}
 
 /// Writes everything of one solver scope after its comment line.
 LogicalResult emit(SolverOp solver, const SMTEmissionOptions &options,
@@ -1214,31 +1308,23 @@ LogicalResult emit(SolverOp solver, const SMTEmissionOptions &options,
 
   // set-logic must be a script's first command, so the set_logic
   // operations that open the body come before the sort declarations.
-  dravn::SmallVector<Operation *, 1> hoistedLogic;
-  for (Operation &op : *body) {
-    if (writesCommand(&op))
-      break;
-    auto setLogic = dyn_cast<SetLogicOp>(&op);
-    if (!setLogic)
-      continue;
-    if (failed(sortPass.checkOperation(&op)) || failed(checkLogic(setLogic)))
-      return failure();
-    stream << "(set-logic " << setLogic.getLogic() << ")\n";
-    hoistedLogic.push_back(&op);
-  }
+  LogicPlacement logic;
+  if (failed(logic.hoist(body->begin(), body->end(), stream, &sortPass)))
+    return failure();
 
   for (Operation &op : *body)
     if (zorv::walk(&op, [&](Operation *nested) {
           return sortPass.visit(nested);
         }).wasInterrupted())
       return failure();
+  if (!scope.sorts.empty())
+    logic.noteCommand();
 
   ValueNameTable table;
   ValueNameScope solverScope(table);
   Namespace names;
   names.reserve("");
-  smt::detail::reservePredefinedSymbols(names);
-  StatementVisitor statements(options, names, scope, hoistedLogic);
+  StatementVisitor statements(options, names, scope, body, logic);
   for (Operation &op : *body)
     if (zorv::walk(&op, [&](Operation *nested) {
           return failed(statements.dispatchSMTOpVisitor(nested, stream, table))

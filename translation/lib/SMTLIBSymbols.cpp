@@ -3,6 +3,7 @@
 
 #include "zorv/Support/Namespace.h"
 
+#include "dravn/DenseMap.h"
 #include "dravn/raw_ostream.h"
 
 #include <algorithm>
@@ -26,21 +27,75 @@ constexpr dravn::StringRef reservedWords[] = {
     "get-value", "pop", "push", "reset", "reset-assertions", "set-info",
     "set-logic", "set-option"};
 
-/// Function and constant symbols of the theories whose terms the export
-/// writes. Solvers reject a declaration that shadows one of them.
+/// Function symbols that solvers define; with all theories on (as cvc5 is
+/// without set-logic), declaring one of them again, or naming a sort like
+/// one, is rejected. The theories whose terms the export writes come first.
 constexpr dravn::StringRef predefinedFunctions[] = {
     // Core.
-    "true", "false", "not", "=>", "and", "or", "xor", "=", "distinct", "ite",
-    // Integers.
-    "-", "+", "*", "div", "mod", "abs", "<=", "<", ">=", ">",
-    // Bit-vectors, with the extensions of the QF_BV logic.
-    "concat", "extract", "repeat", "zero_extend", "sign_extend", "rotate_left",
-    "rotate_right", "bvnot", "bvand", "bvor", "bvneg", "bvadd", "bvmul",
-    "bvudiv", "bvurem", "bvshl", "bvlshr", "bvult", "bvnand", "bvnor", "bvxor",
-    "bvxnor", "bvcomp", "bvsub", "bvsdiv", "bvsrem", "bvsmod", "bvashr",
-    "bvule", "bvugt", "bvuge", "bvslt", "bvsle", "bvsgt", "bvsge",
-    // Arrays, and the constant array of `(as const ...)`.
-    "select", "store", "const"};
+    "not", "=>", "and", "or", "xor", "=", "distinct", "ite",
+    // Integers and reals.
+    "-", "+", "*", "div", "mod", "abs", "<=", "<", ">=", ">", "/", "to_real",
+    "to_int", "is_int", "^",
+    // Bit-vectors, with the extensions of the QF_BV logic and of cvc5.
+    "concat", "bvnot", "bvand", "bvor", "bvneg", "bvadd", "bvmul", "bvudiv",
+    "bvurem", "bvshl", "bvlshr", "bvult", "bvnand", "bvnor", "bvxor", "bvxnor",
+    "bvcomp", "bvsub", "bvsdiv", "bvsrem", "bvsmod", "bvashr", "bvule",
+    "bvugt", "bvuge", "bvslt", "bvsle", "bvsgt", "bvsge", "bv2nat", "bvredor",
+    "bvredand", "bvuaddo", "bvsaddo", "bvumulo", "bvsmulo", "bvusubo",
+    "bvssubo", "bvsdivo",
+    // Arrays.
+    "select", "store",
+    // Transcendentals and powers.
+    "exp", "sin", "cos", "tan", "csc", "sec", "cot", "arcsin", "arccos",
+    "arctan", "arccsc", "arcsec", "arccot", "sqrt", "int.pow2",
+    // Strings and regular expressions.
+    "str.++", "str.len", "str.<", "str.<=", "str.at", "str.substr",
+    "str.prefixof", "str.suffixof", "str.contains", "str.indexof",
+    "str.replace", "str.replace_all", "str.replace_re", "str.replace_re_all",
+    "str.is_digit", "str.to_code", "str.from_code", "str.to_int",
+    "str.from_int", "str.to_re", "str.in_re", "str.rev", "str.update",
+    "str.to_lower", "str.to_upper", "str.indexof_re", "re.++", "re.union",
+    "re.inter", "re.*", "re.+", "re.opt", "re.range", "re.comp", "re.diff",
+    "char",
+    // Sequences.
+    "seq.unit", "seq.++", "seq.len", "seq.extract", "seq.update", "seq.at",
+    "seq.nth", "seq.contains", "seq.indexof", "seq.replace", "seq.prefixof",
+    "seq.suffixof", "seq.rev", "seq.replace_all",
+    // Sets, relations, bags and tables.
+    "set.singleton", "set.union", "set.inter", "set.minus", "set.member",
+    "set.subset", "set.insert", "set.card", "set.complement", "set.choose",
+    "set.is_singleton", "set.map", "set.filter", "set.fold", "rel.tclosure",
+    "rel.transpose", "rel.product", "rel.join", "rel.join_image", "rel.iden",
+    "rel.group", "rel.aggr", "rel.project", "bag", "bag.union_max",
+    "bag.union_disjoint", "bag.inter_min", "bag.difference_subtract",
+    "bag.difference_remove", "bag.subbag", "bag.count", "bag.member",
+    "bag.duplicate_removal", "bag.card", "bag.choose", "bag.is_singleton",
+    "bag.from_set", "bag.to_set", "bag.map", "bag.filter", "bag.fold",
+    "bag.partition", "table.product", "table.project", "table.join",
+    "table.group",
+    // Floating point.
+    "fp", "fp.abs", "fp.neg", "fp.add", "fp.sub", "fp.mul", "fp.div",
+    "fp.fma", "fp.sqrt", "fp.rem", "fp.roundToIntegral", "fp.min", "fp.max",
+    "fp.leq", "fp.lt", "fp.geq", "fp.gt", "fp.eq", "fp.isNormal",
+    "fp.isSubnormal", "fp.isZero", "fp.isInfinite", "fp.isNaN",
+    "fp.isNegative", "fp.isPositive", "fp.to_real",
+    // Datatypes, tuples and separation logic.
+    "tuple", "tuple.project", "is", "update", "sep", "pto", "wand"};
+
+/// Constants that solvers define: declaring one again is accepted, but a
+/// use of it is then ambiguous.
+constexpr dravn::StringRef predefinedConstants[] = {
+    "true", "false", "real.pi", "re.none", "re.all", "re.allchar",
+    "seq.empty", "set.empty", "set.universe", "bag.empty", "RNE", "RNA",
+    "RTP", "RTN", "RTZ", "roundNearestTiesToEven", "roundNearestTiesToAway",
+    "roundTowardPositive", "roundTowardNegative", "roundTowardZero",
+    "sep.nil", "sep.emp"};
+
+/// Indexed and qualified identifiers that the export writes, and z3's
+/// binder: harmless as sort names, but no declaration should take them.
+constexpr dravn::StringRef otherReservedSymbols[] = {
+    "extract", "repeat", "zero_extend", "sign_extend", "rotate_left",
+    "rotate_right", "const", "lambda"};
 
 /// Sort names that SMT-LIB's theories or the solvers define; declaring one
 /// of them again is rejected.
@@ -87,13 +142,33 @@ bool smt::detail::isPredefinedFunctionName(dravn::StringRef name) {
   return contains(predefinedFunctions, name);
 }
 
+bool smt::detail::isReservedForDeclarations(dravn::StringRef name) {
+  static const dravn::DenseSet<dravn::StringRef> reserved = [] {
+    dravn::DenseSet<dravn::StringRef> names;
+    for (dravn::StringRef word : reservedWords)
+      names.insert(word);
+    for (dravn::StringRef symbol : predefinedFunctions)
+      names.insert(symbol);
+    for (dravn::StringRef symbol : predefinedConstants)
+      names.insert(symbol);
+    for (dravn::StringRef symbol : otherReservedSymbols)
+      names.insert(symbol);
+    return names;
+  }();
+  return reserved.contains(name);
+}
+
 bool smt::detail::isUnquotableReservedWord(dravn::StringRef name) {
   // z3 reads |_| and |as| as the reserved words themselves.
   return name == "_" || name == "as";
 }
 
 bool smt::detail::isSimpleSymbol(dravn::StringRef name) {
-  if (name.empty() || (name.front() >= '0' && name.front() <= '9'))
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  if (name.empty() || isDigit(name.front()))
+    return false;
+  // z3 reads "-1x" as the number -1 followed by x.
+  if (name.size() > 1 && name.front() == '-' && isDigit(name[1]))
     return false;
   for (char c : name)
     if (!isSymbolCharacter(static_cast<unsigned char>(c)))
@@ -120,9 +195,12 @@ void smt::detail::writeSymbol(dravn::raw_ostream &os, dravn::StringRef name) {
   os << '|' << name << '|';
 }
 
-void smt::detail::reservePredefinedSymbols(Namespace &names) {
-  for (dravn::StringRef word : reservedWords)
-    names.reserve(word);
-  for (dravn::StringRef symbol : predefinedFunctions)
-    names.reserve(symbol);
+dravn::StringRef smt::detail::newSymbolName(Namespace &names,
+                                             dravn::StringRef base) {
+  // Taking a reserved name just before it is first asked for has the same
+  // effect as taking them all when the namespace is made: no other base
+  // has a variant ("B_N") that equals a reserved name.
+  if (isReservedForDeclarations(base))
+    names.reserve(base);
+  return names.newName(base);
 }

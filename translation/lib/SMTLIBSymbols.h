@@ -37,8 +37,8 @@ enum class SymbolProblem {
 SymbolProblem getSymbolProblem(dravn::StringRef name);
 
 /// Whether `name` is a simple symbol: not empty, made of letters, digits and
-/// ~ ! @ $ % ^ & * _ - + = < > . ? /, not starting with a digit, and not a
-/// reserved word.
+/// ~ ! @ $ % ^ & * _ - + = < > . ? /, not starting with a digit (nor with
+/// "-" and a digit, which z3 reads as a number), and not a reserved word.
 bool isSimpleSymbol(dravn::StringRef name);
 
 /// Whether `name` is one of SMT-LIB's reserved words or command names.
@@ -47,9 +47,12 @@ bool isReservedWord(dravn::StringRef name);
 /// Whether `name` is the name of a sort that SMT-LIB or a solver predefines.
 bool isPredefinedSortName(dravn::StringRef name);
 
-/// Whether `name` is a function or constant symbol of a theory whose terms
-/// the export writes (core, integers, bit-vectors, arrays).
+/// Whether `name` is a function symbol that solvers predefine.
 bool isPredefinedFunctionName(dravn::StringRef name);
+
+/// Whether no declaration or bound variable may take `name`: a reserved
+/// word, or a function or constant symbol that solvers predefine.
+bool isReservedForDeclarations(dravn::StringRef name);
 
 /// Whether solvers read `name` as a reserved word even when it is quoted.
 bool isUnquotableReservedWord(dravn::StringRef name);
@@ -59,9 +62,9 @@ bool isUnquotableReservedWord(dravn::StringRef name);
 std::string formatSymbol(dravn::StringRef name);
 void writeSymbol(dravn::raw_ostream &os, dravn::StringRef name);
 
-/// Takes every reserved word and predefined function symbol in `names`, so
-/// that declarations and bound variables never shadow one of them.
-void reservePredefinedSymbols(Namespace &names);
+/// A new name in `names` for a declaration or bound variable: `base`, or
+/// its next free variant when `base` is taken or reserved for solvers.
+dravn::StringRef newSymbolName(Namespace &names, dravn::StringRef base);
 
 } // namespace zorv::smt::detail
 

@@ -7,6 +7,7 @@
 (check-sat)
 (reset)
 (set-logic QF_UF)
-(declare-const v Bool)
+(declare-sort U 0)
+(declare-const v U)
 (check-sat)
 (reset)

@@ -1,0 +1,11 @@
+; solver scope 0
+(declare-sort |-5| 0)
+(declare-const |-1x| Int)
+(declare-const |-0| |-5|)
+(declare-const -x Int)
+(declare-const +5 Int)
+(assert (exists ((|-2| |-5|))
+        (= |-2| |-0|)))
+(assert (= (+ |-1x| -x +5) 0))
+(check-sat)
+(reset)

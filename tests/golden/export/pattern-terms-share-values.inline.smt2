@@ -1,0 +1,12 @@
+; solver scope 0
+(declare-fun f (Int) Int)
+(declare-const k Int)
+(assert (forall ((x Int) (y Int))
+                ( ! (let ((tmp (f k)))
+                (<= x tmp))
+                :pattern ((let ((tmp_0 (+ y 1)))
+                tmp_0)(let ((tmp_1 (+ y 1)))
+                (+ y tmp_1)) (let ((tmp_2 (f k)))
+                (+ (f x) tmp_2))))))
+(check-sat)
+(reset)

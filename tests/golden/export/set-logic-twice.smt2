@@ -1,0 +1,2 @@
+; solver scope 0
+(set-logic QF_LIA)

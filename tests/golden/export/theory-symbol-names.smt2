@@ -1,0 +1,12 @@
+; solver scope 0
+(declare-const str.len_0 Int)
+(declare-const fp.add_0 Int)
+(declare-const to_real_0 Int)
+(declare-const RNE_0 Int)
+(declare-const re.none_0 Int)
+(declare-const tuple_0 Int)
+(declare-fun lambda_0 (Int) Int)
+(declare-const RNE_0_0 Int)
+(assert (= (+ (lambda_0 str.len_0) fp.add_0 to_real_0 RNE_0 re.none_0 tuple_0 RNE_0_0) 0))
+(check-sat)
+(reset)
