@@ -29,6 +29,7 @@ public:
   Term declareIntFun(const std::string &name) {
     return declare(s.mkFunctionSort({integer}, integer), name);
   }
+  Term bvConst(uint64_t k) { return s.mkBitVector(32, k & 0xffffffff); }
   Term bvAdd(Term a, Term b) {
     return s.mkTerm(cvc5::Kind::BITVECTOR_ADD, {a, b});
   }

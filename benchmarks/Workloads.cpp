@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
 using namespace zorv::bench;
@@ -61,6 +62,15 @@ public:
   }
   Term declareIntFun(const std::string &name) {
     return declare(name, "func<(int) -> int>");
+  }
+  Term bvConst(uint64_t k) {
+    Term t = define();
+    char digits[16];
+    std::snprintf(digits, sizeof(digits), "%08llx", (unsigned long long)(k & 0xffffffff));
+    text += "smt.bv.constant [value = #x";
+    text += digits;
+    text += "] : bv<32>\n";
+    return t;
   }
   Term bvAdd(Term a, Term b) { return binary("smt.bv.add", a, b, "", "bv<32>"); }
   Term bvUlt(Term a, Term b) {
@@ -199,6 +209,17 @@ public:
   Term declareIntFun(const std::string &name) {
     text += "(declare-fun " + name + " (Int) Int)\n";
     return leaf(Sort::Int, name);
+  }
+  Term bvConst(uint64_t k) {
+    Node node;
+    node.kind = Node::Const;
+    node.sort = Sort::BV;
+    char digits[16];
+    std::snprintf(digits, sizeof(digits), "#x%08llx",
+                  (unsigned long long)(k & 0xffffffff));
+    node.text = digits;
+    nodes.push_back(std::move(node));
+    return Term(nodes.size() - 1);
   }
   Term bvAdd(Term a, Term b) { return app("bvadd", Sort::BV, a, b); }
   Term bvUlt(Term a, Term b) { return app("bvult", Sort::Bool, a, b); }

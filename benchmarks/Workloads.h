@@ -7,7 +7,7 @@
 //
 // A builder B provides a handle type B::Term and:
 //   beginScope(), endScope()          one solver scope (one script)
-//   declareBV(name), declareIntFun(name)
+//   declareBV(name), declareIntFun(name), bvConst(k)
 //   bvAdd(a, b), bvUlt(a, b), eq(a, b)
 //   intConst(k), intAdd(a, b), intGe(a, b), apply(f, a)
 //   beginForall(name) -> bound variable
@@ -41,8 +41,6 @@ std::optional<Workload> parseWorkload(const std::string &name);
 /// that every workload of size n holds about n operations.
 inline constexpr size_t opsPerQuantifier = 12;
 inline constexpr size_t opsPerScope = 10;
-/// Distinct leaves of the balanced tree.
-inline constexpr size_t treeLeaves = 16;
 
 template <typename B> void buildWorkload(Workload w, size_t n, B &b) {
   using Term = typename B::Term;
@@ -76,19 +74,21 @@ template <typename B> void buildWorkload(Workload w, size_t n, B &b) {
   }
   case Workload::Tree: {
     // A complete binary tree in heap order: node i has children 2i and
-    // 2i+1; indices past n are leaves, drawn from a few declared constants.
-    // Every inner node has one use.
+    // 2i+1. Half the operations are additions, the other half the leaves,
+    // distinct constants, so that no two subtrees are equal (the solvers
+    // would otherwise share them). Every node has one use.
     b.beginScope();
-    std::vector<Term> leaves;
-    for (size_t i = 0; i < treeLeaves; ++i)
-      leaves.push_back(b.declareBV("v" + std::to_string(i)));
-    std::vector<Term> nodes(n + 1);
+    Term x = b.declareBV("x");
+    size_t inner = std::max<size_t>(1, n / 2);
+    std::vector<Term> nodes(inner + 1);
     auto child = [&](size_t i) {
-      return i > n ? leaves[i % treeLeaves] : nodes[i];
+      return i > inner ? b.bvConst(uint64_t(i)) : nodes[i];
     };
-    for (size_t i = n; i >= 1; --i)
-      nodes[i] = b.bvAdd(child(2 * i), child(2 * i + 1));
-    b.assertTerm(b.eq(nodes[1], leaves[0]));
+    for (size_t i = inner; i >= 1; --i) {
+      Term left = child(2 * i);
+      nodes[i] = b.bvAdd(left, child(2 * i + 1));
+    }
+    b.assertTerm(b.eq(nodes[1], x));
     b.checkSat();
     b.endScope();
     return;

@@ -50,6 +50,9 @@ public:
                                      1, &integer, integer);
     return Z3_func_decl_to_ast(c, f);
   }
+  Term bvConst(uint64_t k) {
+    return Z3_mk_unsigned_int64(c, k & 0xffffffff, bv);
+  }
   Term bvAdd(Term a, Term b) { return Z3_mk_bvadd(c, a, b); }
   Term bvUlt(Term a, Term b) { return Z3_mk_bvult(c, a, b); }
   Term eq(Term a, Term b) { return Z3_mk_eq(c, a, b); }

@@ -1,13 +1,14 @@
 //===- zorv-bench.cpp - Runs one case and reports it as a JSON line -------===//
 //
-//   zorv-bench CASE WORKLOAD N [--min-runs R] [--min-time S] [--scratch DIR]
-//              [--tool PATH] [--cvc5 PATH]
+//   zorv-bench CASE WORKLOAD N [--min-runs R] [--min-time S] [--max-time M]
+//              [--scratch DIR] [--tool PATH] [--cvc5 PATH]
 //   zorv-bench --prepare WORKLOAD N [--scratch DIR]
 //   zorv-bench --list
 //
 // --prepare writes the input files of a workload, so that the processes
 // that measure do not first build and free large texts.
-// The case runs at least R times and until S seconds have passed; the
+// The case runs at least R times and until S seconds have passed, but stops
+// repeating once M seconds have passed (default 60); the
 // report gives the fastest and the median run in CPU seconds (user and
 // system, of this process or of the child the case runs) and the fastest
 // in wall-clock seconds. Peak memory is measured on
@@ -31,7 +32,8 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: zorv-bench CASE WORKLOAD N [--min-runs R] "
-               "[--min-time S] [--scratch DIR] [--tool PATH] [--cvc5 PATH]\n"
+               "[--min-time S] [--max-time M] [--scratch DIR] [--tool PATH] "
+               "[--cvc5 PATH]\n"
                "       zorv-bench --prepare WORKLOAD N [--scratch DIR]\n"
                "       zorv-bench --list\n");
   return 2;
@@ -73,7 +75,7 @@ int main(int argc, char **argv) {
   CaseConfig config;
   config.toolPath = ZORV_BENCH_TOOL;
   unsigned minRuns = 3;
-  double minTime = 1.0;
+  double minTime = 1.0, maxTime = 60.0;
   for (int i = 4; i < argc; ++i) {
     std::string flag = argv[i];
     if (i + 1 >= argc)
@@ -83,6 +85,8 @@ int main(int argc, char **argv) {
       minRuns = unsigned(std::max(1, std::atoi(value.c_str())));
     else if (flag == "--min-time")
       minTime = std::atof(value.c_str());
+    else if (flag == "--max-time")
+      maxTime = std::atof(value.c_str());
     else if (flag == "--scratch")
       config.scratchDir = value;
     else if (flag == "--tool")
@@ -123,8 +127,15 @@ int main(int argc, char **argv) {
       return;
     }
     double started = now();
-    while (times.size() < minRuns ||
-           (now() - started < minTime && times.size() < 100)) {
+    auto more = [&] {
+      double spent = now() - started;
+      if (times.empty())
+        return true;
+      if (spent >= maxTime || times.size() >= 100)
+        return false;
+      return times.size() < minRuns || spent < minTime;
+    };
+    while (more()) {
       uint64_t base = times.empty() ? startMemoryWindow() : 0;
       double t0 = now(), c0 = cpuNow();
       RunResult result = measured->run();

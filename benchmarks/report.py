@@ -1,0 +1,375 @@
+#!/usr/bin/env python3
+"""Turns the measurements of scripts/bench.sh into the results table and
+the scaling plot.
+
+    report.py RESULTS.jsonl TABLE.md PLOT.png
+
+RESULTS.jsonl holds one JSON object per line: first the machine, then one
+line per measurement as zorv-bench prints it.
+"""
+
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pngplot import plot  # noqa: E402
+
+WORKLOADS = ['ladder', 'chain', 'tree', 'quantifiers', 'scopes']
+
+
+class Results:
+    def __init__(self, path):
+        self.machine = {}
+        self.rows = {}
+        with open(path) as f:
+            for line in f:
+                line = line.strip()
+                if not line:
+                    continue
+                d = json.loads(line)
+                if 'machine' in d:
+                    self.machine = d['machine']
+                else:
+                    self.rows[(d['case'], d['workload'], d['n'])] = d
+        self.sizes = sorted({n for (_, _, n) in self.rows})
+
+    def get(self, case, w, n):
+        d = self.rows.get((case, w, n))
+        return d if d and d.get('ok') else None
+
+    def seconds(self, case, w, n):
+        d = self.get(case, w, n)
+        return d['seconds_min'] if d else None
+
+    def peak(self, case, w, n):
+        d = self.get(case, w, n)
+        return d['peak_bytes'] if d else None
+
+    def nbytes(self, case, w, n):
+        d = self.get(case, w, n)
+        return d['bytes'] if d else None
+
+    def ops(self, w, n):
+        for case in ('parse', 'export', 'parse-noverify', 'export-inline'):
+            d = self.get(case, w, n)
+            if d and d.get('ops'):
+                return d['ops']
+        return None
+
+    def failure(self, case, w, n):
+        d = self.rows.get((case, w, n))
+        if d is None:
+            return 'not run'
+        return None if d.get('ok') else d.get('error') or 'failed'
+
+
+def ms(seconds):
+    if seconds is None:
+        return '-'
+    value = seconds * 1000
+    if value >= 100:
+        return f'{value:,.0f}'
+    if value >= 10:
+        return f'{value:.1f}'
+    return f'{value:.2f}'
+
+
+def ratio(a, b):
+    if a is None or b is None or b == 0:
+        return '-'
+    r = a / b
+    return f'{r:.1f}x' if r >= 1 else f'{r:.2f}x'
+
+
+def mb(n):
+    return '-' if n is None else f'{n / 1e6:,.1f}'
+
+
+def size_name(n):
+    exponent = len(str(n)) - 1
+    return f'10^{exponent}' if n == 10 ** exponent else str(n)
+
+
+def table(header, rows):
+    lines = ['| ' + ' | '.join(header) + ' |',
+             '|' + '|'.join('---' if i == 0 else '---:' for i in range(len(header))) + '|']
+    lines += ['| ' + ' | '.join(str(c) for c in row) + ' |' for row in rows]
+    return '\n'.join(lines)
+
+
+def verdict(ok):
+    return 'met' if ok else '**not met**'
+
+
+def targets(r):
+    big = max(r.sizes)
+    prev = sorted(r.sizes)[-2] if len(r.sizes) > 1 else None
+    rows = []
+
+    def add(name, required, measured, ok):
+        rows.append([name, required, measured,
+                     '-' if ok is None else verdict(ok)])
+
+    ours, z3 = r.seconds('export', 'ladder', big), r.seconds('z3-print', 'ladder', big)
+    q = z3 / ours if ours and z3 else None
+    add(f'export, ladder {size_name(big)}, inlining off, vs z3 printer',
+        'z3 / ours >= 4', ratio(z3, ours) + f' ({ms(ours)} ms vs {ms(z3)} ms)',
+        None if q is None else q >= 4)
+
+    ours, z3 = r.seconds('export-inline', 'chain', big), r.seconds('z3-print', 'chain', big)
+    q = z3 / ours if ours and z3 else None
+    add(f'export, chain {size_name(big)}, inlining on, vs z3 printer',
+        'z3 / ours >= 4', ratio(z3, ours) + f' ({ms(ours)} ms vs {ms(z3)} ms)',
+        None if q is None else q >= 4)
+
+    if prev:
+        a, b = r.seconds('export-inline', 'chain', big), r.seconds('export-inline', 'chain', prev)
+        q = a / b if a and b else None
+        add(f'inlining on is linear: chain {size_name(big)} / chain {size_name(prev)}',
+            '<= 12x', ratio(a, b) + f' ({ms(a)} ms vs {ms(b)} ms)',
+            None if q is None else q <= 12)
+
+    ours, z3 = r.seconds('parse', 'ladder', big), r.seconds('z3-parse-let', 'ladder', big)
+    q = z3 / ours if ours and z3 else None
+    add(f'parse, ladder {size_name(big)}, vs z3 parser (nested lets)',
+        'z3 / ours >= 5', ratio(z3, ours) + f' ({ms(ours)} ms vs {ms(z3)} ms)',
+        None if q is None else q >= 5)
+
+    d = r.get('parse', 'ladder', big)
+    if d and d.get('ops'):
+        per_op = (d['peak_bytes'] - d['input_bytes']) / d['ops']
+        add(f'peak memory, parsed ladder {size_name(big)}, beyond the input text',
+            '<= 150 bytes/op',
+            f'{per_op:.0f} bytes/op ({mb(d["peak_bytes"])} MB peak, '
+            f'{mb(d["input_bytes"])} MB input)', per_op <= 150)
+    else:
+        add(f'peak memory, parsed ladder {size_name(big)}', '<= 150 bytes/op', '-', None)
+
+    for case, floor, what in (('export', 'floor', 'inlining off'),
+                              ('export-inline', 'floor-inline', 'inlining on')):
+        worst, worst_w = None, None
+        for w in WORKLOADS:
+            a, b = r.seconds(case, w, big), r.seconds(floor, w, big)
+            if a and b and (worst is None or a / b > worst):
+                worst, worst_w = a / b, w
+        add(f'export within 10x of the write-only floor, {what}, {size_name(big)}',
+            'ours / floor <= 10',
+            '-' if worst is None else f'{worst:.0f}x (worst: {worst_w})',
+            None if worst is None else worst <= 10)
+    return table(['target', 'required', 'measured', 'result'], rows)
+
+
+def export_table(r):
+    rows = []
+    for w in WORKLOADS:
+        for n in r.sizes:
+            off, on = r.seconds('export', w, n), r.seconds('export-inline', w, n)
+            z3, cvc5 = r.seconds('z3-print', w, n), r.seconds('cvc5-print', w, n)
+            f_off, f_on = r.seconds('floor', w, n), r.seconds('floor-inline', w, n)
+            rows.append([f'{w} {size_name(n)}', r.ops(w, n) or '-', ms(off), ms(on),
+                         ms(z3), ms(cvc5), ratio(z3, off), ratio(z3, on),
+                         ratio(cvc5, on), ratio(off, f_off), ratio(on, f_on)])
+    return table(['workload', 'ops', 'ours off ms', 'ours on ms', 'z3 ms',
+                  'cvc5 ms', 'z3/ours off', 'z3/ours on', 'cvc5/ours on',
+                  'ours off/floor', 'ours on/floor'], rows)
+
+
+def export_space_table(r):
+    rows = []
+    for w in WORKLOADS:
+        for n in r.sizes:
+            rows.append([f'{w} {size_name(n)}',
+                         mb(r.nbytes('export', w, n)), mb(r.nbytes('export-inline', w, n)),
+                         mb(r.nbytes('z3-print', w, n)), mb(r.nbytes('cvc5-print', w, n)),
+                         mb(r.peak('export', w, n)), mb(r.peak('export-inline', w, n)),
+                         mb(r.peak('z3-print', w, n)), mb(r.peak('cvc5-print', w, n))])
+    return table(['workload', 'out MB ours off', 'out MB ours on', 'out MB z3',
+                  'out MB cvc5', 'peak MB ours off', 'peak MB ours on',
+                  'peak MB z3', 'peak MB cvc5'], rows)
+
+
+def parse_table(r):
+    rows = []
+    for w in WORKLOADS:
+        for n in r.sizes:
+            ours = r.seconds('parse', w, n)
+            z3l, z3f = r.seconds('z3-parse-let', w, n), r.seconds('z3-parse-flat', w, n)
+            cl, cf = r.seconds('cvc5-parse-let', w, n), r.seconds('cvc5-parse-flat', w, n)
+            peers = [t for t in (cl, cf) if t is not None]
+            d = r.get('parse', w, n)
+            per_op = ('-' if not d or not d.get('ops') else
+                      f"{(d['peak_bytes'] - d['input_bytes']) / d['ops']:.0f}")
+            rows.append([f'{w} {size_name(n)}', r.ops(w, n) or '-', ms(ours),
+                         ms(r.seconds('parse-noverify', w, n)), ms(z3l), ms(z3f),
+                         ms(cl), ms(cf), ratio(z3l, ours),
+                         ratio(min(peers) if peers else None, ours),
+                         mb(r.peak('parse', w, n)), per_op,
+                         mb(r.peak('z3-parse-let', w, n)),
+                         mb(r.peak('cvc5-parse-flat', w, n))])
+    return table(['workload', 'ops', 'ours ms', 'ours, no verify ms', 'z3 lets ms',
+                  'z3 define-funs ms', 'cvc5 lets ms', 'cvc5 define-funs ms',
+                  'z3 lets/ours', 'cvc5 best/ours', 'peak MB ours',
+                  'ours bytes/op beyond input', 'peak MB z3 lets',
+                  'peak MB cvc5 define-funs'], rows)
+
+
+def input_table(r):
+    rows = []
+    for w in WORKLOADS:
+        for n in r.sizes:
+            def inp(case):
+                d = r.get(case, w, n)
+                return mb(d['input_bytes']) if d else '-'
+            rows.append([f'{w} {size_name(n)}', inp('parse'), inp('z3-parse-let'),
+                         inp('cvc5-parse-flat')])
+    return table(['workload', 'IR text MB', 'SMT-LIB lets MB',
+                  'SMT-LIB define-funs MB'], rows)
+
+
+def tool_table(r):
+    rows = []
+    for w in WORKLOADS:
+        for n in r.sizes:
+            off, on = r.seconds('tool', w, n), r.seconds('tool-inline', w, n)
+            echo = r.seconds('cvc5-echo', w, n)
+            rows.append([f'{w} {size_name(n)}', ms(off), ms(on), ms(echo),
+                         ratio(echo, off), mb(r.peak('tool', w, n)),
+                         mb(r.peak('tool-inline', w, n)), mb(r.peak('cvc5-echo', w, n))])
+    return table(['workload', 'ours off ms', 'ours on ms', 'cvc5 echo ms',
+                  'cvc5 echo/ours off', 'peak MB ours off', 'peak MB ours on',
+                  'peak MB cvc5 echo'], rows)
+
+
+def failures(r):
+    lines = []
+    for (case, w, n), d in sorted(r.rows.items()):
+        if not d.get('ok'):
+            lines.append(f'- {case}, {w} {size_name(n)}: {d.get("error") or "failed"}')
+    return '\n'.join(lines) if lines else 'None.'
+
+
+def make_plot(r, path):
+    blue, light, red, green, gray, purple = ((31, 90, 180), (90, 170, 240),
+                                             (200, 40, 40), (30, 150, 60),
+                                             (120, 120, 120), (150, 60, 170))
+
+    def series(label, case, w, color, dash=None, value=None):
+        points = []
+        for n in r.sizes:
+            x = r.ops(w, n) or n
+            y = value(case, w, n) if value else r.seconds(case, w, n)
+            if y:
+                points.append((x, y))
+        return {'label': label, 'color': color, 'dash': dash, 'points': points}
+
+    def beyond_input(case, w, n):
+        d = r.get(case, w, n)
+        return d['peak_bytes'] - d['input_bytes'] if d else None
+
+    panels = []
+    for w in ('ladder', 'chain'):
+        panels.append((f'export, {w}', 'operations', 'CPU seconds', [
+            series('ours, inlining off', 'export', w, blue),
+            series('ours, inlining on', 'export-inline', w, light, (10, 6)),
+            series('z3 printer', 'z3-print', w, red),
+            series('cvc5 toString', 'cvc5-print', w, green),
+            series('write-only floor', 'floor', w, gray, (4, 4)),
+        ]))
+    panels.append(('parse, ladder', 'operations', 'CPU seconds', [
+        series('ours (with verification)', 'parse', 'ladder', blue),
+        series('z3, nested lets', 'z3-parse-let', 'ladder', red),
+        series('z3, define-funs', 'z3-parse-flat', 'ladder', red, (10, 6)),
+        series('cvc5, nested lets', 'cvc5-parse-let', 'ladder', green),
+        series('cvc5, define-funs', 'cvc5-parse-flat', 'ladder', green, (10, 6)),
+    ]))
+    panels.append(('peak memory, parsing the ladder', 'operations', 'bytes', [
+        series('ours, beyond the input', 'parse', 'ladder', blue, value=beyond_input),
+        series('z3, nested lets', 'z3-parse-let', 'ladder', red, value=r.peak),
+        series('cvc5, nested lets', 'cvc5-parse-let', 'ladder', green, value=r.peak),
+        series('cvc5, define-funs', 'cvc5-parse-flat', 'ladder', purple, (10, 6),
+               value=r.peak),
+    ]))
+    plot(path, panels, title='zorv-smtlib against the solvers\' printers and parsers')
+
+
+def main():
+    if len(sys.argv) != 4:
+        sys.exit(__doc__)
+    r = Results(sys.argv[1])
+    m = r.machine
+    out = [
+        '# Benchmarks',
+        '',
+        'Generated by `scripts/bench.sh` (then `benchmarks/report.py`); do not edit.',
+        'Raw measurements: [benchmarks.jsonl](benchmarks.jsonl). Method and findings:',
+        '[performance.md](performance.md). Plot: [scaling.png](scaling.png).',
+        '',
+        f"Machine: {m.get('cpu', '?')}, {m.get('cpus', '?')} CPUs, load average "
+        f"{m.get('load_before', '?')} before and {m.get('load_after', '?')} after the run "
+        f"(the machine was shared). Commit {m.get('commit', '?')}, {m.get('date', '?')}. "
+        f"{m.get('z3', '')}; {m.get('cvc5', '')}.",
+        '',
+        'Times are the fastest of several runs in CPU seconds of the measuring',
+        'process (user + system), shown in milliseconds; ratios above 1 mean we are',
+        'faster (peer / ours) or slower than the floor (ours / floor). Peak memory is',
+        'the growth of the resident set during the first run. "ops" counts the',
+        'operations of our IR, the same DAG every peer gets.',
+        '',
+        '## Targets',
+        '',
+        targets(r),
+        '',
+        '## Export against the solvers\' printers',
+        '',
+        'Ours: `exportSMTLIB` into a string. z3: `Z3_benchmark_to_smtlib_string` on',
+        'the DAG built with z3\'s C API (it binds every shared term with a let, like',
+        'ours with inlining off). cvc5: `Sort::toString` and `Term::toString` pieces',
+        'joined into a script (it binds terms used twice and writes single-use terms',
+        'in place, like ours with inlining on). Floor: a loop that writes the same',
+        'bytes, in lines of the same average length, into the same kind of stream.',
+        '',
+        export_table(r),
+        '',
+        'Output size and peak memory of the printers:',
+        '',
+        export_space_table(r),
+        '',
+        '## Parse against the solvers\' parsers',
+        '',
+        'Ours: `parseSourceFile` on the textual IR, with verification (also shown',
+        'without). z3: `Z3_parse_smtlib2_file`. cvc5: `cvc5 --parse-only` on the file,',
+        'less the same command on an empty script (start-up). Two SMT-LIB encodings of',
+        'the same DAG: nested lets inside each assertion (as our export writes them),',
+        'and one zero-argument `define-fun` per operation. z3 parses lets in linear',
+        'time but define-funs in quadratic time (measured at the smallest size only);',
+        'cvc5 is linear in both.',
+        '',
+        parse_table(r),
+        '',
+        'Input sizes:',
+        '',
+        input_table(r),
+        '',
+        '## Host tool, end to end',
+        '',
+        '`zorv-translate --export-smtlib FILE` (with and without',
+        '`--smtlibexport-inline-single-use-values`) as a whole process writing to',
+        '/dev/null, against `cvc5 --parse-only -o raw-benchmark` on the define-fun',
+        'encoding, which reads an SMT-LIB script and writes it back: both read text',
+        'and write SMT-LIB. Whole processes, start-up included.',
+        '',
+        tool_table(r),
+        '',
+        '## Measurements that failed',
+        '',
+        failures(r),
+        '',
+    ]
+    with open(sys.argv[2], 'w') as f:
+        f.write('\n'.join(out))
+    make_plot(r, sys.argv[3])
+
+
+if __name__ == '__main__':
+    main()

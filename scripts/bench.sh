@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Measures speed and memory side by side with z3's and cvc5's own printers
+# and parsers, and regenerates docs/benchmarks.md (the results table),
+# docs/benchmarks.jsonl (every measurement) and docs/scaling.png (log-log
+# plot).
+#
+#   scripts/bench.sh                     all workloads at 10^4, 10^5, 10^6
+#   BENCH_SIZES="10000 100000" scripts/bench.sh    fewer sizes
+#   BUILD_DIR=/path/to/build scripts/bench.sh      another build directory
+#
+# Every measurement is its own process (zorv-bench), so that peak memory is
+# that of the one case. Takes about an hour with the default sizes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+build=${BUILD_DIR:-$root/build-bench}
+sizes=${BENCH_SIZES:-"10000 100000 1000000"}
+workloads=${BENCH_WORKLOADS:-"ladder chain tree quantifiers scopes"}
+# Seconds one measurement may take before it is recorded as a timeout.
+case_timeout=${BENCH_TIMEOUT:-900}
+
+./scripts/setup.sh
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DZORV_BUILD_BENCHMARKS=ON >/dev/null
+cmake --build "$build" --target zorv-bench zorv-translate
+
+bench="$build/benchmarks/zorv-bench"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/zorv-bench.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+results="$scratch/results.jsonl"
+: >"$results"
+
+# z3 expands zero-argument define-funs by copying: its parse time grows
+# with the square of the size (45 s at 10^4 on the reference machine), so
+# that encoding is measured at the smallest size only.
+skip() { # case n
+  [ "$1" = z3-parse-flat ] && [ "$2" -gt 10000 ]
+}
+
+cases=$("$bench" --list | awk '{print $1}')
+{
+  echo "{\"machine\": {\"cpu\": \"$(lscpu | sed -n 's/^Model name: *//p' | head -1)\","
+  echo " \"cpus\": $(nproc), \"load_before\": \"$(cut -d' ' -f1-3 /proc/loadavg)\","
+  echo " \"commit\": \"$(git rev-parse --short HEAD)$(git diff --quiet HEAD -- framework translation support benchmarks || echo +changes)\","
+  echo " \"date\": \"$(date -u +%Y-%m-%dT%H:%MZ)\","
+  echo " \"z3\": \"$(z3 --version | head -1)\", \"cvc5\": \"$(cvc5 --version | head -1)\"}}"
+} | tr -d '\n' >"$scratch/machine.json"
+echo >>"$scratch/machine.json"
+
+for n in $sizes; do
+  for w in $workloads; do
+    "$bench" --prepare "$w" "$n" --scratch "$scratch"
+    for c in $cases; do
+      if skip "$c" "$n"; then
+        continue
+      fi
+      if [ "$n" -ge 1000000 ]; then runs=3; else runs=5; fi
+      echo "  $c $w $n" >&2
+      line=$(timeout "$case_timeout" "$bench" "$c" "$w" "$n" --scratch "$scratch" \
+               --min-runs "$runs" --min-time 1 --max-time 60) || status=$?
+      if [ -z "${line:-}" ]; then
+        line="{\"case\": \"$c\", \"workload\": \"$w\", \"n\": $n, \"ok\": false, \"error\": \"timeout or crash (status ${status:-?})\"}"
+      fi
+      echo "$line" >>"$results"
+      unset line status
+    done
+    rm -f "$scratch/$w-$n".*
+  done
+done
+
+sed -i "s/\"load_before\"/\"load_after\": \"$(cut -d' ' -f1-3 /proc/loadavg)\", &/" \
+  "$scratch/machine.json"
+mkdir -p docs
+cat "$scratch/machine.json" "$results" >docs/benchmarks.jsonl
+python3 benchmarks/report.py docs/benchmarks.jsonl docs/benchmarks.md docs/scaling.png
+echo "wrote docs/benchmarks.md, docs/benchmarks.jsonl and docs/scaling.png"
