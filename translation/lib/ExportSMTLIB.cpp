@@ -270,6 +270,15 @@ const char *findTypeProblem(Type type, dravn::DenseSet<Type> &checked) {
   return nullptr;
 }
 
+/// Whether `value` is a literal, or a constant array (whose own element
+/// the pass checks where it meets that array): cvc5 takes nothing else as
+/// the element of a constant array.
+bool isConstantTerm(Value value) {
+  Operation *def = value.getDefiningOp();
+  return def && (isa<BoolConstantOp>(def) || isa<IntConstantOp>(def) ||
+                 isa<BVConstantOp>(def) || isa<ArrayBroadcastOp>(def));
+}
+
 /// The first pass over one solver scope: rejects operations that are not
 /// SMT or not well-formed, and writes a declare-sort line for every
 /// uninterpreted sort that the scope's types contain.
@@ -391,6 +400,10 @@ zorv::WalkResult SortDeclarationPass::visit(Operation *op) {
   }
   if (failed(checkOperation(op)))
     return zorv::WalkResult::interrupt();
+  if (isa<ArrayBroadcastOp>(op) && !isConstantTerm(op->getOperand(0))) {
+    op->emitError("the value of a constant array must be a constant");
+    return zorv::WalkResult::interrupt();
+  }
 
   for (Region &region : op->getRegions())
     for (Block &block : region)
