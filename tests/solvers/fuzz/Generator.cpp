@@ -51,8 +51,9 @@ constexpr uint64_t kNoFrame = 0;
 class ScopeGenerator {
 public:
   ScopeGenerator(ZORVContext *context, Random &rng, Block *body, bool ground,
-                 int budget)
+                 int budget, bool avoidKnownFaults)
       : context(context), rng(rng), ground(ground), budget(budget),
+        avoidKnownFaults(avoidKnownFaults),
         scopeBuilder(OpBuilder::atBlockEnd(body)), cur(&scopeBuilder) {
     pushFrames(1);
     choosePalette();
@@ -74,6 +75,8 @@ public:
   void check() { make<CheckOp>(); }
   Type randomType(bool allowArrays = true);
   bool isGround() const { return ground; }
+  /// After this, generate() writes no logic: a command came first.
+  void noLogic() { started = true; }
 
 private:
   // Types.
@@ -82,6 +85,11 @@ private:
   Type bvType(int64_t width) { return BitVectorType::get(context, width); }
   unsigned randomWidth();
   Type randomScalarType();
+  /// A sort to index arrays by: cvc5 cannot relate some store chains over
+  /// Bool-indexed arrays ("does not yet support write-chains connecting two
+  /// different constant arrays"), so bv<1> stands for the two-element
+  /// domain.
+  Type arrayDomain(Type type) { return type.isa<BoolType>() ? bvType(1) : type; }
   void choosePalette();
 
   // Frames of the solver stack and the values that live in them.
@@ -149,8 +157,19 @@ private:
     return range.isa<BoolType>() || range.isa<IntType>() ||
            range.isa<BitVectorType>();
   }
+  /// A constant array. All constant arrays of one sort hold the same
+  /// element: cvc5 cannot relate store chains over different ones ("does
+  /// not yet support write-chains connecting two different constant
+  /// arrays").
   Value broadcast(ArrayType type) {
-    return make<ArrayBroadcastOp>(type, constant(type.getRangeType()));
+    Value &element = broadcastElements[type.getImpl()];
+    if (!element) {
+      // At scope level, so that every later region may use it.
+      OpBuilder *saved = std::exchange(cur, &scopeBuilder);
+      element = constant(type.getRangeType());
+      cur = saved;
+    }
+    return make<ArrayBroadcastOp>(type, element);
   }
   Value sortTerm(Type type, int depth);
   Value select(Type range, int depth);
@@ -170,6 +189,7 @@ private:
   Random &rng;
   bool ground;
   int budget;
+  bool avoidKnownFaults;
   OpBuilder scopeBuilder;
   OpBuilder *cur;
 
@@ -185,6 +205,7 @@ private:
   std::unordered_map<const void *, uint64_t> frameOf;
   std::unordered_map<const void *, std::vector<Value>> pool;
   std::vector<Value> functions;
+  std::unordered_map<const void *, Value> broadcastElements;
   /// Declarations made while a region was being filled; they belong to the
   /// scope and survive the region's end.
   std::vector<std::vector<Value>> scopeLevelSinceMark;
@@ -238,7 +259,10 @@ void ScopeGenerator::choosePalette() {
     // Uninterpreted sorts, some with parameters; a hidden one is never
     // declared as a constant, so it occurs only inside other types and as
     // the sort of bound variables.
-    std::vector<std::string> ids = validSortNames();
+    std::vector<std::string> ids;
+    for (const std::string &id : validSortNames())
+      if (!avoidKnownFaults || !looksLikeNumber(id))
+        ids.push_back(id);
     for (int i = 0, n = int(rng.between(0, 3)); i < n && !ids.empty(); ++i) {
       size_t at = rng.below(ids.size());
       std::string id = ids[at];
@@ -257,12 +281,14 @@ void ScopeGenerator::choosePalette() {
     }
   }
   for (int i = 0, n = int(rng.between(0, 2)); i < n; ++i) {
-    Type domain = ground ? randomScalarType() : rng.pick(palette);
+    // cvc5 refuses arrays indexed by arrays.
+    Type domain = arrayDomain(ground ? randomScalarType() : randomType(false));
     // Ground scopes keep to scalar ranges: a nested array has no constant
     // to start from.
     Type range = ground ? randomScalarType()
                  : rng.percent(15)
-                     ? ArrayType::get(context, randomScalarType(), rng.pick(palette))
+                     ? ArrayType::get(context, arrayDomain(randomScalarType()),
+                                      rng.pick(palette))
                      : rng.pick(palette);
     if (domain.isa<BitVectorType>() && domain.cast<BitVectorType>().getWidth() > 64)
       domain = bvType(8);
@@ -438,7 +464,14 @@ std::string ScopeGenerator::symbolName() {
   if (rng.percent(35))
     return std::string(1, char('a' + rng.below(6))) +
            std::to_string(rng.below(4));
-  return rng.pick(validSymbolNames());
+  for (;;) {
+    const std::vector<std::string> &names =
+        rng.percent(80) || avoidKnownFaults ? validSymbolNames()
+                                            : theorySymbolNames();
+    std::string name = rng.pick(names);
+    if (!avoidKnownFaults || !looksLikeNumber(name))
+      return name;
+  }
 }
 
 Value ScopeGenerator::declare(Type type, std::optional<std::string> name,
@@ -696,7 +729,7 @@ Value ScopeGenerator::select(Type range, int depth) {
       candidates.push_back(t);
   Type arrayType = !candidates.empty() && rng.percent(70)
                        ? rng.pick(candidates)
-                       : ArrayType::get(context, randomScalarType(), range);
+                       : ArrayType::get(context, arrayDomain(randomScalarType()), range);
   Value array = term(arrayType, depth - 1);
   Value index = term(arrayType.cast<ArrayType>().getDomainType(), depth - 1);
   return make<ArraySelectOp>(array, index);
@@ -1005,6 +1038,8 @@ Value ScopeGenerator::atomAbout(Value var, int depth) {
     return application(f, depth, args);
   }
   default: {
+    if (type.isa<ArrayType>() || type.isa<BoolType>())
+      return make<EqOp>(ValueRange{var, term(type, depth - 1)});
     Value array = term(ArrayType::get(context, type, boolType()), depth - 1);
     return make<ArraySelectOp>(array, var);
   }
@@ -1021,17 +1056,30 @@ Value ScopeGenerator::patternTerm(ValueRange vars) {
   if (chosen.empty())
     chosen.push_back(vars[rng.below(vars.size())]);
   Value v = chosen.front();
+  // An operand besides the variables: any term, or (avoiding the known
+  // fault of shared let names) one that is never let-bound or is new here.
+  auto operand = [&](Type type) {
+    if (!avoidKnownFaults)
+      return term(type, 0);
+    if (Value c = constant(type))
+      return c;
+    if (type.isa<ArrayType>() && broadcastable(type))
+      return broadcast(type.cast<ArrayType>());
+    return declare(type, symbolName());
+  };
   switch (rng.weighted({6, 2, 2})) {
   case 1:
     if (v.getType().isa<IntType>())
-      return make<IntAddOp>(ValueRange{v, term(v.getType(), 0)});
+      return make<IntAddOp>(ValueRange{v, operand(v.getType())});
     if (v.getType().isa<BitVectorType>())
-      return make<BVAddOp>(v, term(v.getType(), 0));
+      return make<BVAddOp>(v, operand(v.getType()));
     [[fallthrough]];
-  case 2: {
-    Value array = term(ArrayType::get(context, v.getType(), randomType(false)), 0);
-    return make<ArraySelectOp>(array, v);
-  }
+  case 2:
+    if (!v.getType().isa<ArrayType>() && !v.getType().isa<BoolType>()) {
+      Value array = operand(ArrayType::get(context, v.getType(), randomType(false)));
+      return make<ArraySelectOp>(array, v);
+    }
+    [[fallthrough]];
   default: {
     std::vector<Type> domain;
     for (Value c : chosen)
@@ -1216,7 +1264,8 @@ void ScopeGenerator::step() {
   } else {
     actions = {{Assert, 16}, {Quantified, 12}, {SymbolicCheck, 14},
                {Push, depth < 6 ? 6u : 0u}, {Pop, depth ? 6u : 0u}, {Check, 8},
-               {Declare, 4}, {Chain, 2}, {DeadTerm, 2}, {Reset, 1}};
+               {Declare, 4}, {Chain, 2}, {DeadTerm, 2},
+               {Reset, avoidKnownFaults ? 0u : 1u}};
   }
   std::vector<unsigned> weights;
   for (auto &a : actions)
@@ -1351,7 +1400,7 @@ unsigned drawSize(Random &rng, const GeneratorLimits &limits) {
 }
 
 void addValidScopes(ZORVContext *context, Random &rng, Block *top,
-                    unsigned size) {
+                    unsigned size, bool avoid) {
   unsigned scopes = unsigned(rng.weighted({0, 50, 30, 15, 5}));
   if (rng.percent(8)) {
     // Operations outside every solver scope write nothing.
@@ -1361,7 +1410,7 @@ void addValidScopes(ZORVContext *context, Random &rng, Block *top,
   for (unsigned i = 0; i < scopes; ++i) {
     bool ground = rng.percent(55);
     ScopeGenerator scope(context, rng, newScope(context, rng, top), ground,
-                         int(std::max(1u, size / scopes)));
+                         int(std::max(1u, size / scopes)), avoid);
     scope.generate();
   }
 }
@@ -1382,7 +1431,7 @@ std::string unwritableName(Random &rng, const std::string &tag) {
 }
 
 void addFaultCase(ZORVContext *context, Random &rng, Program &program,
-                  Block *top) {
+                  Block *top, bool avoid) {
   enum Case {
     BadDeclName, BadBoundName, BadSortName, NestedBadSort, PredefinedSort,
     BadLogic, Int2BV, BV2Int, NoPattern, SortArity, ForeignOp, SolverInputs,
@@ -1405,13 +1454,16 @@ void addFaultCase(ZORVContext *context, Random &rng, Program &program,
       "function-typed sort parameter", "function-typed bound variable",
       "nested solver scope", "constant array of a term that is not a constant"};
   Case kind = Case(rng.below(NumCases));
+  // The export writes these unreadably; see GeneratorLimits.
+  while (avoid && kind >= FuncIte && kind != NestedSolver)
+    kind = Case(rng.below(NumCases));
   program.label = labels[kind];
   program.expectation = kind >= DoubtfulSort ? Expectation::AcceptOrReject
                                              : Expectation::Reject;
 
   // A small valid scope first, so that the fault is not the first thing.
   if (rng.percent(50))
-    addValidScopes(context, rng, top, unsigned(rng.between(3, 40)));
+    addValidScopes(context, rng, top, unsigned(rng.between(3, 40)), avoid);
 
   OpBuilder topBuilder = OpBuilder::atBlockEnd(top);
   if (kind == SolverInputs) {
@@ -1431,7 +1483,7 @@ void addFaultCase(ZORVContext *context, Random &rng, Program &program,
       CheckRegion, NoBoundVars, DoubtfulSymbol, TermBroadcast, NestedSolver};
   bool ground = groundable.count(kind) && rng.percent(40);
   Block *body = newScope(context, rng, top);
-  ScopeGenerator scope(context, rng, body, ground, int(rng.between(2, 30)));
+  ScopeGenerator scope(context, rng, body, ground, int(rng.between(2, 30)), avoid);
   OpBuilder &b = scope.builder();
   Type intType = IntType::get(context);
   Type boolType = BoolType::get(context);
@@ -1452,6 +1504,7 @@ void addFaultCase(ZORVContext *context, Random &rng, Program &program,
 
   if (rng.percent(50))
     scope.generate();
+  scope.noLogic();
   switch (kind) {
   case BadDeclName:
     program.marker = tag;
@@ -1607,7 +1660,7 @@ void addFaultCase(ZORVContext *context, Random &rng, Program &program,
   case NestedSolver: {
     auto inner = b.create<SolverOp>(here());
     ScopeGenerator nested(context, rng, inner.getBody(), rng.percent(50),
-                          int(rng.between(3, 20)));
+                          int(rng.between(3, 20)), avoid);
     nested.generate();
     break;
   }
@@ -1627,10 +1680,11 @@ Program generateProgram(ZORVContext &context, uint64_t seed,
   program.module = OwningOpRef<Operation *>(module.getOperation());
   Block *top = module.getBody();
   if (rng.percent(limits.rejectionPercent)) {
-    addFaultCase(&context, rng, program, top);
+    addFaultCase(&context, rng, program, top, limits.avoidKnownFaults);
     return program;
   }
-  addValidScopes(&context, rng, top, drawSize(rng, limits));
+  addValidScopes(&context, rng, top, drawSize(rng, limits),
+                 limits.avoidKnownFaults);
   return program;
 }
 

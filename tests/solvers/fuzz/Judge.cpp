@@ -83,6 +83,26 @@ std::string excerpt(const std::string &text, size_t limit = 6000) {
 
 const char *variantName(int v) { return v ? "inlining on" : "inlining off"; }
 
+/// Where two texts first differ: the line number and a few lines of each.
+std::string firstDifference(const std::string &a, const std::string &b) {
+  std::istringstream x(a), y(b);
+  std::vector<std::string> left, right;
+  for (std::string line; std::getline(x, line);)
+    left.push_back(line);
+  for (std::string line; std::getline(y, line);)
+    right.push_back(line);
+  size_t i = 0;
+  while (i < left.size() && i < right.size() && left[i] == right[i])
+    ++i;
+  std::string out = "first difference at line " + std::to_string(i + 1) + "\n";
+  for (const auto *side : {&left, &right}) {
+    out += side == &left ? "  first:\n" : "  second:\n";
+    for (size_t k = i >= 3 ? i - 3 : 0; k < std::min(side->size(), i + 4); ++k)
+      out += "    " + (*side)[k] + "\n";
+  }
+  return out;
+}
+
 } // namespace
 
 Verdict judgeProgram(zorv::Operation *module, const std::string &text,
@@ -206,15 +226,15 @@ Verdict judgeProgram(zorv::Operation *module, const std::string &text,
       if (!nest && out != scripts[v]) {
         ++tally.exportFaults;
         fail("library and tool exports differ", "",
-             std::string(variantName(v)) + "\nlibrary:\n" + excerpt(out) +
-                 "tool:\n" + excerpt(scripts[v]));
+             std::string(variantName(v)) + ", first the library, then the tool: " +
+                 firstDifference(out, scripts[v]));
         break;
       }
       if (nest && tokenizeScript(out) != tokenizeScript(scripts[v])) {
         ++tally.exportFaults;
         fail("nested let indentation changes more than blanks", "",
-             std::string(variantName(v)) + "\nnested:\n" + excerpt(out) +
-                 "flat:\n" + excerpt(scripts[v]));
+             std::string(variantName(v)) + ", first nested, then flat:\n" +
+                 excerpt(out) + "\n" + excerpt(scripts[v]));
         break;
       }
     }
@@ -257,6 +277,8 @@ Verdict judgeProgram(zorv::Operation *module, const std::string &text,
              std::string(toString(solver)) + " on the script with " +
                  variantName(v) + ":\n" + excerpt(runs[v][s].output, 3000) +
                  "\nscript:\n" + excerpt(scripts[v]));
+        if (options.stopAtFirstFailure)
+          return verdict;
       } else if (runs[v][s].answers.size() > checks) {
         accepted = false;
         usable[v][s] = false;

@@ -27,6 +27,8 @@ struct JudgeOptions {
   SolverPaths solvers;
   /// Folder for the program and its scripts.
   std::string workDir;
+  /// Return after the first failure (the reducer needs no more).
+  bool stopAtFirstFailure = false;
 };
 
 struct Failure {

@@ -21,21 +21,26 @@ const std::vector<std::string> &validSymbolNames() {
       "DECIMAL", "STRING", "BINARY", "HEXADECIMAL", "assert", "check-sat",
       "declare-fun", "declare-const", "declare-sort", "define-fun", "push",
       "pop", "reset", "set-logic", "exit", "get-model", "set-option",
-      // Symbols of the theories the export writes.
+      // Symbols of the theories the export writes, and a few of others.
       "and", "or", "not", "xor", "=>", "=", "distinct", "ite", "true",
       "false", "+", "-", "*", "div", "mod", "<", "<=", ">", ">=", "bvadd",
       "bvneg", "bvult", "bvsge", "bvsmod", "bvudiv", "bvshl", "bvashr",
       "bvand", "concat", "extract", "repeat", "select", "store", "const",
-      "Int", "Bool", "Array", "BitVec",
-      // Symbols of theories the export never writes, which a solver that
-      // knows them refuses to see redeclared.
-      "abs", "to_real", "to_int", "is_int", "/", "^", "exp", "sin",
-      "real.pi", "int.pow2", "iand", "str.len", "str.++", "str.at",
-      "re.all", "re.none", "re.*", "seq.len", "seq.empty", "set.union",
-      "set.empty", "bag.count", "rel.join", "fp", "fp.add", "fp.isNaN",
-      "RNE", "roundNearestTiesToEven", "bv2nat", "int2bv", "nat2bv",
-      "bvcomp", "bvnand", "bvredor", "bvsdivo", "bvultbv", "tuple",
-      "tuple.select", "sep", "pto", "emp", "nil", "Real", "String",
+      "Int", "Bool", "Array", "BitVec", "abs", "bvcomp", "bvnand", "iand",
+      "bvultbv", "int2bv", "nat2bv", "emp", "nil", "Real", "String",
+  };
+  return names;
+}
+
+// Symbols of theories the export never writes, which cvc5 (with all
+// theories on) refuses to see declared again.
+const std::vector<std::string> &theorySymbolNames() {
+  static const std::vector<std::string> names = {
+      "to_real", "to_int", "is_int", "/", "^", "exp", "sin", "real.pi",
+      "int.pow2", "str.len", "str.++", "str.at", "re.all", "re.none", "re.*",
+      "seq.len", "seq.empty", "set.union", "set.empty", "bag.count",
+      "rel.join", "fp", "fp.add", "fp.isNaN", "RNE", "roundNearestTiesToEven",
+      "bv2nat", "bvredor", "bvsdivo", "tuple", "tuple.select", "sep", "pto",
   };
   return names;
 }
@@ -89,6 +94,14 @@ const std::vector<std::string> &doubtfulSymbolNames() {
   static const std::vector<std::string> names = {"\x7f", "a\x7f", "\xff",
                                                  "\xc3", "\xfe\xff", "\x80"};
   return names;
+}
+
+} // namespace solvercheck
+
+namespace solvercheck {
+
+bool looksLikeNumber(const std::string &name) {
+  return name.size() >= 2 && name[0] == '-' && name[1] >= '0' && name[1] <= '9';
 }
 
 } // namespace solvercheck

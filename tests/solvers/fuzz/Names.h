@@ -19,6 +19,10 @@ namespace solvercheck {
 
 /// Names of declared symbols and bound variables.
 const std::vector<std::string> &validSymbolNames();
+/// More of them: predefined symbols of theories the export never writes.
+const std::vector<std::string> &theorySymbolNames();
+/// Whether a name reads as a negative number to some solver ("-5", "-1x").
+bool looksLikeNumber(const std::string &name);
 /// Identifiers of uninterpreted sorts.
 const std::vector<std::string> &validSortNames();
 

@@ -9,6 +9,7 @@
 #include "zorv/IR/Visitors.h"
 #include "zorv/Parser/Parser.h"
 
+#include <cstdio>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -55,6 +56,8 @@ struct Snapshot {
   std::string text;
 
   bool load(const std::string &source) {
+    ops.clear();
+    module = nullptr;
     context = std::make_unique<ZORVContext>();
     context->setDiagnosticHandler([](const Diagnostic &) {});
     ParserConfig config;
@@ -76,15 +79,16 @@ bool isStatementParent(Operation *parent) {
                     isa<SolverOp>(parent));
 }
 
-/// Operations that deleting as a whole makes sense for: commands, scopes,
-/// functions.
+/// Operations that deleting as a whole makes sense for: commands,
+/// declarations, scopes, functions.
 std::vector<unsigned> statementsOf(const Snapshot &s) {
   std::vector<unsigned> result;
   for (unsigned i = 1; i < s.ops.size(); ++i) {
     Operation *op = s.ops[i];
     if (!isStatementParent(op->getParentOp()))
       continue;
-    if (op->getNumResults() == 0 || isa<SolverOp>(op) || isa<CheckOp>(op))
+    if (op->getNumResults() == 0 || isa<SolverOp>(op) || isa<CheckOp>(op) ||
+        isa<DeclareFunOp>(op))
       result.push_back(i);
   }
   return result;
@@ -130,11 +134,13 @@ public:
   }
 
 private:
+  /// The copy of `v`; null (and the copy broken) when the edit removed
+  /// what defined it.
   Value lookup(Value v) {
     auto it = mapping.find(v.getImpl());
-    if (it == mapping.end()) {
+    if (it == mapping.end() || !it->second) {
       broken = true;
-      return v;
+      return Value();
     }
     return it->second;
   }
@@ -151,7 +157,12 @@ private:
                                     unsigned(type.cast<BitVectorType>().getWidth()))
           .getResult();
     case TypeKind::Array: {
-      Value element = constantOf(b, type.cast<ArrayType>().getRangeType(), variant);
+      // Only constants of scalar sorts: cvc5 reads constant arrays of values
+      // alone.
+      Type range = type.cast<ArrayType>().getRangeType();
+      if (range.isa<ArrayType>())
+        return Value();
+      Value element = constantOf(b, range, variant);
       if (!element)
         return Value();
       return b.create<ArrayBroadcastOp>(loc, type, element).getResult();
@@ -173,7 +184,8 @@ private:
           broken = true;
           return nullptr;
         }
-        mapping[op->getResult(0).getImpl()] = lookup(op->getOperand(edit.index));
+        if (Value replacement = lookup(op->getOperand(edit.index)))
+          mapping[op->getResult(0).getImpl()] = replacement;
         return nullptr;
       case EditKind::ReplaceByConstant: {
         if (op->getNumResults() != 1) {
@@ -192,10 +204,14 @@ private:
         break;
       }
     }
+    if (broken)
+      return nullptr;
     OperationState state(op->getLoc(), op->getName());
     for (unsigned i = 0; i < op->getNumOperands(); ++i)
       if (!(targeted && edit.kind == EditKind::DropOperand && i == edit.index))
         state.operands.push_back(lookup(op->getOperand(i)));
+    if (broken)
+      return nullptr;
     for (unsigned i = 0; i < op->getNumResults(); ++i)
       state.types.push_back(op->getResult(i).getType());
     DictionaryAttr attrs = op->getAttrDictionary();
@@ -238,12 +254,14 @@ private:
   bool broken = false;
 };
 
-/// Removes operations whose results nobody uses; commands stay.
+/// Removes terms whose results nobody uses. Commands stay, and so do
+/// declarations: each one is written whether it is used or not.
 void removeDeadValues(Block &block) {
   Operation *op = block.getLastOp();
   while (op) {
     Operation *previous = op->getPrevNode();
-    bool dead = op->getNumResults() > 0 && !isa<CheckOp>(op) && !isa<SolverOp>(op);
+    bool dead = op->getNumResults() > 0 && !isa<CheckOp>(op) &&
+                !isa<SolverOp>(op) && !isa<DeclareFunOp>(op);
     for (unsigned i = 0; dead && i < op->getNumResults(); ++i)
       dead = op->getResult(i).use_empty();
     if (dead) {
@@ -306,15 +324,24 @@ ReductionResult reduceProgram(const std::string &text, Expectation expectation,
     if (expectation == Expectation::Reject &&
         candidate->text.find(marker) == std::string::npos)
       return false;
+    JudgeOptions quick = options;
+    quick.stopAtFirstFailure = true;
     Verdict verdict = judgeProgram(candidate->module.get(), candidate->text,
-                                   expectation, marker, options);
+                                   expectation, marker, quick);
     for (const Failure &f : verdict.failures) {
       if (f.signature != failure.signature)
         continue;
       result.failure = f;
       std::string kept = candidate->text;
       candidate.reset();
-      snapshot.load(kept);
+      if (!snapshot.load(kept)) {
+        // The printed program does not parse back: keep the last one that
+        // did.
+        std::fprintf(stderr, "solver-check: a printed program does not parse "
+                             "back:\n%s\n", kept.c_str());
+        snapshot.load(result.text);
+        return false;
+      }
       result.text = kept;
       return true;
     }

@@ -46,6 +46,7 @@ struct Options {
   unsigned reduceCandidates = 1500;
   bool printOnly = false;
   bool generateOnly = false;
+  bool noFork = false;
 };
 
 void usage() {
@@ -54,9 +55,11 @@ void usage() {
                "         [--jobs J] [--z3 PATH] [--cvc5 PATH] [--timeout-ms T]\n"
                "         [--min-ops N] [--max-ops N] [--rejection-percent P]\n"
                "         [--regressions DIR] [--no-reduce] [--reduce-candidates N]\n"
+               "         [--avoid-known-faults]\n"
                "         [--work DIR] [--keep] [--print] [--generate-only]\n"
                "  --print writes the program of --seed and exits\n"
-               "  --generate-only makes and verifies the programs, runs nothing\n");
+               "  --generate-only makes and verifies the programs, runs nothing\n"
+               "  --no-fork judges the programs one by one in this process\n");
 }
 
 bool parseOptions(int argc, char **argv, Options &o) {
@@ -91,6 +94,8 @@ bool parseOptions(int argc, char **argv, Options &o) {
       o.limits.rejectionPercent = unsigned(std::strtoul(value(), nullptr, 10));
     else if (arg == "--regressions")
       o.regressions = value();
+    else if (arg == "--avoid-known-faults")
+      o.limits.avoidKnownFaults = true;
     else if (arg == "--no-reduce")
       o.reduce = false;
     else if (arg == "--reduce-candidates")
@@ -103,6 +108,8 @@ bool parseOptions(int argc, char **argv, Options &o) {
       o.printOnly = true;
     else if (arg == "--generate-only")
       o.generateOnly = true;
+    else if (arg == "--no-fork")
+      o.noFork = true;
     else if (arg == "--help" || arg == "-h") {
       usage();
       std::exit(0);
@@ -176,7 +183,7 @@ struct Report {
   std::string label;
   // One entry per failure: kind, detail, smallest program, its size.
   struct Found {
-    std::string kind, detail, program, operations, originalOperations;
+    std::string kind, signature, detail, program, operations, originalOperations;
   };
   std::vector<Found> found;
 };
@@ -221,6 +228,7 @@ std::string runOne(const Options &o, uint64_t seed) {
       failure = reduced.failure;
     }
     putField(out, failure.kind);
+    putField(out, failure.signature);
     putField(out, failure.detail);
     putField(out, smallest);
     putField(out, std::to_string(ops));
@@ -244,7 +252,8 @@ Report decode(uint64_t seed, const std::string &data) {
   r.tally = decodeTally(tally);
   for (;;) {
     Report::Found f;
-    if (!getField(data, pos, f.kind) || !getField(data, pos, f.detail) ||
+    if (!getField(data, pos, f.kind) || !getField(data, pos, f.signature) ||
+        !getField(data, pos, f.detail) ||
         !getField(data, pos, f.program) || !getField(data, pos, f.operations) ||
         !getField(data, pos, f.originalOperations))
       break;
@@ -335,6 +344,8 @@ int main(int argc, char **argv) {
   Tally total;
   unsigned failures = 0, crashedWorkers = 0;
   std::map<std::string, unsigned> failureKinds;
+  // Distinct faults: how often, and the first seed that showed each.
+  std::map<std::string, std::pair<unsigned, uint64_t>> signatures;
   uint64_t next = 0;
 
   auto finish = [&](Worker &w) {
@@ -357,6 +368,9 @@ int main(int argc, char **argv) {
     for (const Report::Found &f : r.found) {
       ++failures;
       ++failureKinds[f.kind];
+      auto &seen = signatures.try_emplace(f.signature, 0, r.seed).first->second;
+      ++seen.first;
+      seen.second = std::min(seen.second, r.seed);
       printFailure(r, f);
       if (!o.regressions.empty())
         writeRegression(o, r, f);
@@ -372,6 +386,24 @@ int main(int argc, char **argv) {
         return 3;
       }
       uint64_t seed = o.seed + next++;
+      if (o.noFork) {
+        // For debuggers: no worker, no protection against crashes.
+        close(fds[0]);
+        close(fds[1]);
+        Worker w{0, -1, seed, runOne(o, seed)};
+        Report r = decode(w.seed, w.data);
+        total.add(r.tally);
+        for (const Report::Found &f : r.found) {
+          ++failures;
+          ++failureKinds[f.kind];
+          auto &seen = signatures.try_emplace(f.signature, 0, r.seed).first->second;
+          ++seen.first;
+          printFailure(r, f);
+          if (!o.regressions.empty())
+            writeRegression(o, r, f);
+        }
+        continue;
+      }
       pid_t pid = fork();
       if (pid == 0) {
         close(fds[0]);
@@ -434,6 +466,11 @@ int main(int argc, char **argv) {
     std::printf("crashed workers:    %u\n", crashedWorkers);
   for (const auto &[kind, n] : failureKinds)
     std::printf("  %u x %s\n", n, kind.c_str());
+  if (!signatures.empty())
+    std::printf("distinct failures (count, first seed, signature):\n");
+  for (const auto &[signature, seen] : signatures)
+    std::printf("  %4u  seed %-8llu %s\n", seen.first,
+                (unsigned long long)seen.second, signature.c_str());
   std::printf("time:               %.1f s\n", seconds);
   return failures ? 1 : 0;
 }
