@@ -5,32 +5,51 @@
 
 #include "absl/strings/string_view.h"
 
+#include <cstring>
+
 using namespace zorv;
+
+absl::string_view Namespace::keep(absl::string_view text) {
+  char *copy = keyStorage.allocate<char>(text.size() ? text.size() : 1);
+  std::memcpy(copy, text.data(), text.size());
+  return absl::string_view(copy, text.size());
+}
 
 dravn::StringRef Namespace::newName(const dravn::Twine &base) {
   dravn::SmallVector<char, 64> buffer;
   dravn::StringRef text = base.toStringRef(buffer);
+  absl::string_view baseText(text.data(), text.size());
 
-  auto [entry, inserted] = nextSuffix.try_emplace(absl::string_view(text.data(), text.size()), 0);
-  if (inserted)
-    return entry->first;
+  auto entry = nextSuffix.find(baseText);
+  if (entry == nextSuffix.end()) {
+    absl::string_view kept = keep(baseText);
+    nextSuffix.emplace(kept, 0);
+    return dravn::StringRef(kept.data(), kept.size());
+  }
 
-  // `text` may point into `buffer`, which is reused for the candidates.
-  if (buffer.empty())
-    buffer.assign(text.begin(), text.end());
+  // Candidates reuse one buffer, cut back to the base and "_" each time.
+  // `text` may point into `buffer`, so the base is copied in first.
+  absl::string_view storedBase = entry->first;
+  uint64_t counter = entry->second;
+  buffer.assign(storedBase.begin(), storedBase.end());
   buffer.push_back('_');
   size_t stemSize = buffer.size();
-  uint64_t &counter = entry->second;
-  while (true) {
+  absl::string_view candidate;
+  do {
     buffer.resize(stemSize);
     dravn::Twine(counter++).toVector(buffer);
-    auto [candidate, fresh] = nextSuffix.try_emplace(
-        absl::string_view(buffer.data(), buffer.size()), 0);
-    if (fresh)
-      return candidate->first;
-  }
+    candidate = absl::string_view(buffer.data(), buffer.size());
+  } while (nextSuffix.contains(candidate));
+  // The base's counter moved past every number tried, taken ones included.
+  // It is written before the insertion, which may move the table's entries.
+  entry->second = counter;
+  absl::string_view kept = keep(candidate);
+  nextSuffix.emplace(kept, 0);
+  return dravn::StringRef(kept.data(), kept.size());
 }
 
 void Namespace::reserve(dravn::StringRef name) {
-  nextSuffix.try_emplace(absl::string_view(name.data(), name.size()), 0);
+  absl::string_view text(name.data(), name.size());
+  if (!nextSuffix.contains(text))
+    nextSuffix.emplace(keep(text), 0);
 }

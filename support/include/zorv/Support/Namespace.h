@@ -8,9 +8,12 @@
 #ifndef ZORV_SUPPORT_NAMESPACE_H
 #define ZORV_SUPPORT_NAMESPACE_H
 
-#include "dravn/StringMap.h"
+#include "dravn/Allocator.h"
 #include "dravn/StringRef.h"
 #include "dravn/Twine.h"
+
+#include "absl/container/flat_hash_map.h"
+#include "absl/strings/string_view.h"
 
 #include <cstdint>
 
@@ -26,9 +29,16 @@ public:
   void reserve(dravn::StringRef name);
 
 private:
-  /// Every name taken, with the next number to try when it is requested
-  /// again as a base. Keys never move, so returned names stay valid.
-  dravn::StringMap<uint64_t> nextSuffix;
+  /// Copies `text` into storage that lives as long as the Namespace.
+  absl::string_view keep(absl::string_view text);
+
+  /// The characters of every name taken. An arena, not a node per name: a
+  /// solver scope may take millions of let names.
+  dravn::BumpPtrAllocator keyStorage;
+  /// Every name taken (its characters in `keyStorage`, which never move, so
+  /// returned names stay valid), with the next number to try when it is
+  /// requested again as a base.
+  absl::flat_hash_map<absl::string_view, uint64_t> nextSuffix;
 };
 
 } // namespace zorv
