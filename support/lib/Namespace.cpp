@@ -28,24 +28,27 @@ dravn::StringRef Namespace::newName(const dravn::Twine &base) {
   }
 
   // Candidates reuse one buffer, cut back to the base and "_" each time.
-  // `text` may point into `buffer`, so the base is copied in first.
+  // `text` may point into `buffer`, so the stored base is copied in first.
   absl::string_view storedBase = entry->first;
   uint64_t counter = entry->second;
   buffer.assign(storedBase.begin(), storedBase.end());
   buffer.push_back('_');
   size_t stemSize = buffer.size();
-  absl::string_view candidate;
-  do {
+  while (true) {
     buffer.resize(stemSize);
     dravn::Twine(counter++).toVector(buffer);
-    candidate = absl::string_view(buffer.data(), buffer.size());
-  } while (nextSuffix.contains(candidate));
-  // The base's counter moved past every number tried, taken ones included.
-  // It is written before the insertion, which may move the table's entries.
-  entry->second = counter;
-  absl::string_view kept = keep(candidate);
-  nextSuffix.emplace(kept, 0);
-  return dravn::StringRef(kept.data(), kept.size());
+    // Kept before the lookup, so that a free candidate costs one probe; a
+    // taken one leaves a few unused bytes in the arena.
+    absl::string_view kept =
+        keep(absl::string_view(buffer.data(), buffer.size()));
+    auto [inserted, fresh] = nextSuffix.try_emplace(kept, 0);
+    if (!fresh)
+      continue;
+    // The base's counter moved past every number tried, taken ones
+    // included. The insertion may have moved the table's entries.
+    nextSuffix.find(storedBase)->second = counter;
+    return dravn::StringRef(inserted->first.data(), inserted->first.size());
+  }
 }
 
 void Namespace::reserve(dravn::StringRef name) {
