@@ -48,6 +48,9 @@ public:
   /// errorMessage() says what is wrong; its line and column point at it.
   Token lex();
   const std::string &errorMessage() const { return error; }
+  /// Continues lexing at `position`, which must lie on the current line
+  /// (between the current position and the next line feed).
+  void skipTo(const char *position) { cur = position; }
 
 private:
   Token make(TokenKind kind, const char *start) {

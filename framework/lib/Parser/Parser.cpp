@@ -83,7 +83,7 @@ public:
   Parser(ZORVContext &context, const ParserConfig &config, uint32_t bufferId,
          StringRef text)
       : context(context), config(config), bufferId(bufferId), lexer(text),
-        bufferStart(text.data()),
+        bufferStart(text.data()), bufferEnd(text.data() + text.size()),
         values(0, NameHash{{text.data(), text.data() + text.size()}},
                NameEq{{text.data(), text.data() + text.size()}}) {}
 
@@ -91,7 +91,10 @@ public:
 
 private:
   // Tokens.
-  void consume() { token = lexer.lex(); }
+  void consume() {
+    previousEnd = token.spelling.end();
+    token = lexer.lex();
+  }
   Location locationOf(const Token &t) const {
     return Location{bufferId, t.line, t.column};
   }
@@ -128,6 +131,9 @@ private:
 
   // Types and attributes.
   Type parseType(unsigned depth = 0);
+  Type parseTypeText(unsigned depth);
+  Type reuseCachedType();
+  OperationName lookupOperationName(StringRef spelling);
   Type parseSMTType(unsigned depth, const char *context);
   Attribute parseAttributeValue(unsigned depth = 0);
   LogicalResult parseAttributes(PendingOp &op);
@@ -137,6 +143,25 @@ private:
   uint32_t bufferId;
   Lexer lexer;
   Token token;
+  /// Where the token before `token` ends.
+  const char *previousEnd = nullptr;
+
+  /// Programs spell the same few types and operation names over and over:
+  /// the last ones read are kept with their source text, so that the same
+  /// text again costs one comparison instead of tokens and table lookups.
+  struct CachedType {
+    StringRef text;
+    Type type;
+  };
+  static constexpr size_t typeCacheSize = 4;
+  CachedType typeCache[typeCacheSize];
+  size_t nextTypeSlot = 0;
+  struct CachedOperationName {
+    StringRef spelling;
+    OperationName name;
+  };
+  static constexpr size_t opNameCacheSize = 16;
+  CachedOperationName opNameCache[opNameCacheSize];
 
   /// The name of a value in the table: its '%' and the name characters
   /// after it in the source.
@@ -171,7 +196,7 @@ private:
     }
   };
 
-  const char *bufferStart;
+  const char *bufferStart, *bufferEnd;
   /// The values whose names are in scope. A name is never hidden
   /// (redefinition is an error), so leaving a block only has to remove the
   /// names the block defined.
@@ -232,20 +257,34 @@ void Parser::makeRoomForNames(size_t count) {
     return;
   NameSet grown(0, values.hash_function(), values.key_eq());
   grown.reserve(2 * (values.size() + count));
+  // Slots of the new set are written at random: prefetch a few values
+  // ahead of the one inserted.
+  constexpr size_t ahead = 32;
+  detail::ValueImpl *pending[ahead];
+  size_t queued = 0;
+  auto add = [&](detail::ValueImpl *value) {
+    grown.prefetch(value);
+    detail::ValueImpl *&slot = pending[queued++ % ahead];
+    if (queued > ahead)
+      grown.insert(slot);
+    slot = value;
+  };
   auto addBlock = [&](Block *block) {
     if (!block)
       return;
     for (unsigned i = 0; i < block->getNumArguments(); ++i)
-      grown.insert(block->getArgument(i).getImpl());
+      add(block->getArgument(i).getImpl());
     for (Operation &op : *block)
       for (unsigned i = 0; i < op.getNumResults(); ++i)
-        grown.insert(op.getResult(i).getImpl());
+        add(op.getResult(i).getImpl());
   };
   // The names in scope are those of the current block of every open region
   // and of the top level.
   addBlock(topBlock);
   for (PendingOp &frame : stack)
     addBlock(frame.block);
+  for (size_t i = queued > ahead ? queued - ahead : 0; i < queued; ++i)
+    grown.insert(pending[i % ahead]);
   assert(grown.size() == values.size() && "names in scope were missed");
   values.swap(grown);
 }
@@ -261,6 +300,56 @@ Type Parser::parseSMTType(unsigned depth, const char *what) {
 }
 
 Type Parser::parseType(unsigned depth) {
+  if (depth > 0)
+    return parseTypeText(depth);
+  if (Type cached = reuseCachedType())
+    return cached;
+  const char *start = token.spelling.data();
+  Type type = parseTypeText(0);
+  if (!type)
+    return type;
+  // A type on one line can be recognised by its text alone.
+  StringRef text(start, size_t(previousEnd - start));
+  if (text.find('\n') == StringRef::npos) {
+    typeCache[nextTypeSlot] = {text, type};
+    nextTypeSlot = (nextTypeSlot + 1) % typeCacheSize;
+  }
+  return type;
+}
+
+Type Parser::reuseCachedType() {
+  // Every type begins with a keyword; anything else (an error token too)
+  // takes the long way.
+  if (!token.is(TokenKind::BareId))
+    return Type();
+  const char *start = token.spelling.data();
+  size_t left = size_t(bufferEnd - start);
+  for (const CachedType &entry : typeCache) {
+    size_t size = entry.text.size();
+    if (size == 0 || size > left ||
+        std::memcmp(start, entry.text.data(), size) != 0)
+      continue;
+    // The text must end where a token ends: "bool" is not "boolx".
+    if (size < left && isBareIdChar(entry.text.back()) &&
+        isBareIdChar(start[size]))
+      continue;
+    lexer.skipTo(start + size);
+    consume();
+    return entry.type;
+  }
+  return Type();
+}
+
+OperationName Parser::lookupOperationName(StringRef spelling) {
+  size_t slot = (spelling.size() * 31 + (unsigned char)spelling.back()) %
+                opNameCacheSize;
+  CachedOperationName &entry = opNameCache[slot];
+  if (entry.spelling != spelling)
+    entry = {spelling, OperationName(spelling, &context)};
+  return entry.name;
+}
+
+Type Parser::parseTypeText(unsigned depth) {
   if (depth > maxTypeDepth) {
     emitError("types are nested too deeply");
     return Type();
@@ -489,6 +578,10 @@ LogicalResult Parser::parseOperationHeader(PendingOp &op) {
   if (token.is(TokenKind::ValueName)) {
     while (true) {
       op.results.push_back({token.spelling, locationOf(token)});
+      // The name goes into the table once the operation is built: start
+      // loading its slot now, while the rest of the operation is read.
+      values.prefetch(
+          absl::string_view(token.spelling.data(), token.spelling.size()));
       consume();
       if (!token.is(TokenKind::Comma))
         break;
@@ -502,7 +595,7 @@ LogicalResult Parser::parseOperationHeader(PendingOp &op) {
   if (!token.is(TokenKind::BareId))
     return emitError("expected an operation name");
   op.location = locationOf(token);
-  op.name = OperationName(token.spelling, &context);
+  op.name = lookupOperationName(token.spelling);
   if (!op.name.isRegistered() && !config.allowUnregistered)
     return emitError(dravn::Twine("unregistered operation '") +
                      token.spelling + "'");
