@@ -163,6 +163,40 @@ TEST_F(ParseFixture, ThousandsOfNamesInNestedAndSuccessiveBlocks) {
       << firstLine();
 }
 
+TEST_F(ParseFixture, RepeatedTypeTextEndsWhereItsTokenEnds) {
+  // Types read before are recognised by their text; a longer identifier
+  // that starts with the same text is another type.
+  auto top = parse(R"(%a = arith.constant [value = 1] : i32
+%b = arith.constant [value = 2] : i320
+%c = arith.constant [value = 3] : i32
+smt.solver {
+  %x = smt.declare_fun : bv<8>
+  %y = smt.declare_fun : bv< 8 >
+  %z = smt.declare_fun : bv<80>
+}
+)");
+  ASSERT_TRUE(top) << firstLine();
+  Block *body = cast<ModuleOp>(top.get()).getBody();
+  std::vector<Type> types;
+  for (Operation &op : *body)
+    if (op.getNumResults())
+      types.push_back(op.getResult(0).getType());
+  Operation &solver = body->back();
+  for (Operation &op : solver.getRegion(0).front())
+    types.push_back(op.getResult(0).getType());
+  ASSERT_EQ(types.size(), 6u);
+  EXPECT_EQ(types[0], IntegerType::get(&context, 32));
+  EXPECT_EQ(types[1], IntegerType::get(&context, 320));
+  EXPECT_EQ(types[2], types[0]);
+  EXPECT_EQ(types[3], smt::BitVectorType::get(&context, 8));
+  EXPECT_EQ(types[4], types[3]);
+  EXPECT_EQ(types[5], smt::BitVectorType::get(&context, 80));
+
+  EXPECT_FALSE(parse("smt.solver {\n  %p = smt.declare_fun : int\n"
+                     "  %q = smt.declare_fun : intx\n}\n"));
+  EXPECT_EQ(firstLine(), "input.zorv:3:26: error: unknown type 'intx'");
+}
+
 TEST_F(ParseFixture, ValueUsedByManyOperationsKeepsItsUseList) {
   std::string text = "smt.solver {\n  %x = smt.declare_fun : bool\n";
   for (int i = 0; i < 5000; ++i)
