@@ -1,11 +1,33 @@
 //===- LargeInputTest.cpp - Long chains and deep nesting ------------------===//
 #include "ExportTestSupport.h"
 
+#include <pthread.h>
+
+#include <functional>
+
 using namespace zorv;
 using namespace zorv::smt;
 using namespace zorv::test;
 
 namespace {
+
+/// Runs `work` on a thread with 1 MiB of stack: the export runs on its
+/// caller's thread, and threads other than the main one often have little.
+void onSmallStack(const std::function<void()> &work) {
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, size_t(1) << 20), 0);
+  pthread_t thread;
+  auto run = [](void *argument) -> void * {
+    (*static_cast<const std::function<void()> *>(argument))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, run,
+                           const_cast<std::function<void()> *>(&work)),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
 
 class LargeInputTest : public ExportTest {
 protected:
@@ -77,20 +99,23 @@ TEST_F(LargeInputTest, DeeplyNestedQuantifiersFailCleanly) {
   // anything is written, so the error comes at the deepest point of the
   // recursion.
   for (bool inlineSingleUse : {false, true}) {
-    Result result = exportModule(options(inlineSingleUse, false, true));
+    Result result;
+    onSmallStack(
+        [&] { result = exportModule(options(inlineSingleUse, false, true)); });
     EXPECT_FALSE(result.succeeded);
     EXPECT_EQ(result.errors,
               std::vector<std::string>{
-                  "quantifiers nested more than 2000 deep are not supported"});
+                  "quantifiers nested more than 1000 deep are not supported"});
   }
 }
 
 TEST_F(LargeInputTest, QuantifiersNestedUpToTheLimit) {
   // Let-bound, as inlined quantifiers nested this deep would be indented by
-  // the sum of the columns of all levels around them: gigabytes of blanks.
-  const size_t depth = 2000;
+  // the sum of the columns of all levels around them: a gigabyte of blanks.
+  const size_t depth = 1000;
   assertValue(buildNestedQuantifiers(depth));
-  Result result = exportModule(options(false, false, true));
+  Result result;
+  onSmallStack([&] { result = exportModule(options(false, false, true)); });
   EXPECT_TRUE(result.succeeded);
   EXPECT_TRUE(result.errors.empty());
   size_t quantifiers = 0;

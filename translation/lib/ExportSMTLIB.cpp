@@ -64,7 +64,7 @@ using ValueNameScope = dravn::ScopedHashTableScope<Value, ValueText>;
 /// How deeply quantifiers may nest in one expression. Each level costs a
 /// few recursive calls, and this bound keeps them far from the end of an
 /// ordinary thread stack, sanitizers included.
-constexpr unsigned maxQuantifierDepth = 2000;
+constexpr unsigned maxQuantifierDepth = 1000;
 
 /// What the first pass learns about one solver scope and the second needs.
 struct ScopeState {
@@ -121,11 +121,7 @@ LogicalResult checkSymbolName(Operation *op, StringRef name,
 // Sorts
 //===----------------------------------------------------------------------===//
 
-/// Writes SMT dialect types as SMT-LIB sorts. Types nest without bound, so
-/// each visit only queues the parts of its text, and print writes the queue
-/// in order.
-class TypeVisitor;
-
+/// One part of a sort's text, waiting to be written.
 struct SortPart {
   enum class Kind { Text, Symbol, Number, Type } kind;
   StringRef text;
@@ -134,6 +130,9 @@ struct SortPart {
 };
 using SortParts = dravn::SmallVector<SortPart, 8>;
 
+/// Writes SMT dialect types as SMT-LIB sorts. Types nest without bound, so
+/// each visit only queues the parts of its text, and print writes the queue
+/// in order.
 class TypeVisitor : public SMTTypeVisitor<TypeVisitor, void, SortParts &> {
 public:
   explicit TypeVisitor(const SMTEmissionOptions &options) : options(options) {}
@@ -270,6 +269,8 @@ const char *findTypeProblem(Type type, dravn::DenseSet<Type> &checked) {
   return nullptr;
 }
 
+bool hasNoTerm(Operation *op);
+
 /// Whether `value` is a literal, or a constant array (whose own element
 /// the pass checks where it meets that array): cvc5 takes nothing else as
 /// the element of a constant array.
@@ -309,10 +310,9 @@ LogicalResult SortDeclarationPass::checkTypes(Operation *op) {
     if (const char *problem = findTypeProblem(type, soundTypes))
       return op->emitError() << "result " << i << " has an invalid type: "
                              << problem;
-    // Only a declared function can be applied; any other function-valued
-    // term, such as an ite of two functions, has no SMT-LIB form.
-    if (type.isa<SMTFuncType>() && !isa<DeclareFunOp>(op) &&
-        getSMTOpcode(op))
+    // Only a declared function can be applied; a function-valued term,
+    // such as an ite of two functions, has no SMT-LIB form.
+    if (type.isa<SMTFuncType>() && getSMTOpcode(op) && !hasNoTerm(op))
       return op->emitError() << "result " << i << " has an invalid type: "
                              << "only a declaration can be a function";
   }
@@ -543,9 +543,11 @@ QuantifierParts getQuantifierParts(Operation *op) {
 /// A quantifier being printed. Everything bound while it is printed lands
 /// in its scope.
 struct QuantifierState {
-  QuantifierState(const QuantifierParts &parts, const VisitorInfo &info)
-      : parts(parts), scope(info.nameTable), out(info.out),
-        nameTable(info.nameTable), width(info.indentWidth), rope(info.rope) {}
+  QuantifierState(const QuantifierParts &parts, raw_indented_ostream &out,
+                  ValueNameTable &nameTable, unsigned width,
+                  smt::detail::RopeBuilder *rope)
+      : parts(parts), scope(nameTable), out(out), nameTable(nameTable),
+        width(width), rope(rope) {}
 
   QuantifierParts parts;
   ValueNameScope scope;
@@ -611,10 +613,12 @@ public:
   LogicalResult visitSMTOp(ApplyFuncOp op, VisitorInfo &info);
   LogicalResult visitSMTOp(ArrayBroadcastOp op, VisitorInfo &info);
   LogicalResult visitSMTOp(ForallOp op, VisitorInfo &info) {
-    return printQuantifier(op, info);
+    return printQuantifier(op, info.out, info.nameTable, info.indentWidth,
+                           info.rope);
   }
   LogicalResult visitSMTOp(ExistsOp op, VisitorInfo &info) {
-    return printQuantifier(op, info);
+    return printQuantifier(op, info.out, info.nameTable, info.indentWidth,
+                           info.rope);
   }
   /// Every class with a plain form, and the classes without a term.
   LogicalResult visitUnhandledSMTOp(Operation *op, VisitorInfo &info);
@@ -639,11 +643,12 @@ public:
 
 private:
   // Quantifiers print their bodies and patterns through printExpression,
-  // so each level of quantifier nesting puts printExpression, bindValue,
-  // bindLet or bindInlined, printTerm and printQuantifier on the stack once
+  // so each level of quantifier nesting puts printExpression, bindLet or
+  // bindInlined, printQuantifier and printQuantifierBody on the stack once
   // more. These functions keep their frames small: the work that needs
   // locals of its own is done by helpers that return before the recursion,
-  // and what must live across it is on the heap.
+  // what must live across it is on the heap, and the operation dispatch,
+  // whose frame has a case for every class, is never on that path.
 
   enum class Step { Failed, Dropped, Queued, Ready };
   Step examineTop(Worklist &worklist, VisitorInfo &info);
@@ -653,18 +658,25 @@ private:
         "uses a value whose definition depends on this operation");
   }
 
-  LogicalResult bindValue(Value value, VisitorInfo &info);
-  LogicalResult bindInlined(Value value, VisitorInfo &info);
+  LogicalResult bindInlined(Value value, Operation *def, VisitorInfo &info);
   void recordInlined(Value value, InlinedTerm &term, VisitorInfo &info);
-  LogicalResult bindLet(Value value, VisitorInfo &info);
+  LogicalResult bindLet(Value value, Operation *def, VisitorInfo &info);
   unsigned openLet(Value value, VisitorInfo &info);
   void closeLet(VisitorInfo &info);
-  LogicalResult printTerm(Operation *op, VisitorInfo &info);
+  LogicalResult printPlainTerm(Operation *def, VisitorInfo &info,
+                               unsigned width);
 
-  LogicalResult printQuantifier(Operation *op, VisitorInfo &info);
+  static bool isQuantifier(Operation *op) {
+    return isa<ForallOp>(op) || isa<ExistsOp>(op);
+  }
+  LogicalResult printQuantifier(Operation *op, raw_indented_ostream &out,
+                                ValueNameTable &nameTable, unsigned width,
+                                smt::detail::RopeBuilder *rope);
+  LogicalResult printQuantifierBody(QuantifierState &state);
   LogicalResult checkQuantifier(Operation *op, const QuantifierParts &parts);
-  std::unique_ptr<QuantifierState> openQuantifier(Operation *op,
-                                                  VisitorInfo &info);
+  QuantifierState *openQuantifier(Operation *op, raw_indented_ostream &out,
+                                  ValueNameTable &nameTable, unsigned width,
+                                  smt::detail::RopeBuilder *rope);
   void closeBody(QuantifierState &state);
   Operation *openPattern(QuantifierState &state, size_t index);
   void openTerm(QuantifierState &state, Value term, Operation *yield);
@@ -767,27 +779,36 @@ LogicalResult ExpressionVisitor::printExpression(Worklist &worklist,
     case Step::Ready:
       break;
     }
-    // Every operand of the top value is bound now.
-    if (failed(bindValue(worklist.back().value, info)))
+    // Every operand of the top value is bound now. (Nested calls work on
+    // worklists of their own, so the reference stays valid.)
+    WorkItem &top = worklist.back();
+    Operation *def = top.value.getDefiningOp();
+    if (options.inlineSingleUseValues && top.value.hasOneUse()) {
+      if (failed(bindInlined(top.value, def, info)))
+        return failure();
+    } else if (failed(bindLet(top.value, def, info))) {
       return failure();
-    inProgress.erase(worklist.back().value);
+    }
+    inProgress.erase(top.value);
     worklist.pop_back();
   }
   return success();
 }
 
-LogicalResult ExpressionVisitor::bindValue(Value value, VisitorInfo &info) {
-  if (options.inlineSingleUseValues && value.hasOneUse())
-    return bindInlined(value, info);
-  return bindLet(value, info);
-}
-
-LogicalResult ExpressionVisitor::bindInlined(Value value, VisitorInfo &info) {
-  auto term = std::make_unique<InlinedTerm>(info);
-  if (failed(printTerm(value.getDefiningOp(), term->info)))
-    return failure();
-  recordInlined(value, *term, info);
-  return success();
+LogicalResult ExpressionVisitor::bindInlined(Value value, Operation *def,
+                                             VisitorInfo &info) {
+  // On the heap, and freed by hand: a quantifier's term recurses while it
+  // lives.
+  auto *term = new InlinedTerm(info);
+  LogicalResult result =
+      isQuantifier(def)
+          ? printQuantifier(def, term->stream, info.nameTable,
+                            info.indentWidth, &term->rope)
+          : dispatchSMTOpVisitor(def, term->info);
+  if (succeeded(result))
+    recordInlined(value, *term, info);
+  delete term;
+  return result;
 }
 
 void ExpressionVisitor::recordInlined(Value value, InlinedTerm &term,
@@ -795,13 +816,23 @@ void ExpressionVisitor::recordInlined(Value value, InlinedTerm &term,
   info.nameTable.insert(value, ValueText{{}, term.rope.finish(*ropeArena)});
 }
 
-LogicalResult ExpressionVisitor::bindLet(Value value, VisitorInfo &info) {
-  VisitorInfo term{info.out, info.nameTable, openLet(value, info), 0,
-                   info.rope};
-  if (failed(printTerm(value.getDefiningOp(), term)))
-    return failure();
-  closeLet(info);
-  return success();
+LogicalResult ExpressionVisitor::bindLet(Value value, Operation *def,
+                                         VisitorInfo &info) {
+  unsigned termWidth = openLet(value, info);
+  LogicalResult result =
+      isQuantifier(def)
+          ? printQuantifier(def, info.out, info.nameTable, termWidth, info.rope)
+          : printPlainTerm(def, info, termWidth);
+  if (succeeded(result))
+    closeLet(info);
+  return result;
+}
+
+LogicalResult ExpressionVisitor::printPlainTerm(Operation *def,
+                                                VisitorInfo &info,
+                                                unsigned width) {
+  VisitorInfo term{info.out, info.nameTable, width, 0, info.rope};
+  return dispatchSMTOpVisitor(def, term);
 }
 
 /// Names `value`, writes the opening of its let and returns the column at
@@ -820,15 +851,6 @@ void ExpressionVisitor::closeLet(VisitorInfo &info) {
     info.indentWidth += 5;
   ++info.openLetCount;
   info.out.indentTo(info.indentWidth);
-}
-
-/// The operation dispatch, except that quantifiers are called directly:
-/// the dispatch's frame, with a case for every class, stays off the path
-/// that recurses.
-LogicalResult ExpressionVisitor::printTerm(Operation *op, VisitorInfo &info) {
-  if (isa<ForallOp>(op) || isa<ExistsOp>(op))
-    return printQuantifier(op, info);
-  return dispatchSMTOpVisitor(op, info);
 }
 
 LogicalResult ExpressionVisitor::visitUnhandledSMTOp(Operation *op,
@@ -934,29 +956,35 @@ LogicalResult ExpressionVisitor::visitSMTOp(ArrayBroadcastOp op,
   return success();
 }
 
-LogicalResult ExpressionVisitor::printQuantifier(Operation *op,
-                                                 VisitorInfo &info) {
-  std::unique_ptr<QuantifierState> state = openQuantifier(op, info);
+LogicalResult ExpressionVisitor::printQuantifier(
+    Operation *op, raw_indented_ostream &out, ValueNameTable &nameTable,
+    unsigned width, smt::detail::RopeBuilder *rope) {
+  QuantifierState *state = openQuantifier(op, out, nameTable, width, rope);
   if (!state)
     return failure();
-  struct DepthGuard {
-    unsigned &depth;
-    ~DepthGuard() { --depth; }
-  } depthGuard{++quantifierDepth};
+  ++quantifierDepth;
+  LogicalResult result = printQuantifierBody(*state);
+  --quantifierDepth;
+  // Closes the quantifier's scopes; those of nested quantifiers are closed
+  // already.
+  delete state;
+  return result;
+}
 
-  if (failed(printExpression(state->worklist, *state->exprInfo)))
+LogicalResult ExpressionVisitor::printQuantifierBody(QuantifierState &state) {
+  if (failed(printExpression(state.worklist, *state.exprInfo)))
     return failure();
-  closeBody(*state);
-  for (size_t r = 0; r < state->parts.patterns.size(); ++r) {
-    Operation *yield = openPattern(*state, r);
+  closeBody(state);
+  for (size_t r = 0; r < state.parts.patterns.size(); ++r) {
+    Operation *yield = openPattern(state, r);
     for (unsigned t = 0; t < yield->getNumOperands(); ++t) {
-      openTerm(*state, yield->getOperand(t), yield);
-      if (failed(printExpression(state->worklist, *state->exprInfo)))
+      openTerm(state, yield->getOperand(t), yield);
+      if (failed(printExpression(state.worklist, *state.exprInfo)))
         return failure();
-      closeTerm(*state, yield->getOperand(t));
+      closeTerm(state, yield->getOperand(t));
     }
   }
-  closeQuantifier(*state);
+  closeQuantifier(state);
   return success();
 }
 
@@ -980,13 +1008,13 @@ LogicalResult ExpressionVisitor::checkQuantifier(Operation *op,
 
 /// Writes the quantifier up to its body and opens its scope; null after a
 /// reported error, when nothing has been written.
-std::unique_ptr<QuantifierState>
-ExpressionVisitor::openQuantifier(Operation *op, VisitorInfo &info) {
+QuantifierState *ExpressionVisitor::openQuantifier(
+    Operation *op, raw_indented_ostream &out, ValueNameTable &nameTable,
+    unsigned width, smt::detail::RopeBuilder *rope) {
   QuantifierParts parts = getQuantifierParts(op);
   if (failed(checkQuantifier(op, parts)))
     return nullptr;
-  auto state = std::make_unique<QuantifierState>(parts, info);
-  raw_indented_ostream &out = state->out;
+  auto *state = new QuantifierState(parts, out, nameTable, width, rope);
 
   out << "(" << parts.keyword << " (";
   for (unsigned i = 0; i < parts.body->getNumArguments(); ++i) {
