@@ -1,0 +1,128 @@
+//===- SmallStackTest.cpp - Deep input on a thread with a small stack -----===//
+//
+// The library runs on its caller's thread, and threads other than the main
+// one often have far less stack than it. Parsing, verifying and exporting
+// input nested up to and past every limit must still end in output or a
+// clear error on a thread with a quarter of the usual 8 MiB.
+//
+//===----------------------------------------------------------------------===//
+#include "zorv/IR/ZORVContext.h"
+#include "zorv/Parser/Parser.h"
+#include "zorv/Target/SMTLIB/ExportSMTLIB.h"
+
+#include "dravn/raw_ostream.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace zorv;
+
+namespace {
+
+/// Runs `work` on a new thread with `stackBytes` of stack.
+void onSmallStack(size_t stackBytes, const std::function<void()> &work) {
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackBytes), 0);
+  pthread_t thread;
+  auto run = [](void *argument) -> void * {
+    (*static_cast<const std::function<void()> *>(argument))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, run,
+                           const_cast<std::function<void()> *>(&work)),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+constexpr uint64_t packed(const char (&text)[9]) {
+  uint64_t value = 0;
+  for (int i = 0; i < 8; ++i)
+    value = value << 8 | uint8_t(text[i]);
+  return value;
+}
+
+/// Counts what is written and the quantifiers in it, keeping nothing: the
+/// script of deeply nested quantifiers grows with the cube of the depth
+/// when inlined (every level indents all the lines inside it again).
+class QuantifierCounter : public dravn::raw_ostream {
+public:
+  QuantifierCounter() : raw_ostream(/*unbuffered=*/true) {}
+  uint64_t quantifiers = 0;
+
+private:
+  void write_impl(const char *data, size_t size) override {
+    bytes += size;
+    // The last eight bytes written, one per byte of `recent`.
+    for (size_t i = 0; i < size; ++i) {
+      recent = recent << 8 | uint8_t(data[i]);
+      quantifiers += recent == keyword;
+    }
+  }
+  uint64_t current_pos() const override { return bytes; }
+  static constexpr uint64_t keyword = packed("(exists ");
+  uint64_t bytes = 0, recent = 0;
+};
+
+std::string nestedQuantifiers(size_t depth) {
+  std::string text = "smt.solver {\n";
+  for (size_t i = 0; i < depth; ++i)
+    text += "%q" + std::to_string(i) + " = smt.exists {\n^bb0(%x" +
+            std::to_string(i) + ": bv<4>):\n";
+  text += "%q" + std::to_string(depth) + " = smt.eq(%x0, %x" +
+          std::to_string(depth - 1) + ") : bool\n";
+  for (size_t i = depth; i-- > 0;)
+    text += "smt.yield(%q" + std::to_string(i + 1) + ")\n} : bool\n";
+  return text + "smt.assert(%q0)\n}\n";
+}
+
+TEST(SmallStackTest, NestedQuantifiersEndInOutputOrAClearError) {
+  // Inlined, the deepest accepted nesting would write gigabytes; past the
+  // limit it fails before writing.
+  const struct {
+    size_t depth;
+    bool inlineSingleUse;
+  } cases[] = {{500, false},  {1999, false},  {2000, false}, {2001, false},
+               {10000, false}, {65535, false}, {200, true},  {2001, true},
+               {10000, true}};
+  for (auto [depth, inlineSingleUse] : cases) {
+    std::string text = nestedQuantifiers(depth);
+    {
+      SCOPED_TRACE("depth " + std::to_string(depth) +
+                   (inlineSingleUse ? ", inlined" : ", lets"));
+      bool parsed = false, exported = false;
+      std::vector<std::string> errors;
+      uint64_t quantifiers = 0;
+      onSmallStack(2 << 20, [&] {
+        ZORVContext context;
+        context.setDiagnosticHandler(
+            [&](const Diagnostic &d) { errors.push_back(d.message); });
+        OwningOpRef<Operation *> top = parseSourceString(text, context);
+        parsed = bool(top);
+        if (!top)
+          return;
+        smt::SMTEmissionOptions options;
+        options.inlineSingleUseValues = inlineSingleUse;
+        QuantifierCounter os;
+        exported = succeeded(smt::exportSMTLIB(top.get(), os, options));
+        quantifiers = os.quantifiers;
+      });
+      ASSERT_TRUE(parsed) << (errors.empty() ? "" : errors[0]);
+      if (exported) {
+        EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(quantifiers, depth);
+      } else {
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("nested"), std::string::npos) << errors[0];
+      }
+    }
+  }
+}
+
+} // namespace
