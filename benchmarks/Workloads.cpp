@@ -103,7 +103,7 @@ public:
     return blockArgument();
   }
   Term beginPattern(Term body) {
-    ++depth;
+    // The body's operations stand one level in; its yield ends the block.
     line() += "smt.yield(";
     value(body);
     text += ")\n";
@@ -112,7 +112,6 @@ public:
     return blockArgument();
   }
   Term endForall(Term pattern) {
-    ++depth;
     line() += "smt.yield(";
     value(pattern);
     text += ")\n";
