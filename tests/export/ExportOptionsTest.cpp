@@ -112,12 +112,13 @@ TEST_F(ExportOptionsTest, DefaultsMatchTheHostTool) {
 }
 
 TEST_F(ExportOptionsTest, CountsAreUnsigned) {
-  builder.create<PushOp>(loc, 1);
+  builder.create<PushOp>(loc, 4294967295u);
   builder.create<PopOp>(loc, 4294967295u);
+  builder.create<PushOp>(loc, 1);
   builder.create<PushOp>(loc, 0);
   Result result = exportModule(options(false, false, false));
-  EXPECT_EQ(result.text,
-            "; solver scope 0\n(push 1)\n(pop 4294967295)\n(push 0)\n");
+  EXPECT_EQ(result.text, "; solver scope 0\n(push 4294967295)\n"
+                         "(pop 4294967295)\n(push 1)\n(push 0)\n");
 }
 
 TEST_F(ExportOptionsTest, CallsShareNothing) {

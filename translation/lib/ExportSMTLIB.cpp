@@ -56,6 +56,9 @@ namespace {
 struct ValueText {
   std::string text;
   const smt::detail::Rope *rope = nullptr;
+  /// A declaration that a reset or pop has taken out of the solver: the
+  /// script can no longer name it.
+  bool removed = false;
 };
 
 using ValueNameTable = dravn::ScopedHashTable<Value, ValueText>;
@@ -657,6 +660,10 @@ private:
     return user->emitError(
         "uses a value whose definition depends on this operation");
   }
+  static LogicalResult reportRemoved(Operation *user) {
+    return user->emitError(
+        "uses a declaration that an earlier reset or pop removed");
+  }
 
   LogicalResult bindInlined(Value value, Operation *def, VisitorInfo &info);
   void recordInlined(Value value, InlinedTerm &term, VisitorInfo &info);
@@ -742,7 +749,11 @@ ExpressionVisitor::Step ExpressionVisitor::examineTop(Worklist &worklist,
     (void)reportCycle(item.user);
     return Step::Failed;
   }
-  if (info.nameTable.isBound(item.value)) {
+  if (const ValueText *text = info.nameTable.lookupPtr(item.value)) {
+    if (text->removed) {
+      (void)reportRemoved(item.user);
+      return Step::Failed;
+    }
     worklist.pop_back();
     return Step::Dropped;
   }
@@ -759,8 +770,13 @@ ExpressionVisitor::Step ExpressionVisitor::examineTop(Worklist &worklist,
       (void)reportCycle(def);
       return Step::Failed;
     }
-    if (info.nameTable.isBound(operand))
+    if (const ValueText *text = info.nameTable.lookupPtr(operand)) {
+      if (text->removed) {
+        (void)reportRemoved(def);
+        return Step::Failed;
+      }
       continue;
+    }
     worklist.push_back({operand, def});
     queued = true;
   }
@@ -1203,12 +1219,18 @@ public:
   LogicalResult visitSMTOp(PushOp op, raw_indented_ostream &out,
                            ValueNameTable &) {
     out << "(push " << op.getCount() << ")\n";
+    pushDepth += op.getCount();
     logic.noteCommand();
     return success();
   }
   LogicalResult visitSMTOp(PopOp op, raw_indented_ostream &out,
-                           ValueNameTable &) {
+                           ValueNameTable &table) {
+    if (op.getCount() > pushDepth)
+      return op.emitError() << "pop count " << op.getCount()
+                            << " exceeds the push depth " << pushDepth;
     out << "(pop " << op.getCount() << ")\n";
+    pushDepth -= op.getCount();
+    removeDeclarationsFrom(pushDepth + 1, table);
     logic.noteCommand();
     return success();
   }
@@ -1235,15 +1257,30 @@ public:
   ExpressionVisitor exprVisitor;
 
 private:
+  /// Marks the declarations made at push level `level` or above as removed.
+  void removeDeclarationsFrom(uint64_t level, ValueNameTable &table) {
+    while (!declarations.empty() && declarations.back().first >= level) {
+      table.insert(declarations.back().second, ValueText{{}, nullptr, true});
+      declarations.pop_back();
+    }
+  }
+
   const ScopeState &scope;
   Block *body;
   LogicPlacement &logic;
+  /// The levels pushed and not popped yet.
+  uint64_t pushDepth = 0;
+  /// The declarations still in the solver, with the push level they were
+  /// made at, oldest first.
+  std::vector<std::pair<uint64_t, Value>> declarations;
 };
 
 LogicalResult StatementVisitor::visitSMTOp(ResetOp op,
                                            raw_indented_ostream &out,
-                                           ValueNameTable &) {
+                                           ValueNameTable &table) {
   out << "(reset)\n";
+  pushDepth = 0;
+  removeDeclarationsFrom(0, table);
   logic.noteReset();
   // What follows the reset starts afresh: a set_logic right after it, then
   // the sort declarations, which the reset has forgotten.
@@ -1268,6 +1305,7 @@ LogicalResult StatementVisitor::visitSMTOp(DeclareFunOp op,
     return failure();
   StringRef name = smt::detail::newSymbolName(names, base);
   table.insert(op.getResult(), ValueText{smt::detail::formatSymbol(name)});
+  declarations.emplace_back(pushDepth, op.getResult());
 
   Type type = op.getType();
   out << "(" << (type.isa<SMTFuncType>() ? "declare-fun " : "declare-const ");

@@ -1,0 +1,2 @@
+; solver scope 0
+(push 2)

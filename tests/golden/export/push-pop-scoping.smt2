@@ -1,0 +1,13 @@
+; solver scope 0
+(declare-const a Bool)
+(push 2)
+(declare-const b Bool)
+(assert b)
+(pop 1)
+(declare-const c Bool)
+(assert (and a c))
+(check-sat)
+(pop 1)
+(assert a)
+(check-sat)
+(reset)
