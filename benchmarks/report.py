@@ -2,10 +2,11 @@
 """Turns the measurements of scripts/bench.sh into the results table and
 the scaling plot.
 
-    report.py RESULTS.jsonl TABLE.md PLOT.png
+    report.py RESULTS.jsonl TABLE.md PLOT.png [GBENCH.json]
 
 RESULTS.jsonl holds one JSON object per line: first the machine, then one
-line per measurement as zorv-bench prints it.
+line per measurement as zorv-bench prints it. GBENCH.json is the output of
+zorv-benchmarks (Google Benchmark), shown as a cross-check.
 """
 
 import json
@@ -241,6 +242,24 @@ def tool_table(r):
                   'peak MB cvc5 echo'], rows)
 
 
+def gbench_table(r, path):
+    with open(path) as f:
+        data = json.load(f)
+    rows = []
+    scale = {'ns': 1e-9, 'us': 1e-6, 'ms': 1e-3, 's': 1.0}
+    for b in data.get('benchmarks', []):
+        parts = b.get('run_name', b['name']).split('/')
+        if len(parts) < 3 or b.get('error_occurred'):
+            continue
+        case, w, n = parts[0], parts[1], int(parts[2])
+        seconds = b['real_time'] * scale.get(b.get('time_unit', 'ns'), 1e-9)
+        driver = r.seconds(case, w, n)
+        rows.append([case, f'{w} {size_name(n)}', b.get('iterations', '-'),
+                     ms(seconds), ms(driver), ratio(seconds, driver)])
+    return table(['case', 'workload', 'iterations', 'Google Benchmark ms (wall, mean)',
+                  'zorv-bench ms (CPU, fastest)', 'ratio'], rows)
+
+
 def failures(r):
     lines = []
     for (case, w, n), d in sorted(r.rows.items()):
@@ -294,7 +313,7 @@ def make_plot(r, path):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5):
         sys.exit(__doc__)
     r = Results(sys.argv[1])
     m = r.machine
@@ -366,6 +385,17 @@ def main():
         failures(r),
         '',
     ]
+    if len(sys.argv) == 5 and os.path.exists(sys.argv[4]):
+        out[-1:-1] = [
+            '## Google Benchmark cross-check',
+            '',
+            'The same cases run under Google Benchmark (`zorv-benchmarks`, raw output in',
+            '[benchmarks-gbench.json](benchmarks-gbench.json)): the mean wall time per',
+            'iteration next to the driver\'s fastest CPU time.',
+            '',
+            gbench_table(r, sys.argv[4]),
+            '',
+        ]
     with open(sys.argv[2], 'w') as f:
         f.write('\n'.join(out))
     make_plot(r, sys.argv[3])

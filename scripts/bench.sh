@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Measures speed and memory side by side with z3's and cvc5's own printers
 # and parsers, and regenerates docs/benchmarks.md (the results table),
-# docs/benchmarks.jsonl (every measurement) and docs/scaling.png (log-log
-# plot).
+# docs/benchmarks.jsonl (every measurement), docs/benchmarks-gbench.json
+# (the Google Benchmark cross-check) and docs/scaling.png (log-log plot).
 #
 #   scripts/bench.sh                     all workloads at 10^4, 10^5, 10^6
 #   BENCH_SIZES="10000 100000" scripts/bench.sh    fewer sizes
@@ -23,7 +23,7 @@ case_timeout=${BENCH_TIMEOUT:-900}
 ./scripts/setup.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DZORV_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" --target zorv-bench zorv-translate
+cmake --build "$build" --target zorv-bench zorv-benchmarks zorv-translate
 
 bench="$build/benchmarks/zorv-bench"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zorv-bench.XXXXXX")
@@ -69,9 +69,17 @@ for n in $sizes; do
   done
 done
 
+# The same cases under Google Benchmark at 10^4 and 10^5, as a cross-check
+# of the standalone driver's figures.
+ZORV_BENCH_SCRATCH="$scratch" "$build/benchmarks/zorv-benchmarks" \
+  --benchmark_filter='^(export|export-inline|z3-print|cvc5-print|parse|z3-parse-let)/' \
+  --benchmark_out="$scratch/gbench.json" --benchmark_out_format=json >/dev/null
+
 sed -i "s/\"load_before\"/\"load_after\": \"$(cut -d' ' -f1-3 /proc/loadavg)\", &/" \
   "$scratch/machine.json"
 mkdir -p docs
 cat "$scratch/machine.json" "$results" >docs/benchmarks.jsonl
-python3 benchmarks/report.py docs/benchmarks.jsonl docs/benchmarks.md docs/scaling.png
-echo "wrote docs/benchmarks.md, docs/benchmarks.jsonl and docs/scaling.png"
+cp "$scratch/gbench.json" docs/benchmarks-gbench.json
+python3 benchmarks/report.py docs/benchmarks.jsonl docs/benchmarks.md docs/scaling.png \
+  docs/benchmarks-gbench.json
+echo "wrote docs/benchmarks.md, docs/benchmarks.jsonl, docs/benchmarks-gbench.json and docs/scaling.png"
