@@ -16,14 +16,16 @@ import sys
 
 
 def golden_outputs(folders):
+    """Pairs of (path, name to show: relative to the folder's parent)."""
     for folder in folders:
+        base = os.path.dirname(os.path.abspath(folder))
         for root, _, files in os.walk(folder):
             for name in sorted(files):
                 if not name.endswith(".smt2"):
                     continue
                 path = os.path.join(root, name)
                 if not os.path.exists(path[:-len(".smt2")] + ".err"):
-                    yield path
+                    yield path, os.path.relpath(os.path.abspath(path), base)
 
 
 def error_lines(text):
@@ -61,14 +63,14 @@ def main():
                ("cvc5", [options.cvc5, "--incremental"])]
     paths = sorted(golden_outputs(options.folders))
     with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
-        futures = {(path, name): pool.submit(judge, command, path, options.timeout)
-                   for path in paths for name, command in solvers}
+        futures = {(shown, name): pool.submit(judge, command, path, options.timeout)
+                   for path, shown in paths for name, command in solvers}
         failures = 0
-        for (path, name), future in sorted(futures.items()):
+        for (shown, name), future in sorted(futures.items()):
             problem = future.result()
             if problem:
                 failures += 1
-                print(f"FAIL {os.path.relpath(path)}: {name} rejects it:\n{problem}")
+                print(f"FAIL {shown}: {name} rejects it:\n{problem}")
     print(f"{len(paths)} golden outputs, {failures} rejections by z3 or cvc5")
     return 1 if failures or not paths else 0
 

@@ -1367,8 +1367,10 @@ void ScopeGenerator::generate() {
     make<PopOp>(depth);
     popFrames(depth);
   }
-  if (rng.percent(4))
+  if (rng.percent(4)) {
     make<ResetOp>();
+    resetFrames();
+  }
 }
 
 //===----------------------------------------------------------------------===//

@@ -31,6 +31,7 @@ void Tally::add(const Tally &o) {
   wrongAnswers += o.wrongAnswers;
   rejectedScripts += o.rejectedScripts;
   exportFaults += o.exportFaults;
+  solverLimits += o.solverLimits;
 }
 
 std::string printProgram(zorv::Operation *module) {
@@ -207,7 +208,8 @@ Verdict judgeProgram(zorv::Operation *module, const std::string &text,
   std::string diagnostics;
   auto previous = context->setDiagnosticHandler(
       [&](const zorv::Diagnostic &d) { diagnostics += d.message + "\n"; });
-  for (int v = 0; v < 2 && verdict.failures.empty(); ++v) {
+  for (int v = 0; v < 2 && verdict.failures.empty() && options.compareWithLibrary;
+       ++v) {
     for (bool nest : {false, true}) {
       zorv::smt::SMTEmissionOptions emission;
       emission.inlineSingleUseValues = v == 1;
@@ -269,7 +271,12 @@ Verdict judgeProgram(zorv::Operation *module, const std::string &text,
     for (int s = 0; s < 2; ++s) {
       Solver solver = s ? Solver::CVC5 : Solver::Z3;
       runs[v][s] = runSolver(solver, options.solvers, files[v], checks);
-      usable[v][s] = runs[v][s].errors.empty();
+      usable[v][s] = runs[v][s].errors.empty() && runs[v][s].limitation.empty();
+      if (!runs[v][s].limitation.empty() && runs[v][s].errors.empty()) {
+        ++tally.solverLimits;
+        verdict.notes.push_back(runs[v][s].limitation + " (" + variantName(v) + ")");
+        continue;
+      }
       if (!usable[v][s]) {
         accepted = false;
         fail(std::string(toString(solver)) + " rejected a script",
@@ -316,10 +323,12 @@ Verdict judgeProgram(zorv::Operation *module, const std::string &text,
       for (auto &[who, answer] : definite) {
         if (answer != *expected[i]) {
           ++tally.wrongAnswers;
-          fail("wrong answer", who.substr(0, who.find(' ')),
+          bool inlined = who.find("inlining on") != std::string::npos;
+          fail("wrong answer from " + who.substr(0, who.find(' ')), "",
                "check " + std::to_string(i + 1) + " of " + std::to_string(checks) +
                    ": the evaluator says " + toString(*expected[i]) + "\n" +
-                   listing + "script (inlining off):\n" + excerpt(scripts[0]));
+                   listing + "script (" + variantName(inlined) + "):\n" +
+                   excerpt(scripts[inlined]));
           return verdict;
         }
       }

@@ -29,6 +29,9 @@ struct JudgeOptions {
   std::string workDir;
   /// Return after the first failure (the reducer needs no more).
   bool stopAtFirstFailure = false;
+  /// Compare the tool with the export linked into this program. Off when
+  /// the tool comes from another build.
+  bool compareWithLibrary = true;
 };
 
 struct Failure {
@@ -58,6 +61,8 @@ struct Tally {
   unsigned wrongAnswers = 0;
   unsigned rejectedScripts = 0;
   unsigned exportFaults = 0;
+  /// Solver runs that gave up on a script they read (see Solvers.cpp).
+  unsigned solverLimits = 0;
 
   void add(const Tally &other);
 };
@@ -65,6 +70,8 @@ struct Tally {
 struct Verdict {
   Tally tally;
   std::vector<Failure> failures;
+  /// Why solver runs gave up, for the report; not failures.
+  std::vector<std::string> notes;
 };
 
 /// `module` is the program; `text` its printed form.

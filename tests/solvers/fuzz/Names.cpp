@@ -40,7 +40,8 @@ const std::vector<std::string> &theorySymbolNames() {
       "int.pow2", "str.len", "str.++", "str.at", "re.all", "re.none", "re.*",
       "seq.len", "seq.empty", "set.union", "set.empty", "bag.count",
       "rel.join", "fp", "fp.add", "fp.isNaN", "RNE", "roundNearestTiesToEven",
-      "bv2nat", "bvredor", "bvsdivo", "tuple", "tuple.select", "sep", "pto",
+      "bv2nat", "bvredor", "bvredand", "bvxnor", "bvnor", "bvsdivo", "tuple",
+      "tuple.select", "sep", "pto", "seq.unit", "str.from_int",
   };
   return names;
 }

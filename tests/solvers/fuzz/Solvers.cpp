@@ -30,6 +30,29 @@ bool mentionsError(const std::string &line) {
   return lower.rfind("(error", 0) == 0 || lower.find("error") != std::string::npos;
 }
 
+/// What a solver prints when it gives up on a script it has read, with the
+/// reason for the report. Anything else that mentions an error counts as a
+/// rejection of the script.
+struct KnownLimit {
+  Solver solver;
+  const char *text;
+  const char *reason;
+};
+const KnownLimit knownLimits[] = {
+    {Solver::CVC5, "does not yet support write-chains connecting two different constant arrays",
+     "cvc5 cannot relate these store chains over constant arrays"},
+    {Solver::CVC5, "cadical: fatal error", "cvc5 crashed inside its SAT solver"},
+    {Solver::Z3, "canceled", "z3 ran out of its query time in a command"},
+    {Solver::Z3, "ASSERTION VIOLATION", "z3 failed an internal assertion"},
+};
+
+const KnownLimit *knownLimit(Solver solver, const std::string &line) {
+  for (const KnownLimit &limit : knownLimits)
+    if (limit.solver == solver && line.find(limit.text) != std::string::npos)
+      return &limit;
+  return nullptr;
+}
+
 } // namespace
 
 SolverRun runSolver(Solver solver, const SolverPaths &paths,
@@ -53,6 +76,11 @@ SolverRun runSolver(Solver solver, const SolverPaths &paths,
   std::istringstream out(process.out);
   for (std::string line; std::getline(out, line);) {
     std::string text = trim(line);
+    if (const KnownLimit *limit = knownLimit(solver, text)) {
+      if (run.limitation.empty())
+        run.limitation = std::string(limit->reason) + ": " + text;
+      continue;
+    }
     if (text == "sat")
       run.answers.push_back(Answer::Sat);
     else if (text == "unsat")
@@ -63,10 +91,16 @@ SolverRun runSolver(Solver solver, const SolverPaths &paths,
       run.errors.push_back(text);
   }
   std::istringstream err(process.err);
-  for (std::string line; std::getline(err, line);)
+  for (std::string line; std::getline(err, line);) {
+    if (const KnownLimit *limit = knownLimit(solver, line)) {
+      if (run.limitation.empty())
+        run.limitation = std::string(limit->reason) + ": " + trim(line);
+      continue;
+    }
     if (mentionsError(line))
       run.errors.push_back(trim(line));
-  if (!process.timedOut) {
+  }
+  if (!process.timedOut && run.limitation.empty()) {
     if (process.signal)
       run.errors.push_back("killed by signal " + std::to_string(process.signal));
     else if (process.exitCode != 0 && run.errors.empty())

@@ -25,6 +25,10 @@ struct SolverRun {
   /// The first line of every error the solver printed, and abnormal ends.
   std::vector<std::string> errors;
   bool timedOut = false;
+  /// Set when the solver gave up on a script it read: a limit of the solver
+  /// or a fault inside it, not a fault of the script. Its answers are then
+  /// not used.
+  std::string limitation;
   std::string output;
 };
 

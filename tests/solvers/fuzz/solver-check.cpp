@@ -55,11 +55,13 @@ void usage() {
                "         [--jobs J] [--z3 PATH] [--cvc5 PATH] [--timeout-ms T]\n"
                "         [--min-ops N] [--max-ops N] [--rejection-percent P]\n"
                "         [--regressions DIR] [--no-reduce] [--reduce-candidates N]\n"
-               "         [--avoid-known-faults]\n"
+               "         [--avoid-known-faults] [--tool-only]\n"
                "         [--work DIR] [--keep] [--print] [--generate-only]\n"
                "  --print writes the program of --seed and exits\n"
                "  --generate-only makes and verifies the programs, runs nothing\n"
-               "  --no-fork judges the programs one by one in this process\n");
+               "  --no-fork judges the programs one by one in this process\n"
+               "  --tool-only skips comparing the tool with the linked export\n"
+               "  --avoid-known-faults leaves out what shows known, unfixed faults\n");
 }
 
 bool parseOptions(int argc, char **argv, Options &o) {
@@ -96,6 +98,8 @@ bool parseOptions(int argc, char **argv, Options &o) {
       o.regressions = value();
     else if (arg == "--avoid-known-faults")
       o.limits.avoidKnownFaults = true;
+    else if (arg == "--tool-only")
+      o.judge.compareWithLibrary = false;
     else if (arg == "--no-reduce")
       o.reduce = false;
     else if (arg == "--reduce-candidates")
@@ -163,7 +167,7 @@ std::string encodeTally(const Tally &t) {
      << t.comparedAnswers << ' ' << t.unknownAnswers << ' '
      << t.expectedRejections << ' ' << t.refusedDoubtful << ' '
      << t.disagreements << ' ' << t.wrongAnswers << ' ' << t.rejectedScripts
-     << ' ' << t.exportFaults;
+     << ' ' << t.exportFaults << ' ' << t.solverLimits;
   return os.str();
 }
 
@@ -173,7 +177,7 @@ Tally decodeTally(const std::string &text) {
   is >> t.programs >> t.rejectionCases >> t.scripts >> t.scriptsAccepted >>
       t.checks >> t.oracleAnswers >> t.comparedAnswers >> t.unknownAnswers >>
       t.expectedRejections >> t.refusedDoubtful >> t.disagreements >>
-      t.wrongAnswers >> t.rejectedScripts >> t.exportFaults;
+      t.wrongAnswers >> t.rejectedScripts >> t.exportFaults >> t.solverLimits;
   return t;
 }
 
@@ -181,6 +185,7 @@ struct Report {
   uint64_t seed = 0;
   Tally tally;
   std::string label;
+  std::string notes;
   // One entry per failure: kind, detail, smallest program, its size.
   struct Found {
     std::string kind, signature, detail, program, operations, originalOperations;
@@ -213,6 +218,10 @@ std::string runOne(const Options &o, uint64_t seed) {
                                  program.marker, judge);
   putField(out, encodeTally(verdict.tally));
   putField(out, program.label);
+  std::string notes;
+  for (const std::string &note : verdict.notes)
+    notes += note + "\n";
+  putField(out, notes);
   unsigned originalOps = countOperations(program.module.get());
   // One failure per program is enough: the rest are usually the same fault.
   for (size_t i = 0; i < verdict.failures.size() && i < 1; ++i) {
@@ -247,7 +256,8 @@ Report decode(uint64_t seed, const std::string &data) {
   r.seed = seed;
   size_t pos = 0;
   std::string tally;
-  if (!getField(data, pos, tally) || !getField(data, pos, r.label))
+  if (!getField(data, pos, tally) || !getField(data, pos, r.label) ||
+      !getField(data, pos, r.notes))
     return r;
   r.tally = decodeTally(tally);
   for (;;) {
@@ -348,6 +358,23 @@ int main(int argc, char **argv) {
   std::map<std::string, std::pair<unsigned, uint64_t>> signatures;
   uint64_t next = 0;
 
+  auto absorb = [&](const Report &r) {
+    total.add(r.tally);
+    std::istringstream notes(r.notes);
+    for (std::string note; std::getline(notes, note);)
+      std::printf("note: seed %llu: %s\n", (unsigned long long)r.seed, note.c_str());
+    for (const Report::Found &f : r.found) {
+      ++failures;
+      ++failureKinds[f.kind];
+      auto &seen = signatures.try_emplace(f.signature, 0, r.seed).first->second;
+      ++seen.first;
+      seen.second = std::min(seen.second, r.seed);
+      printFailure(r, f);
+      if (!o.regressions.empty())
+        writeRegression(o, r, f);
+    }
+    std::fflush(stdout);
+  };
   auto finish = [&](Worker &w) {
     int status = 0;
     waitpid(w.pid, &status, 0);
@@ -363,19 +390,7 @@ int main(int argc, char **argv) {
                   (unsigned long long)w.seed);
       return;
     }
-    Report r = decode(w.seed, w.data);
-    total.add(r.tally);
-    for (const Report::Found &f : r.found) {
-      ++failures;
-      ++failureKinds[f.kind];
-      auto &seen = signatures.try_emplace(f.signature, 0, r.seed).first->second;
-      ++seen.first;
-      seen.second = std::min(seen.second, r.seed);
-      printFailure(r, f);
-      if (!o.regressions.empty())
-        writeRegression(o, r, f);
-    }
-    std::fflush(stdout);
+    absorb(decode(w.seed, w.data));
   };
 
   while (next < o.count || !running.empty()) {
@@ -390,18 +405,7 @@ int main(int argc, char **argv) {
         // For debuggers: no worker, no protection against crashes.
         close(fds[0]);
         close(fds[1]);
-        Worker w{0, -1, seed, runOne(o, seed)};
-        Report r = decode(w.seed, w.data);
-        total.add(r.tally);
-        for (const Report::Found &f : r.found) {
-          ++failures;
-          ++failureKinds[f.kind];
-          auto &seen = signatures.try_emplace(f.signature, 0, r.seed).first->second;
-          ++seen.first;
-          printFailure(r, f);
-          if (!o.regressions.empty())
-            writeRegression(o, r, f);
-        }
+        absorb(decode(seed, runOne(o, seed)));
         continue;
       }
       pid_t pid = fork();
@@ -462,6 +466,9 @@ int main(int argc, char **argv) {
   std::printf("wrong answers:      %u\n", total.wrongAnswers);
   std::printf("rejected scripts:   %u\n", total.rejectedScripts);
   std::printf("export faults:      %u\n", total.exportFaults);
+  std::printf("solver gave up:     %u runs on scripts they read (limits or "
+              "faults of the solver, see the notes)\n",
+              total.solverLimits);
   if (crashedWorkers)
     std::printf("crashed workers:    %u\n", crashedWorkers);
   for (const auto &[kind, n] : failureKinds)

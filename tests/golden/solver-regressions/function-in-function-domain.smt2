@@ -1,0 +1,1 @@
+; solver scope 0
