@@ -27,6 +27,7 @@ void Tally::add(const Tally &o) {
   unknownAnswers += o.unknownAnswers;
   expectedRejections += o.expectedRejections;
   refusedDoubtful += o.refusedDoubtful;
+  doubtfulWritten += o.doubtfulWritten;
   disagreements += o.disagreements;
   wrongAnswers += o.wrongAnswers;
   rejectedScripts += o.rejectedScripts;
@@ -359,6 +360,8 @@ Verdict judgeProgram(zorv::Operation *module, const std::string &text,
       return verdict;
     }
   }
+  if (expectation == Expectation::AcceptOrReject && verdict.failures.empty())
+    ++tally.doubtfulWritten;
   return verdict;
 }
 

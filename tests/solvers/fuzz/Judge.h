@@ -57,6 +57,8 @@ struct Tally {
   unsigned unknownAnswers = 0;
   unsigned expectedRejections = 0;
   unsigned refusedDoubtful = 0;
+  /// Doubtful cases the export wrote and both solvers read.
+  unsigned doubtfulWritten = 0;
   unsigned disagreements = 0;
   unsigned wrongAnswers = 0;
   unsigned rejectedScripts = 0;

@@ -166,6 +166,7 @@ std::string encodeTally(const Tally &t) {
      << t.scriptsAccepted << ' ' << t.checks << ' ' << t.oracleAnswers << ' '
      << t.comparedAnswers << ' ' << t.unknownAnswers << ' '
      << t.expectedRejections << ' ' << t.refusedDoubtful << ' '
+     << t.doubtfulWritten << ' '
      << t.disagreements << ' ' << t.wrongAnswers << ' ' << t.rejectedScripts
      << ' ' << t.exportFaults << ' ' << t.solverLimits;
   return os.str();
@@ -176,7 +177,8 @@ Tally decodeTally(const std::string &text) {
   std::istringstream is(text);
   is >> t.programs >> t.rejectionCases >> t.scripts >> t.scriptsAccepted >>
       t.checks >> t.oracleAnswers >> t.comparedAnswers >> t.unknownAnswers >>
-      t.expectedRejections >> t.refusedDoubtful >> t.disagreements >>
+      t.expectedRejections >> t.refusedDoubtful >> t.doubtfulWritten >>
+      t.disagreements >>
       t.wrongAnswers >> t.rejectedScripts >> t.exportFaults >> t.solverLimits;
   return t;
 }
@@ -285,6 +287,23 @@ std::string slug(const std::string &text) {
   return s;
 }
 
+/// The command that makes and judges one program again: the seed and every
+/// option that changes what the generator makes.
+std::string reproduction(const Options &o, uint64_t seed) {
+  GeneratorLimits defaults;
+  std::string command = "scripts/solver-check.sh --seed " + std::to_string(seed) +
+                        " --count 1";
+  if (o.limits.minOps != defaults.minOps)
+    command += " --min-ops " + std::to_string(o.limits.minOps);
+  if (o.limits.maxOps != defaults.maxOps)
+    command += " --max-ops " + std::to_string(o.limits.maxOps);
+  if (o.limits.rejectionPercent != defaults.rejectionPercent)
+    command += " --rejection-percent " + std::to_string(o.limits.rejectionPercent);
+  if (o.limits.avoidKnownFaults)
+    command += " --avoid-known-faults";
+  return command;
+}
+
 void writeRegression(const Options &o, const Report &r, const Report::Found &f) {
   mkdir(o.regressions.c_str(), 0755);
   std::string name = slug(f.kind) + "-seed" + std::to_string(r.seed);
@@ -292,19 +311,17 @@ void writeRegression(const Options &o, const Report &r, const Report::Found &f) 
   std::ofstream file(path, std::ios::binary);
   file << "// RUN: --export-smtlib\n"
        << "// RUN(inline): --export-smtlib --smtlibexport-inline-single-use-values\n"
-       << "// " << f.kind << " (solver-check --seed " << r.seed
-       << " --count 1, reduced)\n"
+       << "// " << f.kind << " (" << reproduction(o, r.seed) << ", reduced)\n"
        << f.program;
   std::printf("  written to %s; give it its expected outputs with "
               "tests/golden/run_golden.py --update and correct them by hand\n",
               path.c_str());
 }
 
-void printFailure(const Report &r, const Report::Found &f) {
+void printFailure(const Options &o, const Report &r, const Report::Found &f) {
   std::printf("\nFAIL seed %llu (%s): %s\n", (unsigned long long)r.seed,
               r.label.c_str(), f.kind.c_str());
-  std::printf("  reproduce: scripts/solver-check.sh --seed %llu --count 1\n",
-              (unsigned long long)r.seed);
+  std::printf("  reproduce: %s\n", reproduction(o, r.seed).c_str());
   std::printf("  smallest program (%s of %s operations):\n%s",
               f.operations.c_str(), f.originalOperations.c_str(),
               f.program.c_str());
@@ -369,7 +386,7 @@ int main(int argc, char **argv) {
       auto &seen = signatures.try_emplace(f.signature, 0, r.seed).first->second;
       ++seen.first;
       seen.second = std::min(seen.second, r.seed);
-      printFailure(r, f);
+      printFailure(o, r, f);
       if (!o.regressions.empty())
         writeRegression(o, r, f);
     }
@@ -382,12 +399,11 @@ int main(int argc, char **argv) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       ++crashedWorkers;
       ++failures;
-      std::printf("\nFAIL seed %llu: the worker %s %d (rerun with "
-                  "--seed %llu --count 1 --jobs 1)\n",
+      std::printf("\nFAIL seed %llu: the worker %s %d (rerun: %s --no-fork)\n",
                   (unsigned long long)w.seed,
                   WIFSIGNALED(status) ? "died of signal" : "exited with status",
                   WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status),
-                  (unsigned long long)w.seed);
+                  reproduction(o, w.seed).c_str());
       return;
     }
     absorb(decode(w.seed, w.data));
@@ -459,9 +475,10 @@ int main(int argc, char **argv) {
               "other (%u checks; %u answers unknown or timed out)\n",
               total.oracleAnswers, total.comparedAnswers, total.checks,
               total.unknownAnswers);
-  std::printf("rejections:         %u refused as they must be, %u doubtful "
-              "cases refused\n",
-              total.expectedRejections, total.refusedDoubtful);
+  std::printf("rejection cases:    %u refused as they must be; doubtful cases: "
+              "%u refused, %u written and read by both solvers\n",
+              total.expectedRejections, total.refusedDoubtful,
+              total.doubtfulWritten);
   std::printf("disagreements:      %u\n", total.disagreements);
   std::printf("wrong answers:      %u\n", total.wrongAnswers);
   std::printf("rejected scripts:   %u\n", total.rejectedScripts);
