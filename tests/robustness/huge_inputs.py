@@ -167,6 +167,15 @@ def main():
                           lambda out, d=depth: out.count("(forall ") == d,
                           f"{depth} quantifiers"))
 
+        # Tearing such IR down use by use once took as long as the square of
+        # the uses; the tool now leaves it to the context.
+        text = ("smt.solver {\n  %p = smt.declare_fun [name_prefix = \"p\"] : bool\n"
+                "  %a = smt.and(" + ", ".join(["%p"] * million) + ") : bool\n"
+                "  smt.assert(%a)\n}\n")
+        r.run("one operation with 1,000,000 uses of one value", text, inline,
+              expect_success(lambda out: "(and " + " ".join(["p"] * million) + ")" in out,
+                             f"the conjunction of {million} operands"))
+
         r.run("200,000 nested regions", nested_regions(200000), lets,
               expect_located_error("regions are nested more than"))
 

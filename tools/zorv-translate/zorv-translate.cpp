@@ -126,14 +126,19 @@ int main(int argc, char **argv) {
   zorv::ParserConfig config;
   config.allowUnregistered = allowUnregistered;
   config.implicitModule = !noImplicitModule;
-  zorv::OwningOpRef<zorv::Operation *> top =
+  zorv::OwningOpRef<zorv::Operation *> parsed =
       zorv::parseSourceFile(input, context, config);
-  if (!top)
+  if (!parsed)
     return 1;
+  // The IR lives in the context's arena, which is freed in one piece with
+  // the context. Erasing it first would only unlink every use of every
+  // value, one at a time, which for a value with a million uses in one
+  // operation takes far longer than the translation.
+  zorv::Operation *top = parsed.release();
 
   if (!file) {
     dravn::raw_fd_ostream &out = dravn::outs();
-    bool ok = dravn::succeeded(translation->translate(top.get(), out));
+    bool ok = dravn::succeeded(translation->translate(top, out));
     out.flush();
     if (out.has_error())
       return reportError("cannot write to standard output: " +
@@ -141,7 +146,7 @@ int main(int argc, char **argv) {
     return ok ? 0 : 1;
   }
 
-  if (dravn::failed(translation->translate(top.get(), file->os())))
+  if (dravn::failed(translation->translate(top, file->os())))
     return 1;
   if (!file->commit(error))
     return reportError(error);
