@@ -51,9 +51,8 @@ constexpr uint64_t kNoFrame = 0;
 class ScopeGenerator {
 public:
   ScopeGenerator(ZORVContext *context, Random &rng, Block *body, bool ground,
-                 int budget, bool avoidKnownFaults)
+                 int budget)
       : context(context), rng(rng), ground(ground), budget(budget),
-        avoidKnownFaults(avoidKnownFaults),
         scopeBuilder(OpBuilder::atBlockEnd(body)), cur(&scopeBuilder) {
     pushFrames(1);
     choosePalette();
@@ -189,7 +188,6 @@ private:
   Random &rng;
   bool ground;
   int budget;
-  bool avoidKnownFaults;
   OpBuilder scopeBuilder;
   OpBuilder *cur;
 
@@ -259,10 +257,7 @@ void ScopeGenerator::choosePalette() {
     // Uninterpreted sorts, some with parameters; a hidden one is never
     // declared as a constant, so it occurs only inside other types and as
     // the sort of bound variables.
-    std::vector<std::string> ids;
-    for (const std::string &id : validSortNames())
-      if (!avoidKnownFaults || !looksLikeNumber(id))
-        ids.push_back(id);
+    std::vector<std::string> ids = validSortNames();
     for (int i = 0, n = int(rng.between(0, 3)); i < n && !ids.empty(); ++i) {
       size_t at = rng.below(ids.size());
       std::string id = ids[at];
@@ -464,14 +459,7 @@ std::string ScopeGenerator::symbolName() {
   if (rng.percent(35))
     return std::string(1, char('a' + rng.below(6))) +
            std::to_string(rng.below(4));
-  for (;;) {
-    const std::vector<std::string> &names =
-        rng.percent(80) || avoidKnownFaults ? validSymbolNames()
-                                            : theorySymbolNames();
-    std::string name = rng.pick(names);
-    if (!avoidKnownFaults || !looksLikeNumber(name))
-      return name;
-  }
+  return rng.pick(rng.percent(80) ? validSymbolNames() : theorySymbolNames());
 }
 
 Value ScopeGenerator::declare(Type type, std::optional<std::string> name,
@@ -1056,17 +1044,9 @@ Value ScopeGenerator::patternTerm(ValueRange vars) {
   if (chosen.empty())
     chosen.push_back(vars[rng.below(vars.size())]);
   Value v = chosen.front();
-  // An operand besides the variables: any term, or (avoiding the known
-  // fault of shared let names) one that is never let-bound or is new here.
-  auto operand = [&](Type type) {
-    if (!avoidKnownFaults)
-      return term(type, 0);
-    if (Value c = constant(type))
-      return c;
-    if (type.isa<ArrayType>() && broadcastable(type))
-      return broadcast(type.cast<ArrayType>());
-    return declare(type, symbolName());
-  };
+  // An operand besides the variables; it may be shared with the body and
+  // the other terms.
+  auto operand = [&](Type type) { return term(type, 0); };
   switch (rng.weighted({6, 2, 2})) {
   case 1:
     if (v.getType().isa<IntType>())
@@ -1264,8 +1244,7 @@ void ScopeGenerator::step() {
   } else {
     actions = {{Assert, 16}, {Quantified, 12}, {SymbolicCheck, 14},
                {Push, depth < 6 ? 6u : 0u}, {Pop, depth ? 6u : 0u}, {Check, 8},
-               {Declare, 4}, {Chain, 2}, {DeadTerm, 2},
-               {Reset, avoidKnownFaults ? 0u : 1u}};
+               {Declare, 4}, {Chain, 2}, {DeadTerm, 2}, {Reset, 1}};
   }
   std::vector<unsigned> weights;
   for (auto &a : actions)
@@ -1402,7 +1381,7 @@ unsigned drawSize(Random &rng, const GeneratorLimits &limits) {
 }
 
 void addValidScopes(ZORVContext *context, Random &rng, Block *top,
-                    unsigned size, bool avoid) {
+                    unsigned size) {
   unsigned scopes = unsigned(rng.weighted({0, 50, 30, 15, 5}));
   if (rng.percent(8)) {
     // Operations outside every solver scope write nothing.
@@ -1412,7 +1391,7 @@ void addValidScopes(ZORVContext *context, Random &rng, Block *top,
   for (unsigned i = 0; i < scopes; ++i) {
     bool ground = rng.percent(55);
     ScopeGenerator scope(context, rng, newScope(context, rng, top), ground,
-                         int(std::max(1u, size / scopes)), avoid);
+                         int(std::max(1u, size / scopes)));
     scope.generate();
   }
 }
@@ -1433,7 +1412,7 @@ std::string unwritableName(Random &rng, const std::string &tag) {
 }
 
 void addFaultCase(ZORVContext *context, Random &rng, Program &program,
-                  Block *top, bool avoid) {
+                  Block *top) {
   enum Case {
     BadDeclName, BadBoundName, BadSortName, NestedBadSort, PredefinedSort,
     BadLogic, Int2BV, BV2Int, NoPattern, SortArity, ForeignOp, SolverInputs,
@@ -1456,16 +1435,13 @@ void addFaultCase(ZORVContext *context, Random &rng, Program &program,
       "function-typed sort parameter", "function-typed bound variable",
       "nested solver scope", "constant array of a term that is not a constant"};
   Case kind = Case(rng.below(NumCases));
-  // The export writes these unreadably; see GeneratorLimits.
-  while (avoid && kind >= FuncIte && kind != NestedSolver)
-    kind = Case(rng.below(NumCases));
   program.label = labels[kind];
   program.expectation = kind >= DoubtfulSort ? Expectation::AcceptOrReject
                                              : Expectation::Reject;
 
   // A small valid scope first, so that the fault is not the first thing.
   if (rng.percent(50))
-    addValidScopes(context, rng, top, unsigned(rng.between(3, 40)), avoid);
+    addValidScopes(context, rng, top, unsigned(rng.between(3, 40)));
 
   OpBuilder topBuilder = OpBuilder::atBlockEnd(top);
   if (kind == SolverInputs) {
@@ -1485,7 +1461,7 @@ void addFaultCase(ZORVContext *context, Random &rng, Program &program,
       CheckRegion, NoBoundVars, DoubtfulSymbol, TermBroadcast, NestedSolver};
   bool ground = groundable.count(kind) && rng.percent(40);
   Block *body = newScope(context, rng, top);
-  ScopeGenerator scope(context, rng, body, ground, int(rng.between(2, 30)), avoid);
+  ScopeGenerator scope(context, rng, body, ground, int(rng.between(2, 30)));
   OpBuilder &b = scope.builder();
   Type intType = IntType::get(context);
   Type boolType = BoolType::get(context);
@@ -1662,7 +1638,7 @@ void addFaultCase(ZORVContext *context, Random &rng, Program &program,
   case NestedSolver: {
     auto inner = b.create<SolverOp>(here());
     ScopeGenerator nested(context, rng, inner.getBody(), rng.percent(50),
-                          int(rng.between(3, 20)), avoid);
+                          int(rng.between(3, 20)));
     nested.generate();
     break;
   }
@@ -1682,11 +1658,10 @@ Program generateProgram(ZORVContext &context, uint64_t seed,
   program.module = OwningOpRef<Operation *>(module.getOperation());
   Block *top = module.getBody();
   if (rng.percent(limits.rejectionPercent)) {
-    addFaultCase(&context, rng, program, top, limits.avoidKnownFaults);
+    addFaultCase(&context, rng, program, top);
     return program;
   }
-  addValidScopes(&context, rng, top, drawSize(rng, limits),
-                 limits.avoidKnownFaults);
+  addValidScopes(&context, rng, top, drawSize(rng, limits));
   return program;
 }
 

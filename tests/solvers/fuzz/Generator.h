@@ -52,13 +52,6 @@ struct GeneratorLimits {
   unsigned maxOps = 3000;
   /// Percent of programs that are rejection cases of either kind.
   unsigned rejectionPercent = 12;
-  /// Leave out what shows the export faults known and not fixed yet, so
-  /// that a run can find others: names that read as numbers, predefined
-  /// symbols of theories the export never writes, a reset inside a scope
-  /// that uses sorts, pattern terms that share let-bound subterms with the
-  /// body or each other, and function types or non-constant elements where
-  /// the export writes them unreadably.
-  bool avoidKnownFaults = false;
 };
 
 /// The program of `seed`; the same seed always gives the same program.

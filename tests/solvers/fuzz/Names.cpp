@@ -98,11 +98,3 @@ const std::vector<std::string> &doubtfulSymbolNames() {
 }
 
 } // namespace solvercheck
-
-namespace solvercheck {
-
-bool looksLikeNumber(const std::string &name) {
-  return name.size() >= 2 && name[0] == '-' && name[1] >= '0' && name[1] <= '9';
-}
-
-} // namespace solvercheck

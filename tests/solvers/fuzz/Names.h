@@ -21,8 +21,6 @@ namespace solvercheck {
 const std::vector<std::string> &validSymbolNames();
 /// More of them: predefined symbols of theories the export never writes.
 const std::vector<std::string> &theorySymbolNames();
-/// Whether a name reads as a negative number to some solver ("-5", "-1x").
-bool looksLikeNumber(const std::string &name);
 /// Identifiers of uninterpreted sorts.
 const std::vector<std::string> &validSortNames();
 

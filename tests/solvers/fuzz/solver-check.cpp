@@ -55,13 +55,12 @@ void usage() {
                "         [--jobs J] [--z3 PATH] [--cvc5 PATH] [--timeout-ms T]\n"
                "         [--min-ops N] [--max-ops N] [--rejection-percent P]\n"
                "         [--regressions DIR] [--no-reduce] [--reduce-candidates N]\n"
-               "         [--avoid-known-faults] [--tool-only]\n"
+               "         [--tool-only]\n"
                "         [--work DIR] [--keep] [--print] [--generate-only]\n"
                "  --print writes the program of --seed and exits\n"
                "  --generate-only makes and verifies the programs, runs nothing\n"
                "  --no-fork judges the programs one by one in this process\n"
-               "  --tool-only skips comparing the tool with the linked export\n"
-               "  --avoid-known-faults leaves out what shows known, unfixed faults\n");
+               "  --tool-only skips comparing the tool with the linked export\n");
 }
 
 bool parseOptions(int argc, char **argv, Options &o) {
@@ -96,8 +95,6 @@ bool parseOptions(int argc, char **argv, Options &o) {
       o.limits.rejectionPercent = unsigned(std::strtoul(value(), nullptr, 10));
     else if (arg == "--regressions")
       o.regressions = value();
-    else if (arg == "--avoid-known-faults")
-      o.limits.avoidKnownFaults = true;
     else if (arg == "--tool-only")
       o.judge.compareWithLibrary = false;
     else if (arg == "--no-reduce")
@@ -299,8 +296,6 @@ std::string reproduction(const Options &o, uint64_t seed) {
     command += " --max-ops " + std::to_string(o.limits.maxOps);
   if (o.limits.rejectionPercent != defaults.rejectionPercent)
     command += " --rejection-percent " + std::to_string(o.limits.rejectionPercent);
-  if (o.limits.avoidKnownFaults)
-    command += " --avoid-known-faults";
   return command;
 }
 
