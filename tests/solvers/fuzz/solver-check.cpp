@@ -12,6 +12,7 @@
 #include "Reducer.h"
 
 #include "zorv/IR/Verifier.h"
+#include "zorv/IR/Visitors.h"
 #include "zorv/IR/ZORVContext.h"
 
 #include <chrono>
@@ -338,8 +339,10 @@ int main(int argc, char **argv) {
     return 0;
   }
   if (o.generateOnly) {
-    // The generator's own check: every valid program must verify.
+    // The generator's own check: every valid program must verify. The
+    // operations it made, by name, show what the programs cover.
     unsigned bad = 0;
+    std::map<std::string, uint64_t> made;
     for (uint64_t i = 0; i < o.count; ++i) {
       zorv::ZORVContext context;
       Program program = generateProgram(context, o.seed + i, o.limits);
@@ -349,7 +352,12 @@ int main(int argc, char **argv) {
                     (unsigned long long)(o.seed + i));
         ++bad;
       }
+      zorv::walk(program.module.get(), [&](zorv::Operation *op) {
+        ++made[op->getName().getStringRef().str()];
+      });
     }
+    for (const auto &[name, n] : made)
+      std::printf("  %10llu %s\n", (unsigned long long)n, name.c_str());
     std::printf("%u programs made, %u do not verify\n", o.count, bad);
     return bad ? 1 : 0;
   }
