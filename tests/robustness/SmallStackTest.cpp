@@ -3,7 +3,8 @@
 // The library runs on its caller's thread, and threads other than the main
 // one often have far less stack than it. Parsing, verifying and exporting
 // input nested up to and past every limit must still end in output or a
-// clear error on a thread with a quarter of the usual 8 MiB.
+// clear error on a thread with a quarter of the usual 8 MiB (all of it
+// under AddressSanitizer, whose frames are several times larger).
 //
 //===----------------------------------------------------------------------===//
 #include "zorv/IR/ZORVContext.h"
@@ -23,6 +24,18 @@
 using namespace zorv;
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t stackBytes = 8 << 20;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr size_t stackBytes = 8 << 20;
+#else
+constexpr size_t stackBytes = 2 << 20;
+#endif
+#else
+constexpr size_t stackBytes = 2 << 20;
+#endif
 
 /// Runs `work` on a new thread with `stackBytes` of stack.
 void onSmallStack(size_t stackBytes, const std::function<void()> &work) {
@@ -91,7 +104,9 @@ TEST(SmallStackTest, NestedQuantifiersEndInOutputOrAClearError) {
   } cases[] = {{500, false},  {1999, false},  {2000, false}, {2001, false},
                {10000, false}, {65535, false}, {200, true},  {2001, true},
                {10000, true}};
-  for (auto [depth, inlineSingleUse] : cases) {
+  for (const auto &entry : cases) {
+    size_t depth = entry.depth;
+    bool inlineSingleUse = entry.inlineSingleUse;
     std::string text = nestedQuantifiers(depth);
     {
       SCOPED_TRACE("depth " + std::to_string(depth) +
@@ -99,7 +114,7 @@ TEST(SmallStackTest, NestedQuantifiersEndInOutputOrAClearError) {
       bool parsed = false, exported = false;
       std::vector<std::string> errors;
       uint64_t quantifiers = 0;
-      onSmallStack(2 << 20, [&] {
+      onSmallStack(stackBytes, [&] {
         ZORVContext context;
         context.setDiagnosticHandler(
             [&](const Diagnostic &d) { errors.push_back(d.message); });
