@@ -380,6 +380,9 @@ int main(int argc, char **argv) {
 
   auto absorb = [&](const Report &r) {
     total.add(r.tally);
+    if (total.programs % 1000 == 0 && total.programs < o.count)
+      std::fprintf(stderr, "solver-check: %u of %u programs, %u failures so far\n",
+                   total.programs, o.count, failures);
     std::istringstream notes(r.notes);
     for (std::string note; std::getline(notes, note);)
       std::printf("note: seed %llu: %s\n", (unsigned long long)r.seed, note.c_str());
