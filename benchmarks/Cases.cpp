@@ -173,8 +173,8 @@ private:
 };
 
 /// The least a writer of the same output must do: a loop that puts the same
-/// number of bytes, in lines of the same average length, into the same kind
-/// of stream.
+/// number of bytes into the same kind of stream, one piece per operation of
+/// the workload (each piece the average size of an operation's text).
 class FloorCase : public Case {
 public:
   explicit FloorCase(bool inlineSingleUse) {
@@ -193,8 +193,8 @@ public:
     }
     os.flush();
     bytes = out.size();
-    size_t lines = std::max<size_t>(1, std::count(out.begin(), out.end(), '\n'));
-    line.assign(std::max<size_t>(1, bytes / lines), 'x');
+    size_t pieces = std::max<uint64_t>(1, workload.operations());
+    line.assign(std::max<size_t>(1, bytes / pieces), 'x');
     line.back() = '\n';
     return true;
   }

@@ -346,7 +346,7 @@ def main():
         'ours with inlining off). cvc5: `Sort::toString` and `Term::toString` pieces',
         'joined into a script (it binds terms used twice and writes single-use terms',
         'in place, like ours with inlining on). Floor: a loop that writes the same',
-        'bytes, in lines of the same average length, into the same kind of stream.',
+        'number of bytes into the same kind of stream, one piece per IR operation.',
         '',
         export_table(r),
         '',
