@@ -6,13 +6,15 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace solvercheck {
 
 ProcessResult runProcess(const std::vector<std::string> &argv,
-                         const std::string &workDir, double timeoutSeconds) {
+                         const std::string &workDir, double timeoutSeconds,
+                         unsigned memoryLimitMB) {
   ProcessResult result;
   int outPipe[2], errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
@@ -34,6 +36,11 @@ ProcessResult runProcess(const std::vector<std::string> &argv,
       dup2(devNull, STDIN_FILENO);
     if (!workDir.empty() && chdir(workDir.c_str()) != 0)
       _exit(126);
+    if (memoryLimitMB) {
+      rlimit limit;
+      limit.rlim_cur = limit.rlim_max = rlim_t(memoryLimitMB) << 20;
+      setrlimit(RLIMIT_AS, &limit);
+    }
     std::vector<char *> args;
     for (const std::string &a : argv)
       args.push_back(const_cast<char *>(a.c_str()));

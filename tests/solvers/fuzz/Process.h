@@ -17,9 +17,11 @@ struct ProcessResult {
 };
 
 /// Runs `argv` in `workDir` and collects both output streams. After
-/// `timeoutSeconds` the process (and everything it started) is killed.
+/// `timeoutSeconds` the process (and everything it started) is killed; with
+/// `memoryLimitMB`, its address space is limited to that much.
 ProcessResult runProcess(const std::vector<std::string> &argv,
-                         const std::string &workDir, double timeoutSeconds);
+                         const std::string &workDir, double timeoutSeconds,
+                         unsigned memoryLimitMB = 0);
 
 } // namespace solvercheck
 

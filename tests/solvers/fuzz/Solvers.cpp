@@ -44,6 +44,8 @@ const KnownLimit knownLimits[] = {
     {Solver::CVC5, "cadical: fatal error", "cvc5 crashed inside its SAT solver"},
     {Solver::Z3, "canceled", "z3 ran out of its query time in a command"},
     {Solver::Z3, "ASSERTION VIOLATION", "z3 failed an internal assertion"},
+    {Solver::CVC5, "std::bad_alloc", "cvc5 ran out of its memory limit"},
+    {Solver::Z3, "out of memory", "z3 ran out of its memory limit"},
 };
 
 const KnownLimit *knownLimit(Solver solver, const std::string &line) {
@@ -64,7 +66,8 @@ SolverRun runSolver(Solver solver, const SolverPaths &paths,
   else
     argv = {paths.cvc5, "--incremental", "--tlimit-per=" + ms, file};
   double wall = 20.0 + 1.5 * checks * paths.queryTimeoutMs / 1000.0;
-  ProcessResult process = runProcess(argv, "", std::min(wall, 600.0));
+  ProcessResult process =
+      runProcess(argv, "", std::min(wall, 600.0), paths.memoryLimitMB);
 
   SolverRun run;
   run.timedOut = process.timedOut;

@@ -17,6 +17,8 @@ struct SolverPaths {
   std::string cvc5 = "cvc5";
   /// Per check-sat; an exhausted query answers unknown.
   unsigned queryTimeoutMs = 2000;
+  /// Address space of one solver run; several run at once.
+  unsigned memoryLimitMB = 4096;
 };
 
 struct SolverRun {

@@ -54,6 +54,7 @@ void usage() {
   std::fprintf(stderr,
                "usage: solver-check --tool ZORV-TRANSLATE [--seed S] [--count N]\n"
                "         [--jobs J] [--z3 PATH] [--cvc5 PATH] [--timeout-ms T]\n"
+               "         [--memory-mb M]\n"
                "         [--min-ops N] [--max-ops N] [--rejection-percent P]\n"
                "         [--regressions DIR] [--no-reduce] [--reduce-candidates N]\n"
                "         [--tool-only]\n"
@@ -88,6 +89,8 @@ bool parseOptions(int argc, char **argv, Options &o) {
       o.judge.solvers.cvc5 = value();
     else if (arg == "--timeout-ms")
       o.judge.solvers.queryTimeoutMs = unsigned(std::strtoul(value(), nullptr, 10));
+    else if (arg == "--memory-mb")
+      o.judge.solvers.memoryLimitMB = unsigned(std::strtoul(value(), nullptr, 10));
     else if (arg == "--min-ops")
       o.limits.minOps = unsigned(std::strtoul(value(), nullptr, 10));
     else if (arg == "--max-ops")
@@ -468,10 +471,11 @@ int main(int argc, char **argv) {
   double seconds = std::chrono::duration<double>(
                        std::chrono::steady_clock::now() - start)
                        .count();
-  std::printf("\nseeds %llu to %llu, %u jobs, query time limit %u ms\n",
+  std::printf("\nseeds %llu to %llu, %u jobs, query time limit %u ms, solver "
+              "memory limit %u MB\n",
               (unsigned long long)o.seed,
               (unsigned long long)(o.seed + o.count - 1), o.jobs,
-              o.judge.solvers.queryTimeoutMs);
+              o.judge.solvers.queryTimeoutMs, o.judge.solvers.memoryLimitMB);
   std::printf("programs run:       %u (%u valid, %u rejection cases)\n",
               total.programs, total.programs - total.rejectionCases,
               total.rejectionCases);
