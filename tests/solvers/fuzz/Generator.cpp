@@ -73,7 +73,6 @@ public:
   void assertValue(Value v) { make<AssertOp>(v); }
   void check() { make<CheckOp>(); }
   Type randomType(bool allowArrays = true);
-  bool isGround() const { return ground; }
   /// After this, generate() writes no logic: a command came first.
   void noLogic() { started = true; }
 
@@ -1357,7 +1356,7 @@ void ScopeGenerator::generate() {
 //===----------------------------------------------------------------------===//
 
 /// A solver scope at the end of `block`, or inside a function there.
-Block *newScope(ZORVContext *context, Random &rng, Block *block) {
+Block *newScope(Random &rng, Block *block) {
   OpBuilder builder = OpBuilder::atBlockEnd(block);
   if (rng.percent(15)) {
     auto func = builder.create<func::FuncOp>(
@@ -1366,7 +1365,6 @@ Block *newScope(ZORVContext *context, Random &rng, Block *block) {
     OpBuilder inner = OpBuilder::atBlockEnd(body);
     auto solver = inner.create<SolverOp>(here());
     inner.create<func::ReturnOp>(here());
-    (void)context;
     return solver.getBody();
   }
   auto solver = builder.create<SolverOp>(here());
@@ -1390,7 +1388,7 @@ void addValidScopes(ZORVContext *context, Random &rng, Block *top,
   }
   for (unsigned i = 0; i < scopes; ++i) {
     bool ground = rng.percent(55);
-    ScopeGenerator scope(context, rng, newScope(context, rng, top), ground,
+    ScopeGenerator scope(context, rng, newScope(rng, top), ground,
                          int(std::max(1u, size / scopes)));
     scope.generate();
   }
@@ -1460,7 +1458,7 @@ void addFaultCase(ZORVContext *context, Random &rng, Program &program,
       BadDeclName, BadLogic, Int2BV, BV2Int, ForeignOp, CheckResults,
       CheckRegion, NoBoundVars, DoubtfulSymbol, TermBroadcast, NestedSolver};
   bool ground = groundable.count(kind) && rng.percent(40);
-  Block *body = newScope(context, rng, top);
+  Block *body = newScope(rng, top);
   ScopeGenerator scope(context, rng, body, ground, int(rng.between(2, 30)));
   OpBuilder &b = scope.builder();
   Type intType = IntType::get(context);
@@ -1528,7 +1526,7 @@ void addFaultCase(ZORVContext *context, Random &rng, Program &program,
     {
       // Only a logic that stands first is hoisted; later ones stay where
       // they are, and both must be refused.
-      Block *fresh = newScope(context, rng, top);
+      Block *fresh = newScope(rng, top);
       OpBuilder lb = OpBuilder::atBlockEnd(fresh);
       lb.create<SetLogicOp>(here(), dravn::StringRef(rng.pick(invalidLogicNames())));
       lb.create<CheckOp>(here());
