@@ -386,7 +386,8 @@ def main():
         '',
     ]
     if len(sys.argv) == 5 and os.path.exists(sys.argv[4]):
-        out[-1:-1] = [
+        failed = out.index('## Measurements that failed')
+        out[failed:failed] = [
             '## Google Benchmark cross-check',
             '',
             'The same cases run under Google Benchmark (`zorv-benchmarks`, raw output in',
