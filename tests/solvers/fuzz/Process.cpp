@@ -21,8 +21,22 @@ ProcessResult runProcess(const std::vector<std::string> &argv,
     result.startFailed = true;
     return result;
   }
+  // Everything the child needs is made before the fork: between fork and
+  // exec only async-signal-safe calls are allowed, and under a sanitizer an
+  // allocation there can need a fresh mapping, which the address-space limit
+  // set just before exec would refuse.
+  std::vector<char *> args;
+  for (const std::string &a : argv)
+    args.push_back(const_cast<char *>(a.c_str()));
+  args.push_back(nullptr);
+  rlimit limit;
+  limit.rlim_cur = limit.rlim_max = rlim_t(memoryLimitMB) << 20;
+  const char *dir = workDir.empty() ? nullptr : workDir.c_str();
+
   pid_t pid = fork();
   if (pid < 0) {
+    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+      close(fd);
     result.startFailed = true;
     return result;
   }
@@ -34,17 +48,10 @@ ProcessResult runProcess(const std::vector<std::string> &argv,
     int devNull = open("/dev/null", O_RDONLY);
     if (devNull >= 0)
       dup2(devNull, STDIN_FILENO);
-    if (!workDir.empty() && chdir(workDir.c_str()) != 0)
+    if (dir && chdir(dir) != 0)
       _exit(126);
-    if (memoryLimitMB) {
-      rlimit limit;
-      limit.rlim_cur = limit.rlim_max = rlim_t(memoryLimitMB) << 20;
+    if (memoryLimitMB)
       setrlimit(RLIMIT_AS, &limit);
-    }
-    std::vector<char *> args;
-    for (const std::string &a : argv)
-      args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
     execvp(args[0], args.data());
     _exit(127);
   }
