@@ -1,7 +1,6 @@
 //===- LargeInputTest.cpp - Long chains and deep nesting ------------------===//
 #include "ExportTestSupport.h"
-
-#include <pthread.h>
+#include "RunOnThread.h"
 
 #include <functional>
 
@@ -11,22 +10,10 @@ using namespace zorv::test;
 
 namespace {
 
-/// Runs `work` on a thread with 1 MiB of stack: the export runs on its
-/// caller's thread, and threads other than the main one often have little.
+/// The export runs on its caller's thread, and threads other than the main
+/// one often have little stack: 1 MiB here.
 void onSmallStack(const std::function<void()> &work) {
-  pthread_attr_t attributes;
-  ASSERT_EQ(pthread_attr_init(&attributes), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attributes, size_t(1) << 20), 0);
-  pthread_t thread;
-  auto run = [](void *argument) -> void * {
-    (*static_cast<const std::function<void()> *>(argument))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attributes, run,
-                           const_cast<std::function<void()> *>(&work)),
-            0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
+  runOnThreadWithStack(size_t(1) << 20, work);
 }
 
 class LargeInputTest : public ExportTest {

@@ -13,9 +13,9 @@
 
 #include "dravn/raw_ostream.h"
 
-#include <gtest/gtest.h>
+#include "RunOnThread.h"
 
-#include <pthread.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
@@ -36,23 +36,6 @@ constexpr size_t stackBytes = 2 << 20;
 #else
 constexpr size_t stackBytes = 2 << 20;
 #endif
-
-/// Runs `work` on a new thread with `stackBytes` of stack.
-void onSmallStack(size_t stackBytes, const std::function<void()> &work) {
-  pthread_attr_t attributes;
-  ASSERT_EQ(pthread_attr_init(&attributes), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackBytes), 0);
-  pthread_t thread;
-  auto run = [](void *argument) -> void * {
-    (*static_cast<const std::function<void()> *>(argument))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attributes, run,
-                           const_cast<std::function<void()> *>(&work)),
-            0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-}
 
 constexpr uint64_t packed(const char (&text)[9]) {
   uint64_t value = 0;
@@ -114,7 +97,7 @@ TEST(SmallStackTest, NestedQuantifiersEndInOutputOrAClearError) {
       bool parsed = false, exported = false;
       std::vector<std::string> errors;
       uint64_t quantifiers = 0;
-      onSmallStack(stackBytes, [&] {
+      zorv::test::runOnThreadWithStack(stackBytes, [&] {
         ZORVContext context;
         context.setDiagnosticHandler(
             [&](const Diagnostic &d) { errors.push_back(d.message); });
