@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
 #include <unordered_set>
 
 using namespace zorv;
@@ -38,6 +39,9 @@ const char *toString(Expectation expectation) {
 namespace {
 
 Location here() { return Location::unknown(); }
+
+/// Names an operation class for a helper that builds one.
+template <typename OpTy> constexpr std::type_identity<OpTy> op{};
 
 dravn::APInt toAPInt(const mpz_class &n) {
   return *dravn::APInt::fromDecimal(n.get_str());
@@ -860,6 +864,13 @@ Value ScopeGenerator::bvTerm(unsigned width, int depth) {
       return bvConstant(0, width);
     return term(type, depth - 1);
   };
+  auto anyTerm = [&]() { return term(type, depth - 1); };
+  // The first operand is drawn before the second: a seed's program depends
+  // on the order of the draws.
+  auto binary = [&](auto opTag, auto second) {
+    Value a = term(type, depth - 1);
+    return make<typename decltype(opTag)::type>(a, second());
+  };
   size_t choice = rng.weighted({2, 2, 2, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
                                 2, 2, width >= 2 ? 3u : 0u, 3, 2, 2, 2, 2});
   switch (choice) {
@@ -869,58 +880,32 @@ Value ScopeGenerator::bvTerm(unsigned width, int depth) {
     return make<BVNegOp>(term(type, depth - 1));
   case 2:
     return make<BVNotOp>(term(type, depth - 1));
-  case 3: {
-    Value a = term(type, depth - 1);
-    return make<BVAddOp>(a, term(type, depth - 1));
-  }
-  case 4: {
-    Value a = term(type, depth - 1);
-    return make<BVMulOp>(a, term(type, depth - 1));
-  }
-  case 5: {
-    Value a = term(type, depth - 1);
-    return make<BVURemOp>(a, divisorOf());
-  }
-  case 6: {
-    Value a = term(type, depth - 1);
-    return make<BVSRemOp>(a, divisorOf());
-  }
-  case 7: {
-    Value a = term(type, depth - 1);
-    return make<BVSModOp>(a, divisorOf());
-  }
-  case 8: {
-    Value a = term(type, depth - 1);
-    return make<BVShlOp>(a, shiftAmount());
-  }
-  case 9: {
-    Value a = term(type, depth - 1);
-    return make<BVLShrOp>(a, shiftAmount());
-  }
-  case 10: {
-    Value a = term(type, depth - 1);
-    return make<BVAShrOp>(a, shiftAmount());
-  }
-  case 11: {
-    Value a = term(type, depth - 1);
-    return make<BVUDivOp>(a, divisorOf());
-  }
-  case 12: {
-    Value a = term(type, depth - 1);
-    return make<BVSDivOp>(a, divisorOf());
-  }
-  case 13: {
-    Value a = term(type, depth - 1);
-    return make<BVAndOp>(a, term(type, depth - 1));
-  }
-  case 14: {
-    Value a = term(type, depth - 1);
-    return make<BVOrOp>(a, term(type, depth - 1));
-  }
-  case 15: {
-    Value a = term(type, depth - 1);
-    return make<BVXOrOp>(a, term(type, depth - 1));
-  }
+  case 3:
+    return binary(op<BVAddOp>, anyTerm);
+  case 4:
+    return binary(op<BVMulOp>, anyTerm);
+  case 5:
+    return binary(op<BVURemOp>, divisorOf);
+  case 6:
+    return binary(op<BVSRemOp>, divisorOf);
+  case 7:
+    return binary(op<BVSModOp>, divisorOf);
+  case 8:
+    return binary(op<BVShlOp>, shiftAmount);
+  case 9:
+    return binary(op<BVLShrOp>, shiftAmount);
+  case 10:
+    return binary(op<BVAShrOp>, shiftAmount);
+  case 11:
+    return binary(op<BVUDivOp>, divisorOf);
+  case 12:
+    return binary(op<BVSDivOp>, divisorOf);
+  case 13:
+    return binary(op<BVAndOp>, anyTerm);
+  case 14:
+    return binary(op<BVOrOp>, anyTerm);
+  case 15:
+    return binary(op<BVXOrOp>, anyTerm);
   case 16: {
     unsigned high = unsigned(rng.between(1, width - 1));
     Value a = term(bvType(high), depth - 1);
