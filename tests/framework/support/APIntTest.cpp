@@ -172,7 +172,8 @@ TEST(APInt, ComparisonArithmeticAndCopies) {
   EXPECT_EQ(moved.toString(10, true), "200000000000000000000");
   copy = b; // a moved-from value may be assigned again
   EXPECT_EQ(copy.toString(10, true), "-3");
-  copy = copy;
+  APInt &same = copy; // self-assignment through an alias
+  copy = same;
   EXPECT_EQ(copy.toString(10, true), "-3");
 }
 

@@ -685,18 +685,12 @@ Type inferResultType(ZORVContext *context, SMTOpcode opcode,
   }
 }
 
-template <typename OpTy> constexpr SMTOpcode opcodeOf();
-#define ZORV_SMT_OPCODE_OF(CLASS, NAME)                                        \
-  template <> constexpr SMTOpcode opcodeOf<CLASS>() { return SMTOpcode::CLASS; }
-ZORV_SMT_OPS(ZORV_SMT_OPCODE_OF)
-#undef ZORV_SMT_OPCODE_OF
-
 /// Operands given, result type from the op's row.
 template <typename OpTy>
 void buildInferred(OperationState &state, ValueRange operands) {
   state.addOperands(operands);
   ZORVContext *context = state.name.getInfo()->context;
-  if (Type type = inferResultType(context, opcodeOf<OpTy>(), operands))
+  if (Type type = inferResultType(context, OpTy::getOpcode(), operands))
     state.addType(type);
 }
 

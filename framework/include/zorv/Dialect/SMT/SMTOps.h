@@ -107,7 +107,8 @@ public:
 #define ZORV_SMT_OP_HEADER(CLASS, NAME)                                        \
 public:                                                                        \
   using SMTOp::SMTOp;                                                          \
-  static dravn::StringRef getOperationName() { return NAME; }
+  static dravn::StringRef getOperationName() { return NAME; }                  \
+  static constexpr SMTOpcode getOpcode() { return SMTOpcode::CLASS; }
 
 //===----------------------------------------------------------------------===//
 // Constants and declarations
