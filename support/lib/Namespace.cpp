@@ -6,13 +6,96 @@
 #include "absl/strings/string_view.h"
 
 #include <cstring>
+#include <optional>
 
 using namespace zorv;
 
+namespace {
+
+/// A name split as "B_k": the text before its last "_" and the number after
+/// it, which must be written as newName writes numbers (decimal digits, no
+/// leading zero unless it is "0", at most 2^64 - 1).
+struct NumberedForm {
+  absl::string_view base;
+  uint64_t number;
+};
+
+std::optional<NumberedForm> splitNumbered(absl::string_view name) {
+  size_t underscore = name.rfind('_');
+  if (underscore == absl::string_view::npos)
+    return std::nullopt;
+  absl::string_view digits = name.substr(underscore + 1);
+  if (digits.empty() || (digits.size() > 1 && digits[0] == '0'))
+    return std::nullopt;
+  uint64_t number = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9')
+      return std::nullopt;
+    // A number past 2^64 - 1 can never be reached by a counter, and must not
+    // wrap around onto one that can.
+    if (__builtin_mul_overflow(number, 10, &number) ||
+        __builtin_add_overflow(number, uint64_t(c - '0'), &number))
+      return std::nullopt;
+  }
+  return NumberedForm{name.substr(0, underscore), number};
+}
+
+/// Appends `number` in decimal.
+void appendDecimal(dravn::SmallVector<char, 64> &buffer, uint64_t number) {
+  char digits[20];
+  char *end = digits + sizeof(digits), *cur = end;
+  do {
+    *--cur = char('0' + number % 10);
+    number /= 10;
+  } while (number);
+  buffer.insert(buffer.end(), cur, end);
+}
+
+} // namespace
+
 absl::string_view Namespace::keep(absl::string_view text) {
-  char *copy = keyStorage.allocate<char>(text.size() ? text.size() : 1);
+  char *copy = nameStorage.allocate<char>(text.size() ? text.size() : 1);
   std::memcpy(copy, text.data(), text.size());
   return absl::string_view(copy, text.size());
+}
+
+bool Namespace::isNumberedNameTaken(absl::string_view name) const {
+  std::optional<NumberedForm> form = splitNumbered(name);
+  if (!form)
+    return false;
+  auto entry = nextSuffix.find(form->base);
+  return entry != nextSuffix.end() && form->number < entry->second;
+}
+
+absl::string_view Namespace::addFreeName(absl::string_view name) {
+  absl::string_view kept = keep(name);
+  nextSuffix.emplace(kept, 0);
+  // Free means its base's counter has not passed its number (if it has the
+  // form at all), so that numbering may still come to it.
+  if (splitNumbered(name))
+    ++keysAheadOfNumbering;
+  return kept;
+}
+
+absl::string_view Namespace::newNumberedName(absl::string_view base,
+                                             uint64_t &counter) {
+  // Candidates reuse one buffer, cut back to the base and "_" each time.
+  dravn::SmallVector<char, 64> buffer;
+  buffer.assign(base.begin(), base.end());
+  buffer.push_back('_');
+  size_t stemSize = buffer.size();
+  while (true) {
+    buffer.resize(stemSize);
+    // The counter moves past every number tried, taken ones included: that
+    // is what makes the numbers below it exactly the handed-out names.
+    appendDecimal(buffer, counter++);
+    absl::string_view candidate(buffer.data(), buffer.size());
+    // A number at or above the counter was never handed out, so the
+    // candidate is taken only if it is a key.
+    if (keysAheadOfNumbering != 0 && nextSuffix.contains(candidate))
+      continue;
+    return keep(candidate);
+  }
 }
 
 dravn::StringRef Namespace::newName(const dravn::Twine &base) {
@@ -22,37 +105,23 @@ dravn::StringRef Namespace::newName(const dravn::Twine &base) {
 
   auto entry = nextSuffix.find(baseText);
   if (entry == nextSuffix.end()) {
-    absl::string_view kept = keep(baseText);
-    nextSuffix.emplace(kept, 0);
-    return dravn::StringRef(kept.data(), kept.size());
+    if (!isNumberedNameTaken(baseText)) {
+      absl::string_view kept = addFreeName(baseText);
+      return dravn::StringRef(kept.data(), kept.size());
+    }
+    // A numbered name requested as a base becomes a key of its own, with a
+    // fresh counter. Its number is below its base's counter, so numbering
+    // never reaches it again, and it does not count as ahead.
+    entry = nextSuffix.emplace(keep(baseText), 0).first;
   }
-
-  // Candidates reuse one buffer, cut back to the base and "_" each time.
-  // `text` may point into `buffer`, so the stored base is copied in first.
-  absl::string_view storedBase = entry->first;
-  uint64_t counter = entry->second;
-  buffer.assign(storedBase.begin(), storedBase.end());
-  buffer.push_back('_');
-  size_t stemSize = buffer.size();
-  while (true) {
-    buffer.resize(stemSize);
-    dravn::Twine(counter++).toVector(buffer);
-    // Kept before the lookup, so that a free candidate costs one probe; a
-    // taken one leaves a few unused bytes in the arena.
-    absl::string_view kept =
-        keep(absl::string_view(buffer.data(), buffer.size()));
-    auto [inserted, fresh] = nextSuffix.try_emplace(kept, 0);
-    if (!fresh)
-      continue;
-    // The base's counter moved past every number tried, taken ones
-    // included. The insertion may have moved the table's entries.
-    nextSuffix.find(storedBase)->second = counter;
-    return dravn::StringRef(inserted->first.data(), inserted->first.size());
-  }
+  // The numbering inserts nothing, so the entry stays where it is.
+  absl::string_view name = newNumberedName(entry->first, entry->second);
+  return dravn::StringRef(name.data(), name.size());
 }
 
 void Namespace::reserve(dravn::StringRef name) {
   absl::string_view text(name.data(), name.size());
-  if (!nextSuffix.contains(text))
-    nextSuffix.emplace(keep(text), 0);
+  if (nextSuffix.contains(text) || isNumberedNameTaken(text))
+    return;
+  addFreeName(text);
 }

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace zorv;
@@ -90,6 +94,111 @@ TEST(NamespaceTest, ReturnedNamesStayValid) {
   EXPECT_EQ(first, "first");
   EXPECT_EQ(later.front(), "n");
   EXPECT_EQ(later.back(), "n_19998");
+}
+
+
+TEST(NamespaceTest, OnlyHandedOutNumbersAreTaken) {
+  Namespace names;
+  EXPECT_EQ(names.newName("a"), "a");
+  EXPECT_EQ(names.newName("a"), "a_0");
+  EXPECT_EQ(names.newName("a"), "a_1");
+  // Texts that are not written as the numbering writes numbers, or whose
+  // number is past 2^64 - 1 (here 2^64 and 2^65, which wrap to 0), were
+  // never handed out for "a".
+  for (const char *free :
+       {"a_01", "a_00", "a_1x", "a_", "a_2", "a_18446744073709551616",
+        "a_36893488147419103232", "a_99999999999999999999"})
+    EXPECT_EQ(names.newName(free), free);
+  EXPECT_EQ(names.newName("a_1"), "a_1_0");
+  // "a_2" was taken as a base of its own, so the numbering skips it.
+  EXPECT_EQ(names.newName("a"), "a_3");
+}
+
+TEST(NamespaceTest, ReservingAHandedOutNumberChangesNothing) {
+  Namespace names;
+  EXPECT_EQ(names.newName("x"), "x");
+  EXPECT_EQ(names.newName("x"), "x_0");
+  names.reserve("x_0");
+  names.reserve("x_2");
+  EXPECT_EQ(names.newName("x_0"), "x_0_0");
+  EXPECT_EQ(names.newName("x"), "x_1");
+  EXPECT_EQ(names.newName("x"), "x_3");
+}
+
+/// The name generator as plainly as it can be written: every name taken is
+/// a key, with the next number to try as a base.
+class ReferenceNamespace {
+public:
+  std::string newName(const std::string &base) {
+    auto entry = nextSuffix.find(base);
+    if (entry == nextSuffix.end()) {
+      nextSuffix.emplace(base, 0);
+      return base;
+    }
+    while (true) {
+      std::string candidate = base + "_" + std::to_string(entry->second++);
+      if (nextSuffix.emplace(candidate, 0).second)
+        return candidate;
+    }
+  }
+  void reserve(const std::string &name) { nextSuffix.emplace(name, 0); }
+
+private:
+  std::map<std::string, uint64_t> nextSuffix;
+};
+
+TEST(NamespaceTest, AgreesWithThePlainAlgorithm) {
+  const std::string longBase(300, 'n');
+  const std::vector<std::string> alphabet = {
+      "", "_", "_0", "_1", "__0", "a", "a_", "a__", "a__0", "a_0", "a_1",
+      "a_2", "a_5", "a_00", "a_01", "a_0_0", "a_0_1", "a_1_0", "a_1x", "a_-1",
+      "b", "b_0", "tmp", "tmp_0", "tmp_3", std::string("a\0_0", 4),
+      "a_18446744073709551615", "a_18446744073709551616",
+      "a_18446744073709551617", "a_36893488147419103232", longBase,
+      longBase + "_0", longBase + "_1"};
+
+  for (unsigned seed = 0; seed < 400; ++seed) {
+    std::mt19937 random(seed);
+    auto below = [&](size_t n) { return size_t(random() % n); };
+    Namespace names;
+    ReferenceNamespace reference;
+    if (below(2)) {
+      names.reserve("");
+      reference.reserve("");
+    }
+    std::vector<std::string> handedOut;
+    std::vector<std::pair<dravn::StringRef, std::string>> kept;
+    for (int step = 0; step < 300; ++step) {
+      // Mostly the fixed alphabet; sometimes a name handed out earlier, or
+      // one numbered a little ahead of where its base may be.
+      std::string base = alphabet[below(alphabet.size())];
+      if (!handedOut.empty() && below(5) == 0)
+        base = handedOut[below(handedOut.size())];
+      else if (below(6) == 0)
+        base += "_" + std::to_string(below(8));
+
+      if (below(5) == 0) {
+        names.reserve(base);
+        reference.reserve(base);
+        continue;
+      }
+      std::string expected = reference.newName(base);
+      // Half of the bases arrive in two pieces, rendered into the buffer.
+      size_t cut = below(base.size() + 1);
+      dravn::StringRef head(base.data(), cut), rest(base.data() + cut,
+                                                    base.size() - cut);
+      dravn::StringRef name = below(2) ? names.newName(base)
+                                       : names.newName(dravn::Twine(head) +
+                                                       dravn::Twine(rest));
+      ASSERT_EQ(std::string(name.data(), name.size()), expected)
+          << "seed " << seed << ", step " << step << ", base " << base;
+      handedOut.push_back(expected);
+      kept.emplace_back(name, expected);
+    }
+    for (const auto &[name, text] : kept)
+      ASSERT_EQ(std::string(name.data(), name.size()), text)
+          << "seed " << seed;
+  }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "absl/container/flat_hash_map.h"
 #include "absl/strings/string_view.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace zorv {
@@ -32,13 +33,34 @@ private:
   /// Copies `text` into storage that lives as long as the Namespace.
   absl::string_view keep(absl::string_view text);
 
-  /// The characters of every name taken. An arena, not a node per name: a
-  /// solver scope may take millions of let names.
-  dravn::BumpPtrAllocator keyStorage;
-  /// Every name taken (its characters in `keyStorage`, which never move, so
-  /// returned names stay valid), with the next number to try when it is
-  /// requested again as a base.
+  /// Whether `name` is "B_k" for a key B whose counter has passed k, that
+  /// is, whether newName has already tried it as a numbered name of B.
+  bool isNumberedNameTaken(absl::string_view name) const;
+
+  /// Makes `name`, which is not taken, a key with counter 0 and returns its
+  /// stored characters.
+  absl::string_view addFreeName(absl::string_view name);
+
+  /// Hands out the first free numbered name of the key `base`.
+  absl::string_view newNumberedName(absl::string_view base, uint64_t &counter);
+
+  /// The characters of every name taken, numbered ones included. An arena,
+  /// not a node per name: a solver scope may take millions of let names.
+  dravn::BumpPtrAllocator nameStorage;
+
+  /// The names taken other than as a numbered name of a base (reserved, or
+  /// handed out as their own base), with the next number to try when each
+  /// is requested as a base. The numbered names "B_k" that newName handed
+  /// out are not keys: they are exactly those with k below B's counter. Such
+  /// a name becomes a key, with counter 0, once it is requested as a base.
+  /// Key characters live in `nameStorage`.
   absl::flat_hash_map<absl::string_view, uint64_t> nextSuffix;
+
+  /// How many keys have the form "B_k" of a numbered name without having
+  /// been handed out as one, so that B's numbering may still reach them.
+  /// While there is none, no candidate can be a key, and the numbering
+  /// skips the lookup.
+  size_t keysAheadOfNumbering = 0;
 };
 
 } // namespace zorv
