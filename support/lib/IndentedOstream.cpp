@@ -1,13 +1,49 @@
 //===- IndentedOstream.cpp - A stream that indents every line -------------===//
 #include "zorv/Support/IndentedOstream.h"
 
-#include "dravn/StringRef.h"
+#include <cstring>
 
 using namespace zorv;
 
 namespace {
-/// The characters that do not make a line visible.
-constexpr dravn::StringRef whitespace = " \t\n\v\f\r";
+
+/// Whether any character of [begin, end) is not one of the six blanks
+/// (space, tab, line feed, vertical tab, form feed, carriage return).
+/// Lines of the export start with visible text, so this usually stops at
+/// the first character.
+bool hasVisibleContent(const char *begin, const char *end) {
+  for (; begin != end; ++begin) {
+    switch (*begin) {
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
+      continue;
+    default:
+      return true;
+    }
+  }
+  return false;
+}
+
+/// Writes `width` blanks, in one piece for any usual width.
+void writeBlanks(dravn::raw_ostream &os, unsigned width) {
+  static constexpr char blanks[] =
+      "                                                                "
+      "                                                                "
+      "                                                                "
+      "                                                                ";
+  constexpr unsigned chunk = sizeof(blanks) - 1;
+  while (width > chunk) {
+    os.write(blanks, chunk);
+    width -= chunk;
+  }
+  if (width)
+    os.write(blanks, width);
+}
+
 } // namespace
 
 raw_indented_ostream::raw_indented_ostream(dravn::raw_ostream &os) : sink(os) {
@@ -18,7 +54,7 @@ raw_indented_ostream::raw_indented_ostream(dravn::raw_ostream &os) : sink(os) {
 raw_indented_ostream::~raw_indented_ostream() = default;
 
 raw_indented_ostream &raw_indented_ostream::indentTo(unsigned width) {
-  sink.indent(width);
+  writeBlanks(sink, width);
   pendingIndent = false;
   lineIndent = width;
   return *this;
@@ -28,25 +64,29 @@ uint64_t raw_indented_ostream::current_pos() const { return sink.tell(); }
 
 void raw_indented_ostream::writePiece(const char *data, size_t size) {
   if (pendingIndent)
-    sink.indent(lineIndent);
+    writeBlanks(sink, lineIndent);
   sink.write(data, size);
 }
 
 void raw_indented_ostream::write_impl(const char *data, size_t size) {
-  dravn::StringRef text(data, size);
-  for (size_t newline = text.find('\n'); newline != dravn::StringRef::npos;
-       newline = text.find('\n')) {
-    dravn::StringRef line = text.substr(0, newline);
-    // A line without visible content is dropped, indentation and all; only
-    // its line feed remains.
-    if (line.find_first_not_of(whitespace) != dravn::StringRef::npos)
-      writePiece(line.data(), line.size());
-    sink << '\n';
+  const char *end = data + size;
+  while (data != end) {
+    const char *newline =
+        static_cast<const char *>(std::memchr(data, '\n', size_t(end - data)));
+    if (!newline) {
+      // The final piece is written even when it is blank.
+      writePiece(data, size_t(end - data));
+      pendingIndent = false;
+      return;
+    }
+    // A line with content goes out with its line feed in one piece. A line
+    // without visible content is dropped, indentation and all; only its line
+    // feed remains.
+    if (hasVisibleContent(data, newline))
+      writePiece(data, size_t(newline + 1 - data));
+    else
+      sink.write(newline, 1);
     pendingIndent = true;
-    text = text.substr(newline + 1);
-  }
-  if (!text.empty()) {
-    writePiece(text.data(), text.size());
-    pendingIndent = false;
+    data = newline + 1;
   }
 }

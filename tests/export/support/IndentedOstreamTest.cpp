@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 
 using namespace zorv;
@@ -132,6 +134,82 @@ TEST(IndentedOstreamPositionTest, IsThePositionOfTheSink) {
   overNull.indentTo(2);
   overNull << "x";
   EXPECT_EQ(overNull.tell(), 5u);
+}
+
+
+/// The indenting write as plainly as it can be written, a character at a
+/// time, on a string.
+struct ReferenceIndenter {
+  std::string out;
+  unsigned lineIndent = 0;
+  bool pendingIndent = true;
+
+  static bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
+           c == '\r';
+  }
+  void piece(const std::string &text) {
+    if (pendingIndent)
+      out.append(lineIndent, ' ');
+    out += text;
+  }
+  void write(const std::string &text) {
+    std::string line;
+    for (char c : text) {
+      if (c != '\n') {
+        line += c;
+        continue;
+      }
+      bool visible = false;
+      for (char d : line)
+        visible = visible || !isBlank(d);
+      if (visible)
+        piece(line);
+      out += '\n';
+      pendingIndent = true;
+      line.clear();
+    }
+    if (!line.empty()) {
+      piece(line);
+      pendingIndent = false;
+    }
+  }
+  void indentTo(unsigned width) {
+    out.append(width, ' ');
+    pendingIndent = false;
+    lineIndent = width;
+  }
+};
+
+TEST(IndentedOstreamReferenceTest, AgreesWithThePlainAlgorithm) {
+  const char alphabet[] = {'a', '(', ' ', ' ', '\t', '\r', '\v', '\f',
+                           '\n', '\n'};
+  // Widths around the sizes in which blanks are written at once.
+  const unsigned widths[] = {0, 1, 2, 8, 63, 64, 255, 256, 257, 600};
+  for (unsigned seed = 0; seed < 300; ++seed) {
+    std::mt19937 random(seed);
+    auto below = [&](size_t n) { return size_t(random() % n); };
+    std::string text;
+    dravn::raw_string_ostream sink(text);
+    raw_indented_ostream os(sink);
+    ReferenceIndenter reference;
+    for (int step = 0; step < 60; ++step) {
+      if (below(6) == 0) {
+        unsigned width = widths[below(std::size(widths))];
+        os.indentTo(width);
+        reference.indentTo(width);
+      } else {
+        std::string piece;
+        for (size_t length = below(below(4) == 0 ? 200 : 6); length; --length)
+          piece += alphabet[below(sizeof(alphabet))];
+        os << piece;
+        reference.write(piece);
+      }
+      ASSERT_EQ(text, reference.out) << "seed " << seed << ", step " << step;
+      ASSERT_EQ(os.isIndentPending(), reference.pendingIndent);
+      ASSERT_EQ(os.getLineIndent(), reference.lineIndent);
+    }
+  }
 }
 
 } // namespace

@@ -37,8 +37,8 @@ private:
   void write_impl(const char *data, size_t size) override;
   uint64_t current_pos() const override;
 
-  /// Writes a run of text without line feeds, indenting it if it starts a
-  /// line.
+  /// Writes a run of text, indenting it if it starts a line. A line feed
+  /// may only be its last character.
   void writePiece(const char *data, size_t size);
 
   uint32_t lineIndent = 0;
