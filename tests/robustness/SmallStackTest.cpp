@@ -123,4 +123,46 @@ TEST(SmallStackTest, NestedQuantifiersEndInOutputOrAClearError) {
   }
 }
 
+TEST(SmallStackTest, QuantifiersBelowTheLimitStopBeforeTheStackEnds) {
+  // Far less stack than the nesting limit is meant for: deep nesting must
+  // end in a clear error, shallow nesting must still be written.
+  const size_t smallStack = stackBytes / 8;
+  const struct {
+    size_t depth;
+    bool inlineSingleUse;
+    bool mayFail;
+  } cases[] = {{20, false, false}, {20, true, false}, {999, false, true},
+               {999, true, true},  {1000, false, true}};
+  for (const auto &entry : cases) {
+    SCOPED_TRACE("depth " + std::to_string(entry.depth) +
+                 (entry.inlineSingleUse ? ", inlined" : ", lets"));
+    std::string text = nestedQuantifiers(entry.depth);
+    bool parsed = false, exported = false;
+    std::vector<std::string> errors;
+    uint64_t quantifiers = 0;
+    // Parsed on the usual stack: only the export is under test here.
+    ZORVContext context;
+    context.setDiagnosticHandler(
+        [&](const Diagnostic &d) { errors.push_back(d.message); });
+    OwningOpRef<Operation *> top = parseSourceString(text, context);
+    parsed = bool(top);
+    ASSERT_TRUE(parsed) << (errors.empty() ? "" : errors[0]);
+    zorv::test::runOnThreadWithStack(smallStack, [&] {
+      smt::SMTEmissionOptions options;
+      options.inlineSingleUseValues = entry.inlineSingleUse;
+      QuantifierCounter os;
+      exported = succeeded(smt::exportSMTLIB(top.get(), os, options));
+      quantifiers = os.quantifiers;
+    });
+    if (exported) {
+      EXPECT_TRUE(errors.empty());
+      EXPECT_EQ(quantifiers, entry.depth);
+      continue;
+    }
+    EXPECT_TRUE(entry.mayFail);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("nested"), std::string::npos) << errors[0];
+  }
+}
+
 } // namespace

@@ -12,6 +12,9 @@
 
 #include "Rope.h"
 #include "SMTLIBSymbols.h"
+#include "ScopeWalk.h"
+#include "StackSpace.h"
+#include "ValueBindings.h"
 
 #include "zorv/Dialect/Arith.h"
 #include "zorv/Dialect/Func.h"
@@ -26,7 +29,6 @@
 #include "dravn/Allocator.h"
 #include "dravn/CommandLine.h"
 #include "dravn/DenseMap.h"
-#include "dravn/ScopedHashTable.h"
 #include "dravn/SmallVector.h"
 #include "dravn/raw_ostream.h"
 
@@ -51,23 +53,34 @@ namespace {
 // Shared state
 //===----------------------------------------------------------------------===//
 
-/// What stands for a value in the script: a name or a literal, or, for a
-/// value inlined at its use, the rope of its whole term.
-struct ValueText {
-  std::string text;
-  const smt::detail::Rope *rope = nullptr;
-  /// A declaration that a reset or pop has taken out of the solver: the
-  /// script can no longer name it.
-  bool removed = false;
-};
-
-using ValueNameTable = dravn::ScopedHashTable<Value, ValueText>;
-using ValueNameScope = dravn::ScopedHashTableScope<Value, ValueText>;
+using smt::detail::ValueText;
+using ValueNameTable = smt::detail::ValueBindings;
+using ValueNameScope = smt::detail::ValueBindings::Scope;
 
 /// How deeply quantifiers may nest in one expression. Each level costs a
 /// few recursive calls, and this bound keeps them far from the end of an
 /// ordinary thread stack, sanitizers included.
 constexpr unsigned maxQuantifierDepth = 1000;
+
+/// The stack that a quantifier must find left to be printed: enough for
+/// the frames down to the next quantifier and for reporting an error.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t quantifierStackReserve = size_t(128) << 10;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr size_t quantifierStackReserve = size_t(128) << 10;
+#else
+constexpr size_t quantifierStackReserve = size_t(32) << 10;
+#endif
+#else
+constexpr size_t quantifierStackReserve = size_t(32) << 10;
+#endif
+
+/// What the solver scopes of one export call share.
+struct ExportState {
+  smt::detail::NestedScopeChains chains;
+  smt::detail::StackSpace stack;
+};
 
 /// What the first pass learns about one solver scope and the second needs.
 struct ScopeState {
@@ -515,6 +528,8 @@ struct WorkItem {
   Operation *user;
   /// Whether its operands have been queued already.
   bool expanded = false;
+  /// The value's number in the name table, once expanded.
+  ValueNameTable::Id id = 0;
 };
 using Worklist = dravn::SmallVector<WorkItem, 6>;
 
@@ -561,7 +576,7 @@ struct QuantifierState {
   smt::detail::RopeBuilder *rope;
   bool annotated = false;
   /// The bound variables' names, as written.
-  dravn::SmallVector<std::string, 4> boundNames;
+  dravn::SmallVector<StringRef, 4> boundNames;
   /// The worklist and context of the body or of the current pattern term.
   Worklist worklist;
   std::optional<VisitorInfo> exprInfo;
@@ -593,8 +608,9 @@ class ExpressionVisitor
     : public SMTOpVisitor<ExpressionVisitor, LogicalResult, VisitorInfo &> {
 public:
   ExpressionVisitor(const SMTEmissionOptions &options, Namespace &names,
-                    const ScopeState &scope)
-      : options(options), typeVisitor(options), names(names), scope(scope) {}
+                    const ScopeState &scope, smt::detail::StackSpace &stack)
+      : options(options), typeVisitor(options), names(names), scope(scope),
+        stack(stack) {}
 
   /// Binds every value on the worklist, writing the let-bindings it needs
   /// to `info.out`. The caller then writes each value's text and closes
@@ -665,10 +681,13 @@ private:
         "uses a declaration that an earlier reset or pop removed");
   }
 
-  LogicalResult bindInlined(Value value, Operation *def, VisitorInfo &info);
-  void recordInlined(Value value, InlinedTerm &term, VisitorInfo &info);
-  LogicalResult bindLet(Value value, Operation *def, VisitorInfo &info);
-  unsigned openLet(Value value, VisitorInfo &info);
+  LogicalResult bindInlined(ValueNameTable::Id id, Operation *def,
+                            VisitorInfo &info);
+  void recordInlined(ValueNameTable::Id id, InlinedTerm &term,
+                     VisitorInfo &info);
+  LogicalResult bindLet(ValueNameTable::Id id, Operation *def,
+                        VisitorInfo &info);
+  unsigned openLet(ValueNameTable::Id id, VisitorInfo &info);
   void closeLet(VisitorInfo &info);
   LogicalResult printPlainTerm(Operation *def, VisitorInfo &info,
                                unsigned width);
@@ -691,15 +710,13 @@ private:
   void closeQuantifier(QuantifierState &state);
 
   const ScopeState &scope;
+  smt::detail::StackSpace &stack;
   dravn::BumpPtrAllocator *ropeArena = nullptr;
   unsigned quantifierDepth = 0;
-  /// Values whose terms are being printed: meeting one again means that it
-  /// depends on itself.
-  dravn::DenseSet<Value> inProgress;
 };
 
 void ExpressionVisitor::writeValue(Value value, VisitorInfo &info) {
-  const ValueText *text = info.nameTable.lookupPtr(value);
+  const ValueText *text = info.nameTable.lookup(value);
   if (!text)
     return;
   if (!text->rope) {
@@ -743,13 +760,15 @@ ExpressionVisitor::Step ExpressionVisitor::examineTop(Worklist &worklist,
   WorkItem &item = worklist.back();
   if (item.expanded)
     return Step::Ready;
+  ValueNameTable &table = info.nameTable;
+  ValueNameTable::Id id = table.numberOf(item.value);
   // A let name is bound before its term is printed, so a term that reaches
   // its own value finds it bound.
-  if (inProgress.contains(item.value)) {
+  if (table.isInProgress(id)) {
     (void)reportCycle(item.user);
     return Step::Failed;
   }
-  if (const ValueText *text = info.nameTable.lookupPtr(item.value)) {
+  if (const ValueText *text = table.lookup(id)) {
     if (text->removed) {
       (void)reportRemoved(item.user);
       return Step::Failed;
@@ -760,17 +779,19 @@ ExpressionVisitor::Step ExpressionVisitor::examineTop(Worklist &worklist,
   if (failed(checkPrintable(item)))
     return Step::Failed;
   item.expanded = true;
-  inProgress.insert(item.value);
+  item.id = id;
+  table.setInProgress(id, true);
   Operation *def = item.value.getDefiningOp();
   bool queued = false;
   // `item` is not used below: queuing may move the worklist.
   for (unsigned i = 0, e = def->getNumOperands(); i < e; ++i) {
     Value operand = def->getOperand(i);
-    if (inProgress.contains(operand)) {
+    ValueNameTable::Id operandId = table.numberOf(operand);
+    if (table.isInProgress(operandId)) {
       (void)reportCycle(def);
       return Step::Failed;
     }
-    if (const ValueText *text = info.nameTable.lookupPtr(operand)) {
+    if (const ValueText *text = table.lookup(operandId)) {
       if (text->removed) {
         (void)reportRemoved(def);
         return Step::Failed;
@@ -799,19 +820,21 @@ LogicalResult ExpressionVisitor::printExpression(Worklist &worklist,
     // worklists of their own, so the reference stays valid.)
     WorkItem &top = worklist.back();
     Operation *def = top.value.getDefiningOp();
+    ValueNameTable::Id id = top.id;
     if (options.inlineSingleUseValues && top.value.hasOneUse()) {
-      if (failed(bindInlined(top.value, def, info)))
+      if (failed(bindInlined(id, def, info)))
         return failure();
-    } else if (failed(bindLet(top.value, def, info))) {
+    } else if (failed(bindLet(id, def, info))) {
       return failure();
     }
-    inProgress.erase(top.value);
+    info.nameTable.setInProgress(id, false);
     worklist.pop_back();
   }
   return success();
 }
 
-LogicalResult ExpressionVisitor::bindInlined(Value value, Operation *def,
+LogicalResult ExpressionVisitor::bindInlined(ValueNameTable::Id id,
+                                             Operation *def,
                                              VisitorInfo &info) {
   // On the heap, and freed by hand: a quantifier's term recurses while it
   // lives.
@@ -822,19 +845,19 @@ LogicalResult ExpressionVisitor::bindInlined(Value value, Operation *def,
                             info.indentWidth, &term->rope)
           : dispatchSMTOpVisitor(def, term->info);
   if (succeeded(result))
-    recordInlined(value, *term, info);
+    recordInlined(id, *term, info);
   delete term;
   return result;
 }
 
-void ExpressionVisitor::recordInlined(Value value, InlinedTerm &term,
-                                      VisitorInfo &info) {
-  info.nameTable.insert(value, ValueText{{}, term.rope.finish(*ropeArena)});
+void ExpressionVisitor::recordInlined(ValueNameTable::Id id,
+                                      InlinedTerm &term, VisitorInfo &info) {
+  info.nameTable.insert(id, ValueText{{}, term.rope.finish(*ropeArena)});
 }
 
-LogicalResult ExpressionVisitor::bindLet(Value value, Operation *def,
-                                         VisitorInfo &info) {
-  unsigned termWidth = openLet(value, info);
+LogicalResult ExpressionVisitor::bindLet(ValueNameTable::Id id,
+                                         Operation *def, VisitorInfo &info) {
+  unsigned termWidth = openLet(id, info);
   LogicalResult result =
       isQuantifier(def)
           ? printQuantifier(def, info.out, info.nameTable, termWidth, info.rope)
@@ -853,9 +876,11 @@ LogicalResult ExpressionVisitor::printPlainTerm(Operation *def,
 
 /// Names `value`, writes the opening of its let and returns the column at
 /// which its term begins.
-unsigned ExpressionVisitor::openLet(Value value, VisitorInfo &info) {
+unsigned ExpressionVisitor::openLet(ValueNameTable::Id id,
+                                   VisitorInfo &info) {
+  // The Namespace keeps the name's text for the whole solver scope.
   StringRef name = names.newName("tmp");
-  info.nameTable.insert(value, ValueText{name.str()});
+  info.nameTable.insert(id, ValueText{name});
   info.out << "(let ((" << name << " ";
   // The 8 is "(let ((" and the blank after the name.
   return info.indentWidth + unsigned(name.size()) + 8;
@@ -1012,6 +1037,11 @@ LogicalResult ExpressionVisitor::checkQuantifier(Operation *op,
   if (quantifierDepth >= maxQuantifierDepth)
     return op->emitError() << "quantifiers nested more than "
                            << maxQuantifierDepth << " deep are not supported";
+  // The limit holds on an ordinary stack; a thread given less must stop
+  // before its stack runs out.
+  if (stack.isBelow(quantifierStackReserve))
+    return op->emitError() << "quantifiers nested " << quantifierDepth + 1
+                           << " deep do not fit on this thread's stack";
   if (!parts.boundVarNames)
     return success();
   for (unsigned i = 0; i < parts.body->getNumArguments(); ++i)
@@ -1038,9 +1068,8 @@ QuantifierState *ExpressionVisitor::openQuantifier(
     StringRef prefix = parts.boundVarNames
                            ? parts.boundVarNames[i].cast<StringAttr>().getValue()
                            : StringRef("tmp");
-    state->boundNames.push_back(
-        smt::detail::formatSymbol(
-            smt::detail::newSymbolName(names, prefix)));
+    state->boundNames.push_back(nameTable.keep(smt::detail::formatSymbol(
+        smt::detail::newSymbolName(names, prefix))));
     state->nameTable.insert(arg, ValueText{state->boundNames.back()});
     if (i)
       out << " ";
@@ -1184,9 +1213,10 @@ class StatementVisitor
                           raw_indented_ostream &, ValueNameTable &> {
 public:
   StatementVisitor(const SMTEmissionOptions &options, Namespace &names,
-                   const ScopeState &scope, Block *body, LogicPlacement &logic)
+                   const ScopeState &scope, Block *body, LogicPlacement &logic,
+                   smt::detail::StackSpace &stack)
       : options(options), typeVisitor(options), names(names),
-        exprVisitor(options, names, scope), scope(scope), body(body),
+        exprVisitor(options, names, scope, stack), scope(scope), body(body),
         logic(logic) {}
 
   using SMTOpVisitor::visitSMTOp;
@@ -1201,13 +1231,14 @@ public:
     std::string digits = op.getValue().toString(10, /*isSigned=*/true);
     if (!digits.empty() && digits.front() == '-')
       digits = "(- " + digits.substr(1) + ")";
-    table.insert(op.getResult(), ValueText{std::move(digits)});
+    table.insert(op.getResult(), ValueText{table.keep(digits)});
     return success();
   }
   LogicalResult visitSMTOp(BVConstantOp op, raw_indented_ostream &,
                            ValueNameTable &table) {
     table.insert(op.getResult(),
-                 ValueText{op.getValue().getValueAsString(/*prefix=*/true)});
+                 ValueText{table.keep(
+                     op.getValue().getValueAsString(/*prefix=*/true))});
     return success();
   }
   LogicalResult visitSMTOp(DeclareFunOp op, raw_indented_ostream &out,
@@ -1304,7 +1335,8 @@ LogicalResult StatementVisitor::visitSMTOp(DeclareFunOp op,
   if (failed(checkSymbolName(op, base, "name prefix")))
     return failure();
   StringRef name = smt::detail::newSymbolName(names, base);
-  table.insert(op.getResult(), ValueText{smt::detail::formatSymbol(name)});
+  table.insert(op.getResult(),
+               ValueText{table.keep(smt::detail::formatSymbol(name))});
   declarations.emplace_back(pushDepth, op.getResult());
 
   Type type = op.getType();
@@ -1372,7 +1404,7 @@ LogicalResult StatementVisitor::visitSMTOp(CheckOp op,
 
 /// Writes everything of one solver scope after its comment line.
 LogicalResult emit(SolverOp solver, const SMTEmissionOptions &options,
-                   raw_indented_ostream &stream) {
+                   raw_indented_ostream &stream, ExportState &shared) {
   Operation *solverOp = solver;
   if (solverOp->getNumOperands() || solverOp->getNumResults())
     return solver.emitError(
@@ -1391,11 +1423,11 @@ LogicalResult emit(SolverOp solver, const SMTEmissionOptions &options,
   if (failed(logic.hoist(body->begin(), body->end(), stream, &sortPass)))
     return failure();
 
-  for (Operation &op : *body)
-    if (zorv::walk(&op, [&](Operation *nested) {
-          return sortPass.visit(nested);
-        }).wasInterrupted())
-      return failure();
+  if (smt::detail::walkScopeBody(
+          body, [&](Operation *nested) { return sortPass.visit(nested); },
+          shared.chains)
+          .wasInterrupted())
+    return failure();
   if (!scope.sorts.empty())
     logic.noteCommand();
 
@@ -1403,14 +1435,19 @@ LogicalResult emit(SolverOp solver, const SMTEmissionOptions &options,
   ValueNameScope solverScope(table);
   Namespace names;
   names.reserve("");
-  StatementVisitor statements(options, names, scope, body, logic);
-  for (Operation &op : *body)
-    if (zorv::walk(&op, [&](Operation *nested) {
-          return failed(statements.dispatchSMTOpVisitor(nested, stream, table))
-                     ? zorv::WalkResult::interrupt()
-                     : zorv::WalkResult::advance();
-        }).wasInterrupted())
-      return failure();
+  StatementVisitor statements(options, names, scope, body, logic,
+                              shared.stack);
+  if (smt::detail::walkScopeBody(
+          body,
+          [&](Operation *nested) {
+            return failed(
+                       statements.dispatchSMTOpVisitor(nested, stream, table))
+                       ? zorv::WalkResult::interrupt()
+                       : zorv::WalkResult::advance();
+          },
+          shared.chains)
+          .wasInterrupted())
+    return failure();
 
   if (options.emitResetAfterScope)
     stream << "(reset)\n";
@@ -1429,13 +1466,14 @@ LogicalResult smt::exportSMTLIB(Operation *module, dravn::raw_ostream &os,
     return module->emitError("op region must have exactly one block");
 
   raw_indented_ostream stream(os);
+  ExportState shared;
   uint32_t scopeNumber = 0;
   zorv::WalkResult result = zorv::walk(module, [&](Operation *op) {
     auto solver = dyn_cast<SolverOp>(op);
     if (!solver)
       return zorv::WalkResult::advance();
     stream << "; solver scope " << scopeNumber << "\n";
-    if (failed(emit(solver, options, stream)))
+    if (failed(emit(solver, options, stream, shared)))
       return zorv::WalkResult::interrupt();
     ++scopeNumber;
     return zorv::WalkResult::advance();

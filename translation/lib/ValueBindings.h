@@ -1,0 +1,145 @@
+//===- ValueBindings.h - What stands for each value, scope by scope ------===//
+//
+// The texts that stand for values in one solver scope. A binding is made in
+// the innermost open scope, hides the value's earlier binding until that
+// scope closes, and vanishes with it. Scopes close in the order opposite to
+// their opening, so the bindings form one stack and closing a scope pops
+// its part of it.
+//
+// Each value gets a number the first time it is seen, and everything kept
+// per value lives in arrays indexed by that number: one hash probe finds a
+// value's number, and its binding and in-progress mark follow without
+// further probes, in memory that is filled in the order values are met.
+//
+//===----------------------------------------------------------------------===//
+#ifndef ZORV_TARGET_SMTLIB_VALUEBINDINGS_H
+#define ZORV_TARGET_SMTLIB_VALUEBINDINGS_H
+
+#include "Rope.h"
+
+#include "zorv/IR/Value.h"
+
+#include "dravn/Allocator.h"
+#include "dravn/DenseMap.h"
+#include "dravn/StringRef.h"
+
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace zorv::smt::detail {
+
+/// What stands for a value in the script: a name or a literal, or, for a
+/// value inlined at its use, the rope of its whole term.
+struct ValueText {
+  /// Must outlive the binding; see ValueBindings::keep.
+  dravn::StringRef text;
+  const Rope *rope = nullptr;
+  /// A declaration that a reset or pop has taken out of the solver: the
+  /// script can no longer name it.
+  bool removed = false;
+};
+
+class ValueBindings {
+public:
+  using Id = uint32_t;
+
+  /// Opens a scope for the lifetime of the object.
+  class Scope {
+  public:
+    explicit Scope(ValueBindings &table)
+        : table(table), mark(table.bindings.size()) {
+      ++table.openScopes;
+    }
+    Scope(const Scope &) = delete;
+    Scope &operator=(const Scope &) = delete;
+    ~Scope() {
+      --table.openScopes;
+      table.popTo(mark);
+    }
+
+  private:
+    ValueBindings &table;
+    size_t mark;
+  };
+
+  /// Makes room for `n` values without rehashing.
+  void reserve(size_t n) {
+    numbers.reserve(n);
+    innermost.reserve(n);
+    inProgress.reserve(n);
+  }
+
+  /// The number of `value`, given to it now if it has none.
+  Id numberOf(Value value) {
+    auto [entry, inserted] =
+        numbers.try_emplace(value.getImpl(), Id(innermost.size()));
+    if (inserted) {
+      innermost.push_back(noBinding);
+      inProgress.push_back(false);
+    }
+    return entry->second;
+  }
+
+  /// The innermost binding of `value`, or null; valid until a binding is
+  /// made or a scope closes.
+  const ValueText *lookup(Value value) const {
+    auto entry = numbers.find(value.getImpl());
+    return entry == numbers.end() ? nullptr : lookup(entry->second);
+  }
+  const ValueText *lookup(Id id) const {
+    uint32_t binding = innermost[id];
+    return binding == noBinding ? nullptr : &bindings[binding].text;
+  }
+
+  /// Binds `value` in the innermost open scope.
+  void insert(Value value, ValueText text) { insert(numberOf(value), text); }
+  void insert(Id id, ValueText text) {
+    assert(openScopes && "a binding needs an open scope");
+    bindings.push_back({id, innermost[id], text});
+    innermost[id] = uint32_t(bindings.size() - 1);
+  }
+
+  /// Whether the term of the value numbered `id` is being printed.
+  bool isInProgress(Id id) const { return inProgress[id]; }
+  void setInProgress(Id id, bool value) { inProgress[id] = value; }
+
+  /// A copy of `text` that lives as long as the table.
+  dravn::StringRef keep(dravn::StringRef text) {
+    char *copy = texts.allocate<char>(text.size());
+    if (!text.empty())
+      std::memcpy(copy, text.data(), text.size());
+    return {copy, text.size()};
+  }
+
+private:
+  static constexpr uint32_t noBinding = UINT32_MAX;
+
+  struct Binding {
+    Id id;
+    /// The binding of the same value that this one hides.
+    uint32_t shadowed;
+    ValueText text;
+  };
+
+  void popTo(size_t mark) {
+    while (bindings.size() > mark) {
+      const Binding &binding = bindings.back();
+      innermost[binding.id] = binding.shadowed;
+      bindings.pop_back();
+    }
+  }
+
+  dravn::DenseMap<const zorv::detail::ValueImpl *, Id> numbers;
+  /// By number: the index in `bindings` of the innermost binding.
+  std::vector<uint32_t> innermost;
+  std::vector<uint8_t> inProgress;
+  std::vector<Binding> bindings;
+  dravn::BumpPtrAllocator texts;
+  unsigned openScopes = 0;
+};
+
+} // namespace zorv::smt::detail
+
+#endif
