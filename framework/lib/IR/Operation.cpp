@@ -84,7 +84,7 @@ Operation *Operation::create(Location location, OperationName name,
   for (size_t i = 0; i < numResults; ++i) {
     auto *result = new (op->getResultStorage(unsigned(i))) detail::OpResultImpl();
     result->type = resultTypes[i];
-    result->firstUse = nullptr;
+    result->useList = 0;
     result->index = uint32_t(i);
     result->kind = detail::ValueImpl::Kind::Result;
   }
@@ -152,8 +152,11 @@ void Operation::remove() {
 }
 
 void Operation::dropOperandUses() {
-  for (OpOperand &slot : getOpOperands())
-    slot.unlink();
+  // Newest slots first: an operation's own uses of one value are then
+  // each at the head of that value's list when they go.
+  dravn::MutableArrayRef<OpOperand> slots = getOpOperands();
+  for (size_t i = slots.size(); i-- > 0;)
+    slots[i].drop();
 }
 
 void Operation::erase() {
@@ -202,12 +205,68 @@ void OpOperand::unlink() {
   detail::ValueImpl *value = getImpl();
   if (!value)
     return;
-  OpOperand **link = &value->firstUse;
-  while (*link != this)
-    link = &(*link)->nextUse;
-  *link = nextUse;
+  // Dead slots met on the way are spliced out, as any walk does.
+  uintptr_t deadFlag = value->useList & detail::ValueImpl::mayHoldDeadUses;
+  OpOperand *head = value->firstUseRaw();
+  if (deadFlag)
+    head = skipDeadSlots(&head);
+  if (head == this) {
+    value->useList = reinterpret_cast<uintptr_t>(nextUse) | deadFlag;
+  } else {
+    value->useList = reinterpret_cast<uintptr_t>(head) | deadFlag;
+    OpOperand *prev = head;
+    while (true) {
+      OpOperand *next = deadFlag ? skipDeadSlots(&prev->nextUse) : prev->nextUse;
+      if (next == this)
+        break;
+      prev = next;
+    }
+    prev->nextUse = nextUse;
+  }
   valueAndTag = getTag();
   nextUse = nullptr;
+}
+
+void OpOperand::drop() {
+  detail::ValueImpl *value = getImpl();
+  if (!value)
+    return;
+  valueAndTag = getTag();
+  if (value->firstUseRaw() == this) {
+    value->useList = reinterpret_cast<uintptr_t>(nextUse) |
+                     (value->useList & detail::ValueImpl::mayHoldDeadUses);
+    nextUse = nullptr;
+    return;
+  }
+  // Somewhere further down: stay linked as a dead slot.
+  value->useList |= detail::ValueImpl::mayHoldDeadUses;
+}
+
+OpOperand *OpOperand::skipDeadSlots(OpOperand **link) {
+  OpOperand *first = detail::loadLink(*link);
+  OpOperand *live = first;
+  while (live && live->isDead())
+    live = detail::loadLink(live->nextUse);
+  if (live != first)
+    detail::storeLink(*link, live);
+  return live;
+}
+
+OpOperand *OpOperand::nextLiveUse() const {
+  return skipDeadSlots(&const_cast<OpOperand *>(this)->nextUse);
+}
+
+OpOperand *Value::firstLiveUse() const {
+  uintptr_t word = detail::loadLink(impl->useList);
+  OpOperand *first = reinterpret_cast<OpOperand *>(
+      word & ~detail::ValueImpl::mayHoldDeadUses);
+  OpOperand *live = first;
+  while (live && live->isDead())
+    live = detail::loadLink(live->nextUse);
+  if (live != first)
+    detail::storeLink(impl->useList, reinterpret_cast<uintptr_t>(live) |
+                                         detail::ValueImpl::mayHoldDeadUses);
+  return live;
 }
 
 void OpOperand::set(Value newValue) {
@@ -218,7 +277,7 @@ void OpOperand::set(Value newValue) {
 
 size_t Value::getNumUses() const {
   size_t count = 0;
-  for (OpOperand *use = impl->firstUse; use; use = use->getNextUse())
+  for (OpOperand *use = getFirstUse(); use; use = use->getNextUse())
     ++count;
   return count;
 }
@@ -239,7 +298,7 @@ Block *Block::create(ZORVContext *context, TypeRange argTypes) {
     for (size_t i = 0; i < argTypes.size(); ++i) {
       auto *arg = new (&block->args[i]) detail::BlockArgumentImpl();
       arg->type = argTypes[i];
-      arg->firstUse = nullptr;
+      arg->useList = 0;
       arg->index = uint32_t(i);
       arg->kind = detail::ValueImpl::Kind::BlockArgument;
       arg->owner = block;

@@ -113,6 +113,61 @@ TEST_F(UseListTest, RemovingAnyUseKeepsTheOthers) {
   EXPECT_NE(std::find(left.begin(), left.end(), all[3]), left.end());
 }
 
+TEST_F(UseListTest, SetOperandFindsItsSlotPastDroppedUses) {
+  Operation *def = make("test.def", {}, {i32(), i32()});
+  Value v = def->getResult(0), w = def->getResult(1);
+  Operation *a = make("test.use", {v});
+  Operation *b = make("test.use", {v});
+  Operation *c = make("test.use", {v, v});
+  Operation *d = make("test.use", {v});
+  b->erase(); // not the newest use: stays behind as a dead slot
+  c->erase();
+  a->setOperand(0, w);
+  EXPECT_EQ(users(v), (std::vector<Operation *>{d}));
+  EXPECT_EQ(users(w), (std::vector<Operation *>{a}));
+  a->setOperand(0, v);
+  EXPECT_EQ(users(v), (std::vector<Operation *>{a, d}));
+  EXPECT_TRUE(w.use_empty());
+  d->erase();
+  EXPECT_TRUE(v.hasOneUse());
+  EXPECT_EQ(b->getOperand(0), Value());
+}
+
+TEST_F(UseListTest, ErasingUsersTakesConstantWorkPerOperand) {
+  // Walking the use list to each erased slot would take about 10^12 steps
+  // here, far past the test's time limit.
+  constexpr size_t n = 1000000;
+  Operation *def = make("test.def", {}, {i32()});
+  Value v = def->getResult(0);
+  Operation *oldest = make("test.use", {v});
+  Operation *wide = make("test.use", std::vector<Value>(n, v));
+  std::vector<Operation *> middle;
+  middle.reserve(n);
+  for (size_t i = 0; i < n; ++i)
+    middle.push_back(make("test.use", {v}));
+  Operation *newest = make("test.use", {v});
+
+  // Oldest first, so no erased slot is ever at the head of the list.
+  wide->erase();
+  for (Operation *op : middle)
+    op->erase();
+  // Every reader passes the dead slots, but only the first pays for them.
+  for (size_t i = 0; i < n; ++i)
+    ASSERT_FALSE(v.hasOneUse());
+  EXPECT_EQ(v.getNumUses(), 2u);
+  EXPECT_EQ(users(v), (std::vector<Operation *>{newest, oldest}));
+  newest->erase();
+  EXPECT_TRUE(v.hasOneUse());
+  oldest->erase();
+  EXPECT_TRUE(v.use_empty());
+
+  // One operation using one value n times, erased alone.
+  Operation *again = make("test.use", std::vector<Value>(n, v));
+  EXPECT_EQ(v.getNumUses(), n);
+  again->erase();
+  EXPECT_TRUE(v.use_empty());
+}
+
 TEST_F(UseListTest, EraseDropsTheUsesOfNestedOperations) {
   Operation *def = make("test.def", {}, {i32()});
   Value v = def->getResult(0);

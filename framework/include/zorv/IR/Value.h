@@ -2,7 +2,7 @@
 //
 // A value is an operation result or a block argument. Each value keeps the
 // list of its uses (the operand slots that refer to it), so that "has exactly
-// one use" is a constant-time question.
+// one use" is a constant-time question (amortised, once uses were dropped).
 //
 //===----------------------------------------------------------------------===//
 #ifndef ZORV_IR_VALUE_H
@@ -10,8 +10,9 @@
 
 #include "zorv/IR/Types.h"
 
-#include <cstdint>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -27,7 +28,15 @@ namespace detail {
 struct ValueImpl {
   enum class Kind : uint8_t { Result, BlockArgument };
   Type type;
-  OpOperand *firstUse = nullptr;
+  /// The newest use, or 0. Bit 0 (`mayHoldDeadUses`) is set once a use was
+  /// dropped in place (see OpOperand::drop): the list may then hold dead
+  /// slots, which walkers skip and splice out. It is never cleared, so a
+  /// list that never lost a use is read without that check.
+  uintptr_t useList = 0;
+  static constexpr uintptr_t mayHoldDeadUses = 1;
+  OpOperand *firstUseRaw() const {
+    return reinterpret_cast<OpOperand *>(useList & ~mayHoldDeadUses);
+  }
   uint32_t index : 31;
   Kind kind : 1;
   /// Where the value's name begins in the source buffer it was parsed from:
@@ -37,9 +46,20 @@ struct ValueImpl {
 };
 static_assert(sizeof(ValueImpl) == 24, "a value is three words");
 struct OpResultImpl : ValueImpl {};
+
 struct BlockArgumentImpl : ValueImpl {
   Block *owner;
 };
+
+/// Readers may splice dead slots out of a use list while other readers walk
+/// it (see OpOperand), so the links they write are read and written as
+/// relaxed atomics; on the usual targets these are plain loads and stores.
+template <typename T> T loadLink(T &link) {
+  return std::atomic_ref<T>(link).load(std::memory_order_relaxed);
+}
+template <typename T> void storeLink(T &link, T value) {
+  std::atomic_ref<T>(link).store(value, std::memory_order_relaxed);
+}
 } // namespace detail
 
 class Value {
@@ -57,10 +77,10 @@ public:
   /// The block in which the value is defined.
   Block *getParentBlock() const;
 
-  bool use_empty() const { return impl->firstUse == nullptr; }
+  bool use_empty() const { return getFirstUse() == nullptr; }
   inline bool hasOneUse() const;
   size_t getNumUses() const;
-  OpOperand *getFirstUse() const { return impl->firstUse; }
+  inline OpOperand *getFirstUse() const;
 
   bool isBlockArgument() const {
     return impl->kind == detail::ValueImpl::Kind::BlockArgument;
@@ -79,6 +99,9 @@ public:
 
 protected:
   detail::ValueImpl *impl = nullptr;
+
+private:
+  OpOperand *firstLiveUse() const;
 };
 
 class OpResult : public Value {
@@ -103,36 +126,74 @@ public:
 /// carry a few bits of each slot's position (see Operation.cpp), so the
 /// owner is found from at most a few dozen neighbouring slots. That keeps a
 /// slot at two words.
+///
+/// Use lists are singly linked, so taking a slot out of the middle of one
+/// means walking to it. Erasing an operation does not: its slots are only
+/// marked dead and stay linked (the arena keeps their memory until the
+/// context goes), and the readers of the list splice each dead slot out the
+/// first time they pass it. Erasing is then constant work per operand, and
+/// every dead slot costs its readers one step in all.
 class OpOperand {
 public:
+  /// The used value; null for a slot whose operation was erased.
   Value get() const { return Value(getImpl()); }
   Operation *getOwner() const;
-  OpOperand *getNextUse() const { return nextUse; }
+  /// The next live use of the same value.
+  OpOperand *getNextUse() const {
+    detail::ValueImpl *value = getImpl();
+    if (value &&
+        !(detail::loadLink(value->useList) & detail::ValueImpl::mayHoldDeadUses))
+      return nextUse;
+    return nextLiveUse();
+  }
   unsigned getOperandNumber() const;
   /// Points the slot at another value, updating both use lists.
   void set(Value newValue);
 
 private:
   friend class Operation;
+  friend class Value;
   static constexpr uintptr_t tagMask = 7;
   detail::ValueImpl *getImpl() const {
     return reinterpret_cast<detail::ValueImpl *>(valueAndTag & ~tagMask);
   }
   unsigned getTag() const { return unsigned(valueAndTag & tagMask); }
+  bool isDead() const { return getImpl() == nullptr; }
   void link(detail::ValueImpl *v) {
     valueAndTag = reinterpret_cast<uintptr_t>(v) | getTag();
-    nextUse = v->firstUse;
-    v->firstUse = this;
+    nextUse = v->firstUseRaw();
+    v->useList = reinterpret_cast<uintptr_t>(this) |
+                 (v->useList & detail::ValueImpl::mayHoldDeadUses);
   }
+  /// Takes the slot out of its value's use list, walking to it.
   void unlink();
+  /// Lets go of the value in constant time: the slot leaves the list at
+  /// once when it is the newest use, else it stays in it as a dead slot.
+  void drop();
+  OpOperand *nextLiveUse() const;
+  /// The first live slot from `*link` on, stored back into `*link`.
+  static OpOperand *skipDeadSlots(OpOperand **link);
 
   /// The used value, with the slot's position tag in its low bits.
   uintptr_t valueAndTag;
   OpOperand *nextUse;
 };
 
+inline OpOperand *Value::getFirstUse() const {
+  uintptr_t head = detail::loadLink(impl->useList);
+  if (!(head & detail::ValueImpl::mayHoldDeadUses))
+    return reinterpret_cast<OpOperand *>(head);
+  return firstLiveUse();
+}
+
 inline bool Value::hasOneUse() const {
-  return impl->firstUse && !impl->firstUse->getNextUse();
+  uintptr_t head = detail::loadLink(impl->useList);
+  if (!(head & detail::ValueImpl::mayHoldDeadUses)) {
+    auto *first = reinterpret_cast<OpOperand *>(head);
+    return first && !first->nextUse;
+  }
+  OpOperand *first = firstLiveUse();
+  return first && !first->nextLiveUse();
 }
 
 /// The operands or results of an operation, as values.
