@@ -13,6 +13,7 @@
 #include "dravn/DenseMap.h"
 #include "dravn/raw_ostream.h"
 
+#include <algorithm>
 #include <vector>
 
 using namespace zorv;
@@ -60,53 +61,80 @@ void Type::print(dravn::raw_ostream &os) const {
     os << "<<null type>>";
     return;
   }
-  // Types nest only as deep as the parser allows, so recursion is bounded.
-  switch (impl->kind) {
-  case TypeKind::Integer:
-    os << 'i' << impl->width;
-    return;
-  case TypeKind::Bool:
-    os << "bool";
-    return;
-  case TypeKind::Int:
-    os << "int";
-    return;
-  case TypeKind::BitVector:
-    os << "bv<" << impl->width << '>';
-    return;
-  case TypeKind::Array:
-    os << "array<" << Type(impl->params[0]) << " -> " << Type(impl->params[1])
-       << '>';
-    return;
-  case TypeKind::Func: {
-    os << "func<(";
-    for (uint32_t i = 0; i + 1 < impl->numParams; ++i) {
-      if (i)
-        os << ", ";
-      os << Type(impl->params[i]);
+  // Types built in C++ may nest far deeper than the C++ stack would allow a
+  // recursive printer, so the pieces still to write are kept on a stack of
+  // their own: each is either a nested type or fixed text.
+  struct Piece {
+    const detail::TypeStorage *type;
+    const char *text;
+  };
+  std::vector<Piece> pending{{impl, nullptr}};
+  auto pushText = [&](const char *text) { pending.push_back({nullptr, text}); };
+  auto pushType = [&](const detail::TypeStorage *type) {
+    pending.push_back({type, nullptr});
+  };
+  while (!pending.empty()) {
+    Piece piece = pending.back();
+    pending.pop_back();
+    if (!piece.type) {
+      os << piece.text;
+      continue;
     }
-    os << ") -> " << Type(impl->params[impl->numParams - 1]) << '>';
-    return;
-  }
-  case TypeKind::Sort: {
-    os << "sort<";
-    dravn::StringRef id = impl->identifier->text;
-    if (isBareIdentifier(id))
-      os << id;
-    else
-      printString(os, id);
-    if (impl->numParams) {
-      os << '[';
-      for (uint32_t i = 0; i < impl->numParams; ++i) {
+    const detail::TypeStorage *type = piece.type;
+    // Pieces go on the stack in reverse, so they come off in text order.
+    switch (type->kind) {
+    case TypeKind::Integer:
+      os << 'i' << type->width;
+      break;
+    case TypeKind::Bool:
+      os << "bool";
+      break;
+    case TypeKind::Int:
+      os << "int";
+      break;
+    case TypeKind::BitVector:
+      os << "bv<" << type->width << '>';
+      break;
+    case TypeKind::Array:
+      os << "array<";
+      pushText(">");
+      pushType(type->params[1]);
+      pushText(" -> ");
+      pushType(type->params[0]);
+      break;
+    case TypeKind::Func: {
+      os << "func<(";
+      uint32_t numInputs = type->numParams - 1;
+      pushText(">");
+      pushType(type->params[numInputs]);
+      pushText(") -> ");
+      for (uint32_t i = numInputs; i-- > 0;) {
+        pushType(type->params[i]);
         if (i)
-          os << ", ";
-        os << Type(impl->params[i]);
+          pushText(", ");
       }
-      os << ']';
+      break;
     }
-    os << '>';
-    return;
-  }
+    case TypeKind::Sort: {
+      os << "sort<";
+      dravn::StringRef id = type->identifier->text;
+      if (isBareIdentifier(id))
+        os << id;
+      else
+        printString(os, id);
+      pushText(">");
+      if (type->numParams) {
+        os << '[';
+        pushText("]");
+        for (uint32_t i = type->numParams; i-- > 0;) {
+          pushType(type->params[i]);
+          if (i)
+            pushText(", ");
+        }
+      }
+      break;
+    }
+    }
   }
 }
 
@@ -159,6 +187,11 @@ void Attribute::print(dravn::raw_ostream &os) const {
 }
 
 namespace {
+/// Each nesting level indents by two more blanks, up to this many: past it
+/// the lines keep the same indentation, so the text stays linear in the IR
+/// however deep the regions nest. Indentation means nothing to the parser.
+constexpr unsigned maxIndent = 128;
+
 class OperationPrinter {
 public:
   explicit OperationPrinter(dravn::raw_ostream &os) : os(os) {}
@@ -190,7 +223,7 @@ public:
       if (frame.nextOp) {
         Operation *op = frame.nextOp;
         frame.nextOp = op->getNextNode();
-        enter(op, frame.indent + 2);
+        enter(op, std::min(frame.indent + 2, maxIndent));
         continue;
       }
       if (frame.block && frame.block->getNextNode()) {

@@ -213,4 +213,19 @@ TEST_F(PrintParseTest, UnregisteredOperationsWithBlocks) {
   expectRoundTrip(module, /*allowUnregistered=*/true);
 }
 
+TEST_F(PrintParseTest, NestingPastTheIndentationLimit) {
+  // Deeper than the printer indents; values defined at the top are used at
+  // the bottom, and the deepest scope has block arguments.
+  ModuleOp module = ModuleOp::create(&context);
+  builder.setInsertionPointToEnd(module.getBody());
+  Value x = builder.create<DeclareFunOp>(loc, boolType()).getResult();
+  for (int i = 0; i < 100; ++i)
+    builder.setInsertionPointToEnd(builder.create<SolverOp>(loc).getBody());
+  Block *body = builder.create<SolverOp>(loc, TypeRange{}, ValueRange{x}).getBody();
+  builder.setInsertionPointToEnd(body);
+  Value notX = builder.create<NotOp>(loc, body->getArgument(0)).getResult();
+  builder.create<AssertOp>(loc, builder.create<AndOp>(loc, ValueRange{notX, x}).getResult());
+  expectRoundTrip(module);
+}
+
 } // namespace

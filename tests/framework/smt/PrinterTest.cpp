@@ -3,7 +3,9 @@
 
 #include "dravn/APInt.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace zorv;
 using namespace zorv::smt;
@@ -168,6 +170,80 @@ TEST_F(PrinterTest, GenericFormOfBlocksAndEmptyRegions) {
                         "  }\n"
                         "^bb1(%3: i8):\n"
                         "} : bool, int\n");
+}
+
+TEST_F(PrinterTest, TypesNestedFarDeeperThanTheStack) {
+  // Each level wraps the type below it in one of three ways; the expected
+  // text is the openings, outermost first, then the closings.
+  constexpr size_t depth = 200000;
+  Type type = boolType();
+  std::vector<const char *> openings, closings;
+  for (size_t i = 0; i < depth; ++i) {
+    switch (i % 3) {
+    case 0:
+      type = array(type, intType());
+      openings.push_back("array<");
+      closings.push_back(" -> int>");
+      break;
+    case 1:
+      type = sort("L", {bv(2), type});
+      openings.push_back("sort<L[bv<2>, ");
+      closings.push_back("]>");
+      break;
+    default:
+      type = func({intType(), type}, boolType());
+      openings.push_back("func<(int, ");
+      closings.push_back(") -> bool>");
+      break;
+    }
+  }
+  std::string expected = "%0 = smt.declare_fun : ";
+  for (size_t i = depth; i-- > 0;)
+    expected += openings[i];
+  expected += "bool";
+  for (const char *closing : closings)
+    expected += closing;
+  expected += '\n';
+
+  Operation *op =
+      builder.create<DeclareFunOp>(Location(), type).getOperation();
+  std::string text = print(*op);
+  EXPECT_EQ(text.size(), expected.size());
+  EXPECT_TRUE(text == expected) << text.substr(0, 200);
+}
+
+TEST_F(PrinterTest, IndentationStopsGrowingDeepDown) {
+  // Lines indent by two blanks a level, up to 128 blanks.
+  auto nest = [&](size_t depth) {
+    ModuleOp module = ModuleOp::create(&context);
+    builder.setInsertionPointToEnd(module.getBody());
+    for (size_t i = 0; i < depth; ++i)
+      builder.setInsertionPointToEnd(builder.create<SolverOp>(Location()).getBody());
+    builder.create<ResetOp>(Location());
+    return module;
+  };
+  std::string text = print(*nest(70).getOperation());
+  std::vector<size_t> indents;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    indents.push_back(text.find_first_not_of(' ', start) - start);
+    start = end + 1;
+  }
+  // The module, 70 scopes and the reset at level 71, then 71 closings.
+  ASSERT_EQ(indents.size(), 2u * 71 + 1);
+  for (size_t level = 0; level <= 71; ++level) {
+    size_t expected = std::min<size_t>(2 * level, 128);
+    EXPECT_EQ(indents[level], expected) << "line " << level;
+    EXPECT_EQ(indents[indents.size() - 1 - level], expected)
+        << "closing line " << level;
+  }
+
+  // With growing indentation, 65536 levels would be some 8.6 GB of blanks.
+  constexpr size_t depth = 65536;
+  ModuleOp deep = nest(depth);
+  dravn::raw_null_ostream sink;
+  deep.getOperation()->print(sink);
+  EXPECT_LT(sink.tell(), uint64_t(depth) * 300);
 }
 
 } // namespace
