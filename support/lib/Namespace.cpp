@@ -40,15 +40,15 @@ std::optional<NumberedForm> splitNumbered(absl::string_view name) {
   return NumberedForm{name.substr(0, underscore), number};
 }
 
-/// Appends `number` in decimal.
-void appendDecimal(dravn::SmallVector<char, 64> &buffer, uint64_t number) {
-  char digits[20];
-  char *end = digits + sizeof(digits), *cur = end;
+/// Writes `number` in decimal so that it ends just before `end`, and returns
+/// where it starts.
+char *renderDecimal(uint64_t number, char *end) {
+  char *cur = end;
   do {
     *--cur = char('0' + number % 10);
     number /= 10;
   } while (number);
-  buffer.insert(buffer.end(), cur, end);
+  return cur;
 }
 
 } // namespace
@@ -79,22 +79,26 @@ absl::string_view Namespace::addFreeName(absl::string_view name) {
 
 absl::string_view Namespace::newNumberedName(absl::string_view base,
                                              uint64_t &counter) {
-  // Candidates reuse one buffer, cut back to the base and "_" each time.
-  dravn::SmallVector<char, 64> buffer;
-  buffer.assign(base.begin(), base.end());
-  buffer.push_back('_');
-  size_t stemSize = buffer.size();
+  char digits[20];
+  char *digitsEnd = digits + sizeof(digits);
   while (true) {
-    buffer.resize(stemSize);
     // The counter moves past every number tried, taken ones included: that
     // is what makes the numbers below it exactly the handed-out names.
-    appendDecimal(buffer, counter++);
-    absl::string_view candidate(buffer.data(), buffer.size());
+    char *number = renderDecimal(counter++, digitsEnd);
+    size_t numberSize = size_t(digitsEnd - number);
+    // Candidates are written straight into the storage: a taken one leaves
+    // its bytes unused there, and each key can be a taken candidate once.
+    size_t size = base.size() + 1 + numberSize;
+    char *name = nameStorage.allocate<char>(size);
+    std::memcpy(name, base.data(), base.size());
+    name[base.size()] = '_';
+    std::memcpy(name + base.size() + 1, number, numberSize);
+    absl::string_view candidate(name, size);
     // A number at or above the counter was never handed out, so the
     // candidate is taken only if it is a key.
     if (keysAheadOfNumbering != 0 && nextSuffix.contains(candidate))
       continue;
-    return keep(candidate);
+    return candidate;
   }
 }
 
