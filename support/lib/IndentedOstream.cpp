@@ -28,6 +28,19 @@ bool hasVisibleContent(const char *begin, const char *end) {
   return false;
 }
 
+/// The first line feed in [begin, end), or null. Most writes are a few
+/// characters (a name, a parenthesis), for which a plain loop beats the call
+/// of memchr.
+const char *findNewline(const char *begin, const char *end) {
+  if (end - begin > 16)
+    return static_cast<const char *>(
+        std::memchr(begin, '\n', size_t(end - begin)));
+  for (; begin != end; ++begin)
+    if (*begin == '\n')
+      return begin;
+  return nullptr;
+}
+
 /// Writes `width` blanks, in one piece for any usual width.
 void writeBlanks(dravn::raw_ostream &os, unsigned width) {
   static constexpr char blanks[] =
@@ -62,7 +75,7 @@ raw_indented_ostream &raw_indented_ostream::indentTo(unsigned width) {
 
 uint64_t raw_indented_ostream::current_pos() const { return sink.tell(); }
 
-void raw_indented_ostream::writePiece(const char *data, size_t size) {
+inline void raw_indented_ostream::writePiece(const char *data, size_t size) {
   if (pendingIndent)
     writeBlanks(sink, lineIndent);
   sink.write(data, size);
@@ -71,10 +84,10 @@ void raw_indented_ostream::writePiece(const char *data, size_t size) {
 void raw_indented_ostream::write_impl(const char *data, size_t size) {
   const char *end = data + size;
   while (data != end) {
-    const char *newline =
-        static_cast<const char *>(std::memchr(data, '\n', size_t(end - data)));
+    const char *newline = findNewline(data, end);
     if (!newline) {
-      // The final piece is written even when it is blank.
+      // The final piece is written even when it is blank. Most writes are
+      // one such piece, in the middle of a line.
       writePiece(data, size_t(end - data));
       pendingIndent = false;
       return;
