@@ -307,6 +307,10 @@ public:
   LogicalResult checkOperation(Operation *op);
   zorv::WalkResult visit(Operation *op);
 
+  /// The results and block arguments of the operations visited: the values
+  /// that the second pass may name.
+  size_t getValueCount() const { return valueCount; }
+
 private:
   LogicalResult checkTypes(Operation *op);
   LogicalResult declareSortsIn(Type type, Operation *op);
@@ -318,6 +322,7 @@ private:
   dravn::DenseMap<StringAttr, uint32_t> arities;
   dravn::DenseSet<Type> soundTypes;
   dravn::DenseSet<Type> typesDeclared;
+  size_t valueCount = 0;
 };
 
 LogicalResult SortDeclarationPass::checkTypes(Operation *op) {
@@ -421,9 +426,12 @@ zorv::WalkResult SortDeclarationPass::visit(Operation *op) {
     return zorv::WalkResult::interrupt();
   }
 
+  valueCount += op->getNumResults();
   for (Region &region : op->getRegions())
-    for (Block &block : region)
+    for (Block &block : region) {
       scope.blocks.insert(&block);
+      valueCount += block.getNumArguments();
+    }
 
   for (unsigned i = 0; i < op->getNumResults(); ++i)
     if (failed(declareSortsIn(op->getResult(i).getType(), op)))
@@ -1432,6 +1440,7 @@ LogicalResult emit(SolverOp solver, const SMTEmissionOptions &options,
     logic.noteCommand();
 
   ValueNameTable table;
+  table.reserve(sortPass.getValueCount());
   ValueNameScope solverScope(table);
   Namespace names;
   names.reserve("");

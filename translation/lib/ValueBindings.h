@@ -20,7 +20,6 @@
 #include "zorv/IR/Value.h"
 
 #include "dravn/Allocator.h"
-#include "dravn/DenseMap.h"
 #include "dravn/StringRef.h"
 
 #include <cassert>
@@ -39,6 +38,97 @@ struct ValueText {
   /// A declaration that a reset or pop has taken out of the solver: the
   /// script can no longer name it.
   bool removed = false;
+};
+
+/// The numbers of values: an open-addressed table keyed by the value's
+/// address. Values of neighbouring operations lie close in memory, and the
+/// slot follows the address, so the lookups of a walk over nearby values
+/// stay in a few cache lines instead of landing anywhere in the table.
+class ValueNumbers {
+public:
+  using Id = uint32_t;
+
+  void reserve(size_t n) {
+    if (n * 2 > slots.size())
+      rehash(capacityFor(n));
+  }
+
+  /// The number of `value`, or `fresh` (which becomes its number) if it
+  /// has none; `inserted` says which.
+  Id findOrInsert(const zorv::detail::ValueImpl *value, Id fresh,
+                  bool &inserted) {
+    if ((count + 1) * 2 > slots.size())
+      rehash(capacityFor(count + 1));
+    size_t mask = slots.size() - 1;
+    for (size_t at = slotOf(value, mask);; at = (at + 1) & mask) {
+      Slot &slot = slots[at];
+      if (slot.value == value) {
+        inserted = false;
+        return slot.id;
+      }
+      if (!slot.value) {
+        slot = {value, fresh};
+        ++count;
+        inserted = true;
+        return fresh;
+      }
+    }
+  }
+
+  /// The number of `value`; false if it has none.
+  bool find(const zorv::detail::ValueImpl *value, Id &id) const {
+    if (slots.empty())
+      return false;
+    size_t mask = slots.size() - 1;
+    for (size_t at = slotOf(value, mask);; at = (at + 1) & mask) {
+      const Slot &slot = slots[at];
+      if (slot.value == value) {
+        id = slot.id;
+        return true;
+      }
+      if (!slot.value)
+        return false;
+    }
+  }
+
+private:
+  struct Slot {
+    const zorv::detail::ValueImpl *value;
+    Id id;
+  };
+
+  static size_t capacityFor(size_t n) {
+    size_t capacity = 64;
+    while (capacity < n * 2)
+      capacity *= 2;
+    return capacity;
+  }
+
+  static size_t slotOf(const zorv::detail::ValueImpl *value, size_t mask) {
+    // Values are at least 8 bytes apart. The high bits folded in keep
+    // values whose addresses differ by a multiple of the table's span from
+    // piling up on one slot.
+    auto address = reinterpret_cast<uintptr_t>(value);
+    return size_t((address >> 3) ^ (address >> 29)) & mask;
+  }
+
+  void rehash(size_t capacity) {
+    std::vector<Slot> previous(capacity, Slot{nullptr, 0});
+    previous.swap(slots);
+    size_t mask = capacity - 1;
+    for (const Slot &slot : previous) {
+      if (!slot.value)
+        continue;
+      size_t at = slotOf(slot.value, mask);
+      while (slots[at].value)
+        at = (at + 1) & mask;
+      slots[at] = slot;
+    }
+  }
+
+  /// A power of two, at most half full.
+  std::vector<Slot> slots;
+  size_t count = 0;
 };
 
 class ValueBindings {
@@ -73,20 +163,21 @@ public:
 
   /// The number of `value`, given to it now if it has none.
   Id numberOf(Value value) {
-    auto [entry, inserted] =
-        numbers.try_emplace(value.getImpl(), Id(innermost.size()));
+    bool inserted;
+    Id id = numbers.findOrInsert(value.getImpl(), Id(innermost.size()),
+                                 inserted);
     if (inserted) {
       innermost.push_back(noBinding);
       inProgress.push_back(false);
     }
-    return entry->second;
+    return id;
   }
 
   /// The innermost binding of `value`, or null; valid until a binding is
   /// made or a scope closes.
   const ValueText *lookup(Value value) const {
-    auto entry = numbers.find(value.getImpl());
-    return entry == numbers.end() ? nullptr : lookup(entry->second);
+    Id id;
+    return numbers.find(value.getImpl(), id) ? lookup(id) : nullptr;
   }
   const ValueText *lookup(Id id) const {
     uint32_t binding = innermost[id];
@@ -131,7 +222,7 @@ private:
     }
   }
 
-  dravn::DenseMap<const zorv::detail::ValueImpl *, Id> numbers;
+  ValueNumbers numbers;
   /// By number: the index in `bindings` of the innermost binding.
   std::vector<uint32_t> innermost;
   std::vector<uint8_t> inProgress;
