@@ -3,6 +3,7 @@
 
 #include "dravn/SmallVector.h"
 
+#include "absl/hash/hash.h"
 #include "absl/strings/string_view.h"
 
 #include <cstring>
@@ -40,6 +41,11 @@ std::optional<NumberedForm> splitNumbered(absl::string_view name) {
   return NumberedForm{name.substr(0, underscore), number};
 }
 
+/// The bit of `base` in a Namespace's set of bases with keys ahead.
+uint64_t baseBit(absl::string_view base) {
+  return uint64_t(1) << (absl::Hash<absl::string_view>{}(base) & 63);
+}
+
 /// Writes `number` in decimal so that it ends just before `end`, and returns
 /// where it starts.
 char *renderDecimal(uint64_t number, char *end) {
@@ -72,8 +78,8 @@ absl::string_view Namespace::addFreeName(absl::string_view name) {
   nextSuffix.emplace(kept, 0);
   // Free means its base's counter has not passed its number (if it has the
   // form at all), so that numbering may still come to it.
-  if (splitNumbered(name))
-    ++keysAheadOfNumbering;
+  if (std::optional<NumberedForm> form = splitNumbered(name))
+    basesWithKeysAhead |= baseBit(form->base);
   return kept;
 }
 
@@ -81,6 +87,8 @@ absl::string_view Namespace::newNumberedName(absl::string_view base,
                                              uint64_t &counter) {
   char digits[20];
   char *digitsEnd = digits + sizeof(digits);
+  bool mayReachKeys =
+      basesWithKeysAhead != 0 && (basesWithKeysAhead & baseBit(base)) != 0;
   while (true) {
     // The counter moves past every number tried, taken ones included: that
     // is what makes the numbers below it exactly the handed-out names.
@@ -96,7 +104,7 @@ absl::string_view Namespace::newNumberedName(absl::string_view base,
     absl::string_view candidate(name, size);
     // A number at or above the counter was never handed out, so the
     // candidate is taken only if it is a key.
-    if (keysAheadOfNumbering != 0 && nextSuffix.contains(candidate))
+    if (mayReachKeys && nextSuffix.contains(candidate))
       continue;
     return candidate;
   }
@@ -115,7 +123,7 @@ dravn::StringRef Namespace::newName(const dravn::Twine &base) {
     }
     // A numbered name requested as a base becomes a key of its own, with a
     // fresh counter. Its number is below its base's counter, so numbering
-    // never reaches it again, and it does not count as ahead.
+    // never reaches it again, and it is not a key ahead.
     entry = nextSuffix.emplace(keep(baseText), 0).first;
   }
   // The numbering inserts nothing, so the entry stays where it is.

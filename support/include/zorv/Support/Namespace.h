@@ -56,11 +56,11 @@ private:
   /// Key characters live in `nameStorage`.
   absl::flat_hash_map<absl::string_view, uint64_t> nextSuffix;
 
-  /// How many keys have the form "B_k" of a numbered name without having
-  /// been handed out as one, so that B's numbering may still reach them.
-  /// While there is none, no candidate can be a key, and the numbering
-  /// skips the lookup.
-  size_t keysAheadOfNumbering = 0;
+  /// A bit per hash class of bases B for which some key has the form "B_k"
+  /// of a numbered name without having been handed out as one, so that B's
+  /// numbering may still reach it. While B's bit is clear, no candidate of
+  /// B can be a key, and the numbering skips the lookup.
+  uint64_t basesWithKeysAhead = 0;
 };
 
 } // namespace zorv
