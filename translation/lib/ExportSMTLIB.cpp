@@ -112,6 +112,9 @@ struct VisitorInfo {
   /// The rope that `out` writes into while a term is rendered for
   /// inlining; null when `out` leads to the script.
   smt::detail::RopeBuilder *rope = nullptr;
+  /// While a term is printed: where the numbers of its operation's
+  /// operands begin in the expression visitor's operand list.
+  uint32_t operandBase = 0;
 };
 
 /// Reports, on `op`, why `name` cannot be written as a symbol. `what` says
@@ -536,8 +539,12 @@ struct WorkItem {
   Operation *user;
   /// Whether its operands have been queued already.
   bool expanded = false;
-  /// The value's number in the name table, once expanded.
+  /// Whether `id` holds the value's number in the name table already.
+  bool numbered = false;
   ValueNameTable::Id id = 0;
+  /// Once expanded: where the numbers of its operands begin in the
+  /// expression visitor's operand list.
+  uint32_t firstOperand = 0;
 };
 using Worklist = dravn::SmallVector<WorkItem, 6>;
 
@@ -626,7 +633,15 @@ public:
   LogicalResult printExpression(Worklist &worklist, VisitorInfo &info);
 
   /// Writes the text that stands for the bound `value`.
-  void writeValue(Value value, VisitorInfo &info);
+  void writeValue(Value value, VisitorInfo &info) {
+    writeText(info.nameTable.lookup(value), info);
+  }
+  /// Writes the text of operand `index` of the operation whose term is
+  /// being printed: its number is known, so no lookup by value is needed.
+  void writeOperand(unsigned index, VisitorInfo &info) {
+    writeText(info.nameTable.lookup(operandIds[info.operandBase + index]),
+              info);
+  }
 
   /// Where the ropes of inlined terms are allocated; set while an
   /// assertion is printed.
@@ -654,12 +669,11 @@ public:
   }
 
   template <typename OpTy>
-  LogicalResult printBinaryOp(OpTy op, StringRef name, VisitorInfo &info) {
-    Operation *operation = op;
+  LogicalResult printBinaryOp(OpTy, StringRef name, VisitorInfo &info) {
     info.out << "(" << name << " ";
-    writeValue(operation->getOperand(0), info);
+    writeOperand(0, info);
     info.out << " ";
-    writeValue(operation->getOperand(1), info);
+    writeOperand(1, info);
     info.out << ")";
     return success();
   }
@@ -677,6 +691,8 @@ private:
   // what must live across it is on the heap, and the operation dispatch,
   // whose frame has a case for every class, is never on that path.
 
+  void writeText(const ValueText *text, VisitorInfo &info);
+
   enum class Step { Failed, Dropped, Queued, Ready };
   Step examineTop(Worklist &worklist, VisitorInfo &info);
   LogicalResult checkPrintable(const WorkItem &item);
@@ -689,16 +705,16 @@ private:
         "uses a declaration that an earlier reset or pop removed");
   }
 
-  LogicalResult bindInlined(ValueNameTable::Id id, Operation *def,
-                            VisitorInfo &info);
+  LogicalResult bindInlined(ValueNameTable::Id id, uint32_t firstOperand,
+                            Operation *def, VisitorInfo &info);
   void recordInlined(ValueNameTable::Id id, InlinedTerm &term,
                      VisitorInfo &info);
-  LogicalResult bindLet(ValueNameTable::Id id, Operation *def,
-                        VisitorInfo &info);
+  LogicalResult bindLet(ValueNameTable::Id id, uint32_t firstOperand,
+                        Operation *def, VisitorInfo &info);
   unsigned openLet(ValueNameTable::Id id, VisitorInfo &info);
   void closeLet(VisitorInfo &info);
-  LogicalResult printPlainTerm(Operation *def, VisitorInfo &info,
-                               unsigned width);
+  LogicalResult printPlainTerm(Operation *def, uint32_t firstOperand,
+                               VisitorInfo &info, unsigned width);
 
   static bool isQuantifier(Operation *op) {
     return isa<ForallOp>(op) || isa<ExistsOp>(op);
@@ -721,10 +737,13 @@ private:
   smt::detail::StackSpace &stack;
   dravn::BumpPtrAllocator *ropeArena = nullptr;
   unsigned quantifierDepth = 0;
+  /// The numbers of the operands of every expanded value on the worklists,
+  /// each value's after those of the values below it: a value is bound,
+  /// and its numbers dropped, before any value below it.
+  std::vector<ValueNameTable::Id> operandIds;
 };
 
-void ExpressionVisitor::writeValue(Value value, VisitorInfo &info) {
-  const ValueText *text = info.nameTable.lookup(value);
+void ExpressionVisitor::writeText(const ValueText *text, VisitorInfo &info) {
   if (!text)
     return;
   if (!text->rope) {
@@ -769,7 +788,7 @@ ExpressionVisitor::Step ExpressionVisitor::examineTop(Worklist &worklist,
   if (item.expanded)
     return Step::Ready;
   ValueNameTable &table = info.nameTable;
-  ValueNameTable::Id id = table.numberOf(item.value);
+  ValueNameTable::Id id = item.numbered ? item.id : table.numberOf(item.value);
   // A let name is bound before its term is printed, so a term that reaches
   // its own value finds it bound.
   if (table.isInProgress(id)) {
@@ -787,7 +806,9 @@ ExpressionVisitor::Step ExpressionVisitor::examineTop(Worklist &worklist,
   if (failed(checkPrintable(item)))
     return Step::Failed;
   item.expanded = true;
+  item.numbered = true;
   item.id = id;
+  item.firstOperand = uint32_t(operandIds.size());
   table.setInProgress(id, true);
   Operation *def = item.value.getDefiningOp();
   bool queued = false;
@@ -795,6 +816,7 @@ ExpressionVisitor::Step ExpressionVisitor::examineTop(Worklist &worklist,
   for (unsigned i = 0, e = def->getNumOperands(); i < e; ++i) {
     Value operand = def->getOperand(i);
     ValueNameTable::Id operandId = table.numberOf(operand);
+    operandIds.push_back(operandId);
     if (table.isInProgress(operandId)) {
       (void)reportCycle(def);
       return Step::Failed;
@@ -806,7 +828,7 @@ ExpressionVisitor::Step ExpressionVisitor::examineTop(Worklist &worklist,
       }
       continue;
     }
-    worklist.push_back({operand, def});
+    worklist.push_back({operand, def, false, true, operandId});
     queued = true;
   }
   return queued ? Step::Queued : Step::Ready;
@@ -829,24 +851,28 @@ LogicalResult ExpressionVisitor::printExpression(Worklist &worklist,
     WorkItem &top = worklist.back();
     Operation *def = top.value.getDefiningOp();
     ValueNameTable::Id id = top.id;
+    uint32_t firstOperand = top.firstOperand;
     if (options.inlineSingleUseValues && top.value.hasOneUse()) {
-      if (failed(bindInlined(id, def, info)))
+      if (failed(bindInlined(id, firstOperand, def, info)))
         return failure();
-    } else if (failed(bindLet(id, def, info))) {
+    } else if (failed(bindLet(id, firstOperand, def, info))) {
       return failure();
     }
     info.nameTable.setInProgress(id, false);
+    operandIds.resize(firstOperand);
     worklist.pop_back();
   }
   return success();
 }
 
 LogicalResult ExpressionVisitor::bindInlined(ValueNameTable::Id id,
+                                             uint32_t firstOperand,
                                              Operation *def,
                                              VisitorInfo &info) {
   // On the heap, and freed by hand: a quantifier's term recurses while it
   // lives.
   auto *term = new InlinedTerm(info);
+  term->info.operandBase = firstOperand;
   LogicalResult result =
       isQuantifier(def)
           ? printQuantifier(def, term->stream, info.nameTable,
@@ -864,21 +890,24 @@ void ExpressionVisitor::recordInlined(ValueNameTable::Id id,
 }
 
 LogicalResult ExpressionVisitor::bindLet(ValueNameTable::Id id,
+                                         uint32_t firstOperand,
                                          Operation *def, VisitorInfo &info) {
   unsigned termWidth = openLet(id, info);
   LogicalResult result =
       isQuantifier(def)
           ? printQuantifier(def, info.out, info.nameTable, termWidth, info.rope)
-          : printPlainTerm(def, info, termWidth);
+          : printPlainTerm(def, firstOperand, info, termWidth);
   if (succeeded(result))
     closeLet(info);
   return result;
 }
 
 LogicalResult ExpressionVisitor::printPlainTerm(Operation *def,
+                                                uint32_t firstOperand,
                                                 VisitorInfo &info,
                                                 unsigned width) {
-  VisitorInfo term{info.out, info.nameTable, width, 0, info.rope};
+  VisitorInfo term{info.out, info.nameTable, width, 0, info.rope,
+                   firstOperand};
   return dispatchSMTOpVisitor(def, term);
 }
 
@@ -930,7 +959,7 @@ LogicalResult ExpressionVisitor::visitUnhandledSMTOp(Operation *op,
   info.out << "(" << form.name;
   for (unsigned i = 0; i < count; ++i) {
     info.out << " ";
-    writeValue(op->getOperand(i), info);
+    writeOperand(i, info);
   }
   info.out << ")";
   return success();
@@ -941,14 +970,14 @@ LogicalResult ExpressionVisitor::visitSMTOp(ExtractOp op, VisitorInfo &info) {
   int64_t width = op.getType().cast<BitVectorType>().getWidth();
   int64_t high = int64_t(low) + width - 1;
   info.out << "((_ extract " << high << " " << low << ") ";
-  writeValue(op.getInput(), info);
+  writeOperand(0, info);
   info.out << ")";
   return success();
 }
 
 LogicalResult ExpressionVisitor::visitSMTOp(RepeatOp op, VisitorInfo &info) {
   info.out << "((_ repeat " << op.getCount() << ") ";
-  writeValue(op.getInput(), info);
+  writeOperand(0, info);
   info.out << ")";
   return success();
 }
@@ -974,22 +1003,20 @@ LogicalResult ExpressionVisitor::visitSMTOp(IntCmpOp op, VisitorInfo &info) {
 }
 
 LogicalResult ExpressionVisitor::visitSMTOp(ApplyFuncOp op, VisitorInfo &info) {
-  Operation *operation = op;
   auto [funcStart, funcLength] = op.getODSOperandIndexAndLength(0);
   auto [argStart, argLength] = op.getODSOperandIndexAndLength(1);
   (void)funcLength;
-  Value func = operation->getOperand(funcStart);
   // A function without arguments is applied by its name alone: "(g)" is
   // not a term.
   if (argLength == 0) {
-    writeValue(func, info);
+    writeOperand(funcStart, info);
     return success();
   }
   info.out << "(";
-  writeValue(func, info);
+  writeOperand(funcStart, info);
   for (unsigned i = 0; i < argLength; ++i) {
     info.out << " ";
-    writeValue(operation->getOperand(argStart + i), info);
+    writeOperand(argStart + i, info);
   }
   info.out << ")";
   return success();
@@ -1000,7 +1027,7 @@ LogicalResult ExpressionVisitor::visitSMTOp(ArrayBroadcastOp op,
   info.out << "((as const ";
   typeVisitor.print(op.getType(), info.out);
   info.out << ") ";
-  writeValue(op.getValue(), info);
+  writeOperand(0, info);
   info.out << ")";
   return success();
 }
