@@ -323,15 +323,30 @@ private:
   ScopeState &scope;
   /// The arity of every sort identifier declared in this scope.
   dravn::DenseMap<StringAttr, uint32_t> arities;
+  /// Why `type` cannot be written, or null.
+  const char *typeProblem(Type type) {
+    // Most operations of a scope share one type: the last one found sound
+    // needs no probe of the set.
+    if (type && type == lastSoundType)
+      return nullptr;
+    const char *problem = findTypeProblem(type, soundTypes);
+    if (!problem)
+      lastSoundType = type;
+    return problem;
+  }
+
   dravn::DenseSet<Type> soundTypes;
+  Type lastSoundType;
   dravn::DenseSet<Type> typesDeclared;
+  /// The last type whose sorts were all declared.
+  Type lastDeclaredType;
   size_t valueCount = 0;
 };
 
 LogicalResult SortDeclarationPass::checkTypes(Operation *op) {
   for (unsigned i = 0; i < op->getNumResults(); ++i) {
     Type type = op->getResult(i).getType();
-    if (const char *problem = findTypeProblem(type, soundTypes))
+    if (const char *problem = typeProblem(type))
       return op->emitError() << "result " << i << " has an invalid type: "
                              << problem;
     // Only a declared function can be applied; a function-valued term,
@@ -342,14 +357,14 @@ LogicalResult SortDeclarationPass::checkTypes(Operation *op) {
   }
   for (unsigned i = 0; i < op->getNumOperands(); ++i)
     if (const char *problem =
-            findTypeProblem(op->getOperand(i).getType(), soundTypes))
+            typeProblem(op->getOperand(i).getType()))
       return op->emitError() << "operand " << i << " has an invalid type: "
                              << problem;
   for (unsigned r = 0; r < op->getNumRegions(); ++r)
     for (Block &block : op->getRegion(r))
       for (unsigned i = 0; i < block.getNumArguments(); ++i)
-        if (const char *problem = findTypeProblem(
-                block.getArgument(i).getType(), soundTypes))
+        if (const char *problem =
+                typeProblem(block.getArgument(i).getType()))
           return op->emitError() << "argument " << i << " of a block of region "
                                  << r << " has an invalid type: " << problem;
   return success();
@@ -398,6 +413,8 @@ LogicalResult SortDeclarationPass::declareSort(SortType sort, Operation *op) {
 /// Declares the sorts in `type` depth first, left to right, each sort
 /// before its parameters.
 LogicalResult SortDeclarationPass::declareSortsIn(Type type, Operation *op) {
+  if (type && type == lastDeclaredType)
+    return success();
   dravn::SmallVector<Type, 8> stack{type};
   while (!stack.empty()) {
     Type t = stack.back();
@@ -413,6 +430,7 @@ LogicalResult SortDeclarationPass::declareSortsIn(Type type, Operation *op) {
     for (uint32_t i = storage->numParams; i-- > 0;)
       stack.push_back(Type(storage->params[i]));
   }
+  lastDeclaredType = type;
   return success();
 }
 
