@@ -731,6 +731,9 @@ private:
                         Operation *def, VisitorInfo &info);
   unsigned openLet(ValueNameTable::Id id, VisitorInfo &info);
   void closeLet(VisitorInfo &info);
+  void finishLet(VisitorInfo &info);
+  bool assemblePlainTerm(Operation *def, uint32_t firstOperand,
+                         const ValueNameTable &table);
   LogicalResult printPlainTerm(Operation *def, uint32_t firstOperand,
                                VisitorInfo &info, unsigned width);
 
@@ -759,6 +762,8 @@ private:
   /// each value's after those of the values below it: a value is bound,
   /// and its numbers dropped, before any value below it.
   std::vector<ValueNameTable::Id> operandIds;
+  /// Reused for every let that is written in one piece.
+  std::string termText, letText;
 };
 
 void ExpressionVisitor::writeText(const ValueText *text, VisitorInfo &info) {
@@ -910,6 +915,22 @@ void ExpressionVisitor::recordInlined(ValueNameTable::Id id,
 LogicalResult ExpressionVisitor::bindLet(ValueNameTable::Id id,
                                          uint32_t firstOperand,
                                          Operation *def, VisitorInfo &info) {
+  // Most lets are one line of plain texts: assembled here, the line costs
+  // one write to the stream instead of a dozen. The text is what the
+  // general path below writes piece by piece; none of it holds a line feed.
+  if (!isQuantifier(def) &&
+      assemblePlainTerm(def, firstOperand, info.nameTable)) {
+    StringRef name = names.newName("tmp");
+    info.nameTable.insert(id, ValueText{name});
+    letText.assign("(let ((");
+    letText.append(name.data(), name.size());
+    letText.push_back(' ');
+    letText.append(termText);
+    letText.append("))\n");
+    info.out.write(letText.data(), letText.size());
+    finishLet(info);
+    return success();
+  }
   unsigned termWidth = openLet(id, info);
   LogicalResult result =
       isQuantifier(def)
@@ -943,10 +964,55 @@ unsigned ExpressionVisitor::openLet(ValueNameTable::Id id,
 
 void ExpressionVisitor::closeLet(VisitorInfo &info) {
   info.out << "))\n";
+  finishLet(info);
+}
+
+/// Moves on to the line after a let-binding.
+void ExpressionVisitor::finishLet(VisitorInfo &info) {
   if (options.nestLetIndentation)
     info.indentWidth += 5;
   ++info.openLetCount;
   info.out.indentTo(info.indentWidth);
+}
+
+/// Lays out the term of `def` in `termText` if it has one of the plain
+/// forms and all its operands have plain texts (no ropes); false, with
+/// nothing else changed, otherwise.
+bool ExpressionVisitor::assemblePlainTerm(Operation *def, uint32_t firstOperand,
+                                          const ValueNameTable &table) {
+  std::optional<SMTOpcode> opcode = getSMTOpcode(def);
+  if (!opcode)
+    return false;
+  const OperatorForm &form = formsByOpcode[size_t(*opcode)];
+  unsigned count = 0;
+  switch (form.shape) {
+  case Shape::NoTerm:
+  case Shape::Special:
+    return false;
+  case Shape::Unary:
+    count = 1;
+    break;
+  case Shape::Binary:
+    count = 2;
+    break;
+  case Shape::Ternary:
+    count = 3;
+    break;
+  case Shape::Variadic:
+    count = def->getNumOperands();
+    break;
+  }
+  termText.assign("(");
+  termText.append(form.name);
+  for (unsigned i = 0; i < count; ++i) {
+    const ValueText *text = table.lookup(operandIds[firstOperand + i]);
+    if (!text || text->rope)
+      return false;
+    termText.push_back(' ');
+    termText.append(text->text.data(), text->text.size());
+  }
+  termText.push_back(')');
+  return true;
 }
 
 LogicalResult ExpressionVisitor::visitUnhandledSMTOp(Operation *op,
