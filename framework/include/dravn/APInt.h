@@ -86,7 +86,19 @@ public:
   const mpz_t &raw() const { return value; }
   mpz_t &raw() { return value; }
 
+  /// The number of GMP limbs that hold the magnitude.
+  size_t getNumLimbs() const { return mpz_size(value); }
+  /// Builds in `memory` a read-only copy of `source` whose digits are kept
+  /// in `limbs` (room for source.getNumLimbs() of them, at least one). The
+  /// copy allocates and owns nothing, so it is for storage that lasts as
+  /// long as the memory it lives in: it must never be modified or destroyed.
+  static const APInt *placeReadOnly(void *memory, mp_limb_t *limbs,
+                                    const APInt &source);
+
 private:
+  struct NoValue {};
+  APInt(NoValue, unsigned bitWidth) : bitWidth(bitWidth) {}
+
   mpz_t value;
   unsigned bitWidth;
 };

@@ -68,11 +68,14 @@ struct AttrKey {
   dravn::StringRef text;
   const dravn::APInt *integer;
   dravn::ArrayRef<const AttributeStorage *> elements;
+  size_t hash = 0; // of the fields above, see AttrHash::of
 };
 
+/// Both keys and stored attributes carry their hash, so the set never
+/// computes one from the contents (which for integers means their limbs).
 struct AttrHash {
   using is_transparent = void;
-  size_t operator()(const AttrKey &key) const {
+  static size_t of(const AttrKey &key) {
     size_t h = absl::HashOf(int(key.kind), key.boolValue,
                             std::string_view(key.text));
     if (key.integer)
@@ -81,13 +84,8 @@ struct AttrHash {
       h = absl::HashOf(h, e);
     return h;
   }
-  size_t operator()(const AttributeStorage *s) const {
-    size_t n = s->kind == AttrKind::Dictionary ? 2 * s->count
-               : s->kind == AttrKind::Array    ? s->count
-                                               : 0;
-    return (*this)(AttrKey{s->kind, s->boolValue, s->text, s->integer,
-                           {s->elements, n}});
-  }
+  size_t operator()(const AttrKey &key) const { return key.hash; }
+  size_t operator()(const AttributeStorage *s) const { return s->hash; }
 };
 
 struct AttrEq {
@@ -126,7 +124,6 @@ struct AttrEq {
 struct ZORVContext::Impl {
   dravn::DenseSet<const TypeStorage *, TypeHash, TypeEq> types;
   dravn::DenseSet<const AttributeStorage *, AttrHash, AttrEq> attributes;
-  std::vector<std::unique_ptr<dravn::APInt>> integers;
   dravn::StringMap<OperationNameInfo> operationNames;
   std::vector<std::pair<std::string, std::unique_ptr<Dialect>>> dialects;
   std::vector<std::unique_ptr<SourceBuffer>> sourceBuffers;
@@ -255,42 +252,53 @@ ZORVContext::getType(TypeKind kind, int64_t width,
   return storage;
 }
 
+namespace {
+/// A new uniqued attribute with copies of what `key` refers to.
+const AttributeStorage *createAttribute(ZORVContext *context,
+                                        dravn::BumpPtrAllocator &arena,
+                                        const AttrKey &key) {
+  auto *storage = arena.allocate<AttributeStorage>();
+  char *textCopy = nullptr;
+  if (!key.text.empty()) {
+    textCopy = arena.allocate<char>(key.text.size());
+    std::memcpy(textCopy, key.text.data(), key.text.size());
+  }
+  // The integer and its limbs live in the arena beside the attribute, so a
+  // constant costs no heap blocks and nothing to free one by one.
+  const dravn::APInt *integerCopy = nullptr;
+  if (key.integer) {
+    void *memory = arena.allocate(sizeof(dravn::APInt), alignof(dravn::APInt));
+    mp_limb_t *limbs = arena.allocate<mp_limb_t>(
+        std::max<size_t>(1, key.integer->getNumLimbs()));
+    integerCopy = dravn::APInt::placeReadOnly(memory, limbs, *key.integer);
+  }
+  const AttributeStorage **elementCopy = nullptr;
+  if (!key.elements.empty()) {
+    elementCopy = arena.allocate<const AttributeStorage *>(key.elements.size());
+    for (size_t i = 0; i < key.elements.size(); ++i)
+      elementCopy[i] = key.elements[i];
+  }
+  uint32_t count =
+      uint32_t(key.kind == AttrKind::Dictionary ? key.elements.size() / 2
+                                                : key.elements.size());
+  return new (storage) AttributeStorage{
+      context,     key.kind,    key.boolValue, count,
+      dravn::StringRef(textCopy, key.text.size()),
+      integerCopy, elementCopy, key.hash};
+}
+} // namespace
+
 const AttributeStorage *ZORVContext::getAttribute(
     AttrKind kind, bool boolValue, dravn::StringRef text,
     const dravn::APInt *integer,
     dravn::ArrayRef<const AttributeStorage *> elements) {
   AttrKey key{kind, boolValue, text, integer, elements};
-  auto it = impl->attributes.find(key);
-  if (it != impl->attributes.end())
-    return *it;
-  auto *storage = arena->allocate<AttributeStorage>();
-  char *textCopy = nullptr;
-  if (!text.empty()) {
-    textCopy = arena->allocate<char>(text.size());
-    std::memcpy(textCopy, text.data(), text.size());
-  }
-  const dravn::APInt *integerCopy = nullptr;
-  if (integer) {
-    impl->integers.push_back(std::make_unique<dravn::APInt>(*integer));
-    integerCopy = impl->integers.back().get();
-  }
-  const AttributeStorage **elementCopy = nullptr;
-  if (!elements.empty()) {
-    elementCopy = arena->allocate<const AttributeStorage *>(elements.size());
-    for (size_t i = 0; i < elements.size(); ++i)
-      elementCopy[i] = elements[i];
-  }
-  uint32_t count = uint32_t(kind == AttrKind::Dictionary ? elements.size() / 2
-                                                         : elements.size());
-  new (storage) AttributeStorage{this,
-                                 kind,
-                                 boolValue,
-                                 count,
-                                 dravn::StringRef(textCopy, text.size()),
-                                 integerCopy,
-                                 elementCopy};
-  impl->attributes.insert(storage);
-  return storage;
+  key.hash = AttrHash::of(key);
+  // One probe: a new attribute is made in the slot the lookup found.
+  auto it = impl->attributes.lazy_emplace(key, [&](const auto &place) {
+    place(createAttribute(this, *arena, key));
+  });
+  return *it;
 }
 
 ZORVContext::DiagnosticHandler

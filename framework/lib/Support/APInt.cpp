@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <new>
 
 using namespace dravn;
 
@@ -183,6 +184,18 @@ APInt APInt::operator-() const {
   APInt result(*this);
   mpz_neg(result.value, result.value);
   return result;
+}
+
+const APInt *APInt::placeReadOnly(void *memory, mp_limb_t *limbs,
+                                  const APInt &source) {
+  size_t numLimbs = mpz_size(source.value);
+  for (size_t i = 0; i < numLimbs; ++i)
+    limbs[i] = mpz_getlimbn(source.value, i);
+  auto *copy = new (memory) APInt(NoValue{}, source.bitWidth);
+  mp_size_t signedSize = mp_size_t(numLimbs);
+  mpz_roinit_n(copy->value, limbs,
+               mpz_sgn(source.value) < 0 ? -signedSize : signedSize);
+  return copy;
 }
 
 size_t APInt::hash() const {

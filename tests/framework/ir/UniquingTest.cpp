@@ -4,6 +4,7 @@
 #include "dravn/APInt.h"
 
 #include <string>
+#include <vector>
 
 using namespace zorv;
 using namespace zorv::test;
@@ -63,6 +64,36 @@ TEST_F(UniquingTest, IntegerAttrIsUniquedByValueAlone) {
             IntegerAttr::get(&context, huge));
   EXPECT_EQ(IntegerAttr::get(&context, huge).getValue().toString(10, true),
             "-123456789012345678901234567890");
+}
+
+TEST_F(UniquingTest, IntegerAttrsStayUniqueAsTheSetGrows) {
+  // Enough distinct integers to grow the set many times; each is found
+  // again after all growth, with the value it was made from, even though
+  // the caller's integer is gone.
+  std::vector<IntegerAttr> made;
+  std::vector<std::string> texts;
+  for (int64_t i = 0; i < 40000; ++i) {
+    std::string text = std::to_string(i % 2 ? -i : i);
+    if (i % 7 == 5)
+      text += "000000000000000000000000000000"; // several limbs
+    {
+      dravn::APInt value = *dravn::APInt::fromDecimal(text);
+      made.push_back(IntegerAttr::get(&context, value));
+    }
+    texts.push_back(text);
+  }
+  for (size_t i = 0; i < made.size(); ++i) {
+    ASSERT_EQ(IntegerAttr::get(&context, *dravn::APInt::fromDecimal(texts[i])),
+              made[i]);
+    ASSERT_EQ(made[i].getValue().toString(10, true), texts[i]);
+  }
+  EXPECT_EQ(made[0].getValue().toString(10, true), "0");
+  EXPECT_TRUE(made[0].getValue().isZero());
+  // A copy of a stored value is an ordinary integer.
+  dravn::APInt copy = made[3].getValue();
+  copy = copy + dravn::APInt(8, 1);
+  EXPECT_EQ(copy.toString(10, true), "-2");
+  EXPECT_EQ(made[3].getValue().toString(10, true), "-3");
 }
 
 TEST_F(UniquingTest, BoolArrayAndDictionaryAttrs) {

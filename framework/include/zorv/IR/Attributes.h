@@ -44,6 +44,9 @@ struct AttributeStorage {
   dravn::StringRef text;      // String, Identifier
   const dravn::APInt *integer; // Integer, BitVector (width = bit width)
   const AttributeStorage *const *elements; // Array; Dictionary: name, value, ...
+  /// The uniquing hash, kept so that growing the context's set of
+  /// attributes does not compute it again from the contents.
+  size_t hash;
 };
 } // namespace detail
 
