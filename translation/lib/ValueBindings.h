@@ -105,11 +105,14 @@ private:
   }
 
   static size_t slotOf(const zorv::detail::ValueImpl *value, size_t mask) {
-    // Values are at least 8 bytes apart. The high bits folded in keep
-    // values whose addresses differ by a multiple of the table's span from
-    // piling up on one slot.
-    auto address = reinterpret_cast<uintptr_t>(value);
-    return size_t((address >> 3) ^ (address >> 29)) & mask;
+    // Values are at least 8 bytes apart, so within one 16 MiB stretch of
+    // memory each has a slot of its own at its address. Each stretch is
+    // shifted by a scrambled amount: operations of one kind are all the
+    // same size, and without the shift the values of every stretch would
+    // land on the very slots of the first one.
+    auto address = uint64_t(reinterpret_cast<uintptr_t>(value));
+    uint64_t stretch = (address >> 24) * 0x9E3779B97F4A7C15ull;
+    return size_t((address >> 3) + (stretch >> 32)) & mask;
   }
 
   void rehash(size_t capacity) {
