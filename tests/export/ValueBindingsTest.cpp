@@ -1,0 +1,70 @@
+//===- ValueBindingsTest.cpp - The scoped texts of values -----------------===//
+#include "ExportTestSupport.h"
+#include "ValueBindings.h"
+
+#include <string>
+#include <vector>
+
+using namespace zorv;
+using namespace zorv::test;
+using zorv::smt::detail::ValueBindings;
+using zorv::smt::detail::ValueText;
+
+namespace {
+
+using ValueBindingsTest = ExportTest;
+
+std::string textOf(const ValueBindings &table, Value value) {
+  const ValueText *text = table.lookup(value);
+  return text ? text->text.str() : "<none>";
+}
+
+TEST_F(ValueBindingsTest, InnerBindingsHideOuterOnesUntilTheirScopeCloses) {
+  Value a = declare(boolType(), "a"), b = declare(boolType(), "b");
+  ValueBindings table;
+  ValueBindings::Scope outer(table);
+  EXPECT_EQ(textOf(table, a), "<none>");
+  table.insert(a, ValueText{"a0"});
+  {
+    ValueBindings::Scope inner(table);
+    table.insert(a, ValueText{"a1"});
+    table.insert(b, ValueText{"b1"});
+    // A second binding in the same scope hides the first as well.
+    table.insert(a, ValueText{"a2"});
+    EXPECT_EQ(textOf(table, a), "a2");
+    EXPECT_EQ(textOf(table, b), "b1");
+  }
+  EXPECT_EQ(textOf(table, a), "a0");
+  EXPECT_EQ(textOf(table, b), "<none>");
+}
+
+TEST_F(ValueBindingsTest, NumbersStayWhileTheTableGrows) {
+  std::vector<Value> values;
+  for (int i = 0; i < 5000; ++i)
+    values.push_back(declare(boolType(), "v"));
+  ValueBindings table;
+  ValueBindings::Scope scope(table);
+  for (size_t i = 0; i < values.size(); ++i) {
+    EXPECT_EQ(table.numberOf(values[i]), i);
+    if (i % 2 == 0)
+      table.insert(values[i], ValueText{table.keep(std::to_string(i))});
+  }
+  for (size_t i = 0; i < values.size(); ++i) {
+    ASSERT_EQ(table.numberOf(values[i]), i);
+    ASSERT_EQ(textOf(table, values[i]),
+              i % 2 == 0 ? std::to_string(i) : "<none>");
+  }
+}
+
+TEST_F(ValueBindingsTest, InProgressMarksBelongToTheValue) {
+  Value a = declare(boolType(), "a"), b = declare(boolType(), "b");
+  ValueBindings table;
+  ValueBindings::Id idA = table.numberOf(a), idB = table.numberOf(b);
+  table.setInProgress(idA, true);
+  EXPECT_TRUE(table.isInProgress(idA));
+  EXPECT_FALSE(table.isInProgress(idB));
+  table.setInProgress(idA, false);
+  EXPECT_FALSE(table.isInProgress(idA));
+}
+
+} // namespace
