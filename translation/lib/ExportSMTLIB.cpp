@@ -764,6 +764,8 @@ private:
   std::vector<ValueNameTable::Id> operandIds;
   /// Reused for every let that is written in one piece.
   std::string termText, letText;
+  /// Reused for the plain texts of a term that holds ropes.
+  std::string pieceText;
 };
 
 void ExpressionVisitor::writeText(const ValueText *text, VisitorInfo &info) {
@@ -1039,13 +1041,26 @@ LogicalResult ExpressionVisitor::visitUnhandledSMTOp(Operation *op,
     count = op->getNumOperands();
     break;
   }
-  // The first pass verified the operand count of every fixed shape.
-  info.out << "(" << form.name;
+  // The first pass verified the operand count of every fixed shape. The
+  // plain texts between ropes are gathered and written in one piece; none
+  // of them holds a line feed, so the stream lays them out the same.
+  pieceText.assign("(");
+  pieceText.append(form.name);
   for (unsigned i = 0; i < count; ++i) {
-    info.out << " ";
-    writeOperand(i, info);
+    pieceText.push_back(' ');
+    const ValueText *text =
+        info.nameTable.lookup(operandIds[info.operandBase + i]);
+    if (!text || !text->rope) {
+      if (text)
+        pieceText.append(text->text.data(), text->text.size());
+      continue;
+    }
+    info.out.write(pieceText.data(), pieceText.size());
+    pieceText.clear();
+    writeText(text, info);
   }
-  info.out << ")";
+  pieceText.push_back(')');
+  info.out.write(pieceText.data(), pieceText.size());
   return success();
 }
 
