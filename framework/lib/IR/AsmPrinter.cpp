@@ -139,50 +139,64 @@ void Type::print(dravn::raw_ostream &os) const {
 }
 
 void Attribute::print(dravn::raw_ostream &os) const {
-  if (!impl) {
-    os << "<<null attribute>>";
-    return;
-  }
-  switch (impl->kind) {
-  case AttrKind::String:
-    printString(os, impl->text);
-    return;
-  case AttrKind::Identifier:
-    os << impl->text;
-    return;
-  case AttrKind::Integer:
-    os << impl->integer->toString(10, /*isSigned=*/true);
-    return;
-  case AttrKind::Bool:
-    os << (impl->boolValue ? "true" : "false");
-    return;
-  case AttrKind::BitVector: {
-    unsigned width = impl->integer->getBitWidth();
-    if (width % 4 == 0)
-      os << "#x" << impl->integer->toPaddedUnsigned(16, width / 4);
-    else
-      os << "#b" << impl->integer->toPaddedUnsigned(2, width);
-    return;
-  }
-  case AttrKind::Array:
-    os << '[';
-    for (uint32_t i = 0; i < impl->count; ++i) {
-      if (i)
-        os << ", ";
-      Attribute(impl->elements[i]).print(os);
+  // Arrays built in C++ may nest far deeper than the C++ stack would allow a
+  // recursive printer, so the arrays still open are kept on a stack of
+  // their own, each with the number of elements written so far.
+  struct OpenList {
+    const detail::AttributeStorage *list;
+    uint32_t written;
+  };
+  std::vector<OpenList> open;
+  const detail::AttributeStorage *next = impl;
+  while (true) {
+    if (!next) {
+      os << "<<null attribute>>";
+    } else {
+      switch (next->kind) {
+      case AttrKind::String:
+        printString(os, next->text);
+        break;
+      case AttrKind::Identifier:
+        os << next->text;
+        break;
+      case AttrKind::Integer:
+        os << next->integer->toString(10, /*isSigned=*/true);
+        break;
+      case AttrKind::Bool:
+        os << (next->boolValue ? "true" : "false");
+        break;
+      case AttrKind::BitVector: {
+        unsigned width = next->integer->getBitWidth();
+        if (width % 4 == 0)
+          os << "#x" << next->integer->toPaddedUnsigned(16, width / 4);
+        else
+          os << "#b" << next->integer->toPaddedUnsigned(2, width);
+        break;
+      }
+      case AttrKind::Array:
+      case AttrKind::Dictionary:
+        os << '[';
+        open.push_back({next, 0});
+        break;
+      }
     }
-    os << ']';
-    return;
-  case AttrKind::Dictionary:
-    os << '[';
-    for (uint32_t i = 0; i < impl->count; ++i) {
-      if (i)
-        os << ", ";
-      os << impl->elements[2 * i]->text << " = ";
-      Attribute(impl->elements[2 * i + 1]).print(os);
+    // Close the lists that are done, then take the next element.
+    while (!open.empty() && open.back().written == open.back().list->count) {
+      os << ']';
+      open.pop_back();
     }
-    os << ']';
-    return;
+    if (open.empty())
+      return;
+    OpenList &top = open.back();
+    if (top.written)
+      os << ", ";
+    if (top.list->kind == AttrKind::Dictionary) {
+      os << top.list->elements[2 * top.written]->text << " = ";
+      next = top.list->elements[2 * top.written + 1];
+    } else {
+      next = top.list->elements[top.written];
+    }
+    ++top.written;
   }
 }
 

@@ -56,6 +56,9 @@ TEST_F(PrinterTest, EveryKindOfAttribute) {
                        StringAttr::get(&context, "s"),
                        ArrayAttr::get(&context, inner),
                        ArrayAttr::get(&context, {})};
+  NamedAttribute named[] = {{StringAttr::get(&context, "a"), mixed[0]},
+                            {StringAttr::get(&context, "b"), mixed[2]},
+                            {StringAttr::get(&context, "c"), mixed[3]}};
   struct Case {
     Attribute attr;
     std::string text;
@@ -74,6 +77,7 @@ TEST_F(PrinterTest, EveryKindOfAttribute) {
       {BitVectorAttr::get(&context, 0, 4), "#x0"},
       {BitVectorAttr::get(&context, 0x10, 32), "#x00000010"},
       {ArrayAttr::get(&context, mixed), "[1, \"s\", [true], []]"},
+      {DictionaryAttr::get(&context, named), "[a = 1, b = [true], c = []]"},
   };
   for (const Case &c : cases)
     EXPECT_EQ(print(c.attr), c.text);
@@ -208,6 +212,30 @@ TEST_F(PrinterTest, TypesNestedFarDeeperThanTheStack) {
   Operation *op =
       builder.create<DeclareFunOp>(Location(), type).getOperation();
   std::string text = print(*op);
+  EXPECT_EQ(text.size(), expected.size());
+  EXPECT_TRUE(text == expected) << text.substr(0, 200);
+}
+
+TEST_F(PrinterTest, AttributesNestedFarDeeperThanTheStack) {
+  constexpr size_t depth = 200000;
+  Attribute attr = IntegerAttr::get(&context, int64_t(0));
+  Attribute seven = IntegerAttr::get(&context, int64_t(7));
+  for (size_t i = 0; i < depth; ++i) {
+    Attribute one[] = {attr};
+    Attribute two[] = {seven, attr, seven};
+    attr = i % 2 ? ArrayAttr::get(&context, one) : ArrayAttr::get(&context, two);
+  }
+  std::string expected = "test.op [tag = ";
+  for (size_t i = depth; i-- > 0;)
+    expected += i % 2 ? "[" : "[7, ";
+  expected += "0";
+  for (size_t i = 0; i < depth; ++i)
+    expected += i % 2 ? "]" : ", 7]";
+  expected += "]\n";
+
+  OperationState state(Location(), "test.op", &context);
+  state.addAttribute("tag", attr);
+  std::string text = print(*builder.create(state));
   EXPECT_EQ(text.size(), expected.size());
   EXPECT_TRUE(text == expected) << text.substr(0, 200);
 }
