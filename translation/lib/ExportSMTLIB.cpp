@@ -755,6 +755,7 @@ private:
   void closeQuantifier(QuantifierState &state);
 
   const ScopeState &scope;
+  const Block *lastBlockInScope = nullptr;
   smt::detail::StackSpace &stack;
   dravn::BumpPtrAllocator *ropeArena = nullptr;
   unsigned quantifierDepth = 0;
@@ -790,8 +791,11 @@ void ExpressionVisitor::writeText(const ValueText *text, VisitorInfo &info) {
 LogicalResult ExpressionVisitor::checkPrintable(const WorkItem &item) {
   Value value = item.value;
   const Block *block = value.getParentBlock();
-  if (!block || !scope.blocks.contains(block))
+  // Most values of an expression are defined in one block: the last one
+  // found in the scope needs no probe of the set.
+  if (!block || (block != lastBlockInScope && !scope.blocks.contains(block)))
     return item.user->emitError("uses a value defined outside the solver scope");
+  lastBlockInScope = block;
   Operation *def = value.getDefiningOp();
   if (!def)
     return item.user->emitError() << "uses block argument "
