@@ -266,8 +266,10 @@ public:
   InFlightDiagnostic emitOpError(const dravn::Twine &message);
 
   /// Unlinks the operation from its block, drops its uses of other values
-  /// and does the same for everything nested in it. Its results must have no
-  /// uses left. The memory returns to the system with the context's arena.
+  /// and does the same for everything nested in it, in time linear in its
+  /// operands. Its results must have no uses left, and the operation must not
+  /// be used again: its operand slots may stay behind in use lists as dead
+  /// slots. The memory returns to the system with the context's arena.
   void erase();
   /// Unlinks the operation from its block without destroying it.
   void remove();
