@@ -11,12 +11,12 @@
 #ifndef ZORV_TARGET_SMTLIB_SCOPEWALK_H
 #define ZORV_TARGET_SMTLIB_SCOPEWALK_H
 
+#include "zorv/Dialect/SMT/SMTOps.h"
 #include "zorv/IR/Operation.h"
 #include "zorv/IR/Visitors.h"
 
 #include "dravn/DenseMap.h"
 
-#include <functional>
 #include <vector>
 
 namespace zorv::smt::detail {
@@ -33,14 +33,62 @@ private:
   dravn::DenseMap<Operation *, Operation *> ends;
 };
 
+/// An operation whose nested operations are being walked.
+struct WalkFrame {
+  Operation *op;
+  unsigned nextRegion = 0;
+  Block *block = nullptr;
+  Operation *nextOp = nullptr;
+
+  /// The next operation directly inside `op`, or null after the last.
+  Operation *nextChild() {
+    while (!nextOp) {
+      if (block)
+        block = block->getNextNode();
+      while (!block) {
+        if (nextRegion == op->getNumRegions())
+          return nullptr;
+        block = op->getRegion(nextRegion++).getFirstBlock();
+      }
+      nextOp = block->getFirstOp();
+    }
+    Operation *child = nextOp;
+    nextOp = child->getNextNode();
+    return child;
+  }
+};
+
+inline bool isSolverScope(Operation *op) { return isa<SolverOp>(op); }
+
 /// Walks the operations of `body` in post-order, as zorv::walk over each of
 /// them in turn would, but passes over nested solver scopes that hold only
 /// the next scope of their chain: neither they nor their bodies are
 /// visited, and the chain's innermost scope is walked in their place.
 /// Every nested solver scope must have been exported successfully before.
-WalkResult walkScopeBody(Block *body,
-                         const std::function<WalkResult(Operation *)> &visit,
-                         NestedScopeChains &chains);
+/// `visit` takes an Operation * and returns a WalkResult.
+template <typename Visit>
+WalkResult walkScopeBody(Block *body, Visit &&visit,
+                         NestedScopeChains &chains) {
+  // Iterative: the body may nest as deep as the input does.
+  std::vector<WalkFrame> stack;
+  auto enter = [&](Operation *op) {
+    stack.push_back({isSolverScope(op) ? chains.chainEnd(op) : op});
+  };
+  for (Operation *top = body->getFirstOp(); top; top = top->getNextNode()) {
+    enter(top);
+    while (!stack.empty()) {
+      if (Operation *child = stack.back().nextChild()) {
+        enter(child);
+        continue;
+      }
+      Operation *done = stack.back().op;
+      stack.pop_back();
+      if (visit(done).wasInterrupted())
+        return WalkResult::interrupt();
+    }
+  }
+  return WalkResult::advance();
+}
 
 } // namespace zorv::smt::detail
 
