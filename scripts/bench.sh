@@ -7,6 +7,7 @@
 #   scripts/bench.sh                     all workloads at 10^4, 10^5, 10^6
 #   BENCH_SIZES="10000 100000" scripts/bench.sh    fewer sizes
 #   BUILD_DIR=/path/to/build scripts/bench.sh      another build directory
+#   BENCH_JOBS=5 scripts/bench.sh        five workloads measured at once
 #
 # Every measurement is its own process (zorv-bench), so that peak memory is
 # that of the one case. Takes about an hour with the default sizes.
@@ -19,6 +20,7 @@ sizes=${BENCH_SIZES:-"10000 100000 1000000"}
 workloads=${BENCH_WORKLOADS:-"ladder chain tree quantifiers scopes"}
 # Seconds one measurement may take before it is recorded as a timeout.
 case_timeout=${BENCH_TIMEOUT:-900}
+jobs=${BENCH_JOBS:-1}
 
 ./scripts/setup.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -48,8 +50,10 @@ cases=$("$bench" --list | awk '{print $1}')
 } | tr -d '\n' >"$scratch/machine.json"
 echo >>"$scratch/machine.json"
 
-for n in $sizes; do
-  for w in $workloads; do
+# Every size of one workload, smallest first, into its own results file.
+measure_workload() { # workload
+  local w=$1 n c runs line status
+  for n in $sizes; do
     "$bench" --prepare "$w" "$n" --scratch "$scratch"
     for c in $cases; do
       if skip "$c" "$n"; then
@@ -57,16 +61,35 @@ for n in $sizes; do
       fi
       if [ "$n" -ge 1000000 ]; then runs=3; else runs=5; fi
       echo "  $c $w $n" >&2
+      status=0
       line=$(timeout "$case_timeout" "$bench" "$c" "$w" "$n" --scratch "$scratch" \
                --min-runs "$runs" --min-time 1 --max-time 60) || status=$?
       if [ -z "${line:-}" ]; then
-        line="{\"case\": \"$c\", \"workload\": \"$w\", \"n\": $n, \"ok\": false, \"error\": \"timeout or crash (status ${status:-?})\"}"
+        line="{\"case\": \"$c\", \"workload\": \"$w\", \"n\": $n, \"ok\": false, \"error\": \"timeout or crash (status $status)\"}"
       fi
-      echo "$line" >>"$results"
-      unset line status
+      echo "$line" >>"$scratch/results-$w.jsonl"
+      line=
     done
     rm -f "$scratch/$w-$n".*
   done
+}
+
+# BENCH_JOBS workloads are measured at once (default one). Times are CPU
+# time of the measuring process, so a few at once on a machine with spare
+# CPUs changes them little; memory bandwidth is shared, though, so the
+# reference figures are taken one at a time unless the time is short.
+running=0
+for w in $workloads; do
+  measure_workload "$w" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+done
+wait
+for w in $workloads; do
+  cat "$scratch/results-$w.jsonl" >>"$results"
 done
 
 # The same cases under Google Benchmark at 10^4 and 10^5, as a cross-check
