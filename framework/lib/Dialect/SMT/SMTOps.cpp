@@ -656,14 +656,6 @@ SMTDialect::SMTDialect(ZORVContext *context)
 #undef ZORV_SMT_REGISTER
 }
 
-std::optional<SMTOpcode> smt::getSMTOpcode(const Operation *op) {
-  const OperationNameInfo *info = op->getName().getInfo();
-  if (!info->dialect ||
-      info->dialect->getTypeID() != dravn::TypeID::get<SMTDialect>())
-    return std::nullopt;
-  return SMTOpcode(info->opcode);
-}
-
 //===----------------------------------------------------------------------===//
 // Builders
 //===----------------------------------------------------------------------===//

@@ -91,8 +91,15 @@ public:
   static dravn::StringRef getDialectNamespace() { return "smt"; }
 };
 
-/// The op class of `op` when the SMT dialect registered it.
-std::optional<SMTOpcode> getSMTOpcode(const Operation *op);
+/// The op class of `op` when the SMT dialect registered it. Inline: the
+/// export asks this of every operation it writes.
+inline std::optional<SMTOpcode> getSMTOpcode(const Operation *op) {
+  const OperationNameInfo *info = op->getName().getInfo();
+  if (!info->dialect ||
+      info->dialect->getTypeID() != dravn::TypeID::get<SMTDialect>())
+    return std::nullopt;
+  return SMTOpcode(info->opcode);
+}
 
 namespace detail {
 /// Shared shape of the op classes: a handle plus the result accessor.
