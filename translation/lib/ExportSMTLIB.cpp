@@ -80,6 +80,8 @@ constexpr size_t quantifierStackReserve = size_t(32) << 10;
 struct ExportState {
   smt::detail::NestedScopeChains chains;
   smt::detail::StackSpace stack;
+  /// The caller's stream, which the indenting stream of the export wraps.
+  dravn::raw_ostream &sink;
 };
 
 /// What the first pass learns about one solver scope and the second needs.
@@ -115,6 +117,9 @@ struct VisitorInfo {
   /// While a term is printed: where the numbers of its operation's
   /// operands begin in the expression visitor's operand list.
   uint32_t operandBase = 0;
+  /// The stream that `out` wraps, when known. `out` is unbuffered, so a
+  /// line whose layout is known can go here directly, in one write.
+  dravn::raw_ostream *sink = nullptr;
 };
 
 /// Reports, on `op`, why `name` cannot be written as a symbol. `what` says
@@ -933,6 +938,17 @@ LogicalResult ExpressionVisitor::bindLet(ValueNameTable::Id id,
     letText.push_back(' ');
     letText.append(termText);
     letText.append("))\n");
+    // When the line is mid-way and the next one keeps its indentation, the
+    // stream would write the line as it is and then the blanks of the next:
+    // both go straight to the sink in one piece.
+    if (info.sink && !options.nestLetIndentation &&
+        !info.out.isIndentPending() &&
+        info.out.getLineIndent() == info.indentWidth) {
+      letText.append(info.indentWidth, ' ');
+      info.sink->write(letText.data(), letText.size());
+      ++info.openLetCount;
+      return success();
+    }
     info.out.write(letText.data(), letText.size());
     finishLet(info);
     return success();
@@ -1352,10 +1368,10 @@ class StatementVisitor
 public:
   StatementVisitor(const SMTEmissionOptions &options, Namespace &names,
                    const ScopeState &scope, Block *body, LogicPlacement &logic,
-                   smt::detail::StackSpace &stack)
+                   ExportState &shared)
       : options(options), typeVisitor(options), names(names),
-        exprVisitor(options, names, scope, stack), scope(scope), body(body),
-        logic(logic) {}
+        exprVisitor(options, names, scope, shared.stack), scope(scope),
+        body(body), logic(logic), sink(shared.sink) {}
 
   using SMTOpVisitor::visitSMTOp;
   LogicalResult visitSMTOp(BoolConstantOp op, raw_indented_ostream &,
@@ -1437,6 +1453,7 @@ private:
   const ScopeState &scope;
   Block *body;
   LogicPlacement &logic;
+  dravn::raw_ostream &sink;
   /// The levels pushed and not popped yet.
   uint64_t pushDepth = 0;
   /// The declarations still in the solver, with the push level they were
@@ -1503,6 +1520,7 @@ LogicalResult StatementVisitor::visitSMTOp(AssertOp op,
   Value asserted = op.getInput();
   Worklist worklist{{asserted, op}};
   VisitorInfo info{out, table, /*indentWidth=*/8, /*openLetCount=*/0};
+  info.sink = &sink;
   logic.noteCommand();
   out << "(assert ";
   if (failed(exprVisitor.printExpression(worklist, info)))
@@ -1574,8 +1592,7 @@ LogicalResult emit(SolverOp solver, const SMTEmissionOptions &options,
   ValueNameScope solverScope(table);
   Namespace names;
   names.reserve("");
-  StatementVisitor statements(options, names, scope, body, logic,
-                              shared.stack);
+  StatementVisitor statements(options, names, scope, body, logic, shared);
   if (smt::detail::walkScopeBody(
           body,
           [&](Operation *nested) {
@@ -1605,7 +1622,7 @@ LogicalResult smt::exportSMTLIB(Operation *module, dravn::raw_ostream &os,
     return module->emitError("op region must have exactly one block");
 
   raw_indented_ostream stream(os);
-  ExportState shared;
+  ExportState shared{{}, {}, os};
   uint32_t scopeNumber = 0;
   zorv::WalkResult result = zorv::walk(module, [&](Operation *op) {
     auto solver = dyn_cast<SolverOp>(op);
