@@ -1454,6 +1454,9 @@ private:
   Block *body;
   LogicPlacement &logic;
   dravn::raw_ostream &sink;
+  /// Shared by the assertions of the scope, so that it grows only as far
+  /// as the deepest one needs, once.
+  Worklist worklist;
   /// The levels pushed and not popped yet.
   uint64_t pushDepth = 0;
   /// The declarations still in the solver, with the push level they were
@@ -1518,7 +1521,10 @@ LogicalResult StatementVisitor::visitSMTOp(AssertOp op,
   ValueNameScope assertionScope(table);
 
   Value asserted = op.getInput();
-  Worklist worklist{{asserted, op}};
+  // A failed assertion leaves items behind. Erasing keeps the storage,
+  // which clear would free.
+  worklist.erase(worklist.begin(), worklist.end());
+  worklist.push_back({asserted, op});
   VisitorInfo info{out, table, /*indentWidth=*/8, /*openLetCount=*/0};
   info.sink = &sink;
   logic.noteCommand();

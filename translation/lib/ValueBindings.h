@@ -162,6 +162,8 @@ public:
     numbers.reserve(n);
     innermost.reserve(n);
     inProgress.reserve(n);
+    // Each value is bound about once, so this spares the copies of growth.
+    bindings.reserve(n);
   }
 
   /// The number of `value`, given to it now if it has none.
