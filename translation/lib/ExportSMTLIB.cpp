@@ -862,6 +862,12 @@ ExpressionVisitor::Step ExpressionVisitor::examineTop(Worklist &worklist,
       }
       continue;
     }
+    // The operand is expanded soon, and the numbers of its own operands
+    // are then looked up: their slots are mostly not in the cache yet.
+    if (Operation *operandDef = operand.getDefiningOp())
+      for (unsigned j = 0, n = operandDef->getNumOperands(); j < n && j < 4;
+           ++j)
+        table.prefetch(operandDef->getOperand(j));
     worklist.push_back({operand, def, false, true, operandId});
     queued = true;
   }

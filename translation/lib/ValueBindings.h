@@ -75,6 +75,12 @@ public:
     }
   }
 
+  /// Starts loading the slot where the search for `value` begins.
+  void prefetch(const zorv::detail::ValueImpl *value) const {
+    if (!slots.empty())
+      __builtin_prefetch(&slots[slotOf(value, slots.size() - 1)]);
+  }
+
   /// The number of `value`; false if it has none.
   bool find(const zorv::detail::ValueImpl *value, Id &id) const {
     if (slots.empty())
@@ -177,6 +183,10 @@ public:
     }
     return id;
   }
+
+  /// Starts loading what numberOf(value) reads first, so that a call a
+  /// little later does not wait for memory.
+  void prefetch(Value value) const { numbers.prefetch(value.getImpl()); }
 
   /// The innermost binding of `value`, or null; valid until a binding is
   /// made or a scope closes.
