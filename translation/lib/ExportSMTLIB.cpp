@@ -1608,6 +1608,11 @@ LogicalResult emit(SolverOp solver, const SMTEmissionOptions &options,
   if (smt::detail::walkScopeBody(
           body,
           [&](Operation *nested) {
+            // Most operations of a scope bind their result when visited,
+            // and the table slot it lands in is far from the last one.
+            if (Operation *next = nested->getNextNode())
+              if (next->getNumResults())
+                table.prefetch(next->getResult(0));
             return failed(
                        statements.dispatchSMTOpVisitor(nested, stream, table))
                        ? zorv::WalkResult::interrupt()
