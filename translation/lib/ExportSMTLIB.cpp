@@ -551,6 +551,26 @@ bool hasNoTerm(Operation *op) {
   return opcode && formsByOpcode[size_t(*opcode)].shape == Shape::NoTerm;
 }
 
+/// How many operands the term of `op` in one of the plain forms writes;
+/// none for a form without a term or with a visit of its own.
+std::optional<unsigned> plainOperandCount(const OperatorForm &form,
+                                          Operation *op) {
+  switch (form.shape) {
+  case Shape::NoTerm:
+  case Shape::Special:
+    return std::nullopt;
+  case Shape::Unary:
+    return 1;
+  case Shape::Binary:
+    return 2;
+  case Shape::Ternary:
+    return 3;
+  case Shape::Variadic:
+    return op->getNumOperands();
+  }
+  return std::nullopt;
+}
+
 //===----------------------------------------------------------------------===//
 // Expressions
 //===----------------------------------------------------------------------===//
@@ -1012,24 +1032,10 @@ bool ExpressionVisitor::assemblePlainTerm(Operation *def, uint32_t firstOperand,
   if (!opcode)
     return false;
   const OperatorForm &form = formsByOpcode[size_t(*opcode)];
-  unsigned count = 0;
-  switch (form.shape) {
-  case Shape::NoTerm:
-  case Shape::Special:
+  std::optional<unsigned> operands = plainOperandCount(form, def);
+  if (!operands)
     return false;
-  case Shape::Unary:
-    count = 1;
-    break;
-  case Shape::Binary:
-    count = 2;
-    break;
-  case Shape::Ternary:
-    count = 3;
-    break;
-  case Shape::Variadic:
-    count = def->getNumOperands();
-    break;
-  }
+  unsigned count = *operands;
   termText.assign("(");
   termText.append(form.name);
   for (unsigned i = 0; i < count; ++i) {
@@ -1049,24 +1055,10 @@ LogicalResult ExpressionVisitor::visitUnhandledSMTOp(Operation *op,
   if (!opcode)
     return visitInvalidSMTOp(op, info);
   const OperatorForm &form = formsByOpcode[size_t(*opcode)];
-  unsigned count = 0;
-  switch (form.shape) {
-  case Shape::NoTerm:
-  case Shape::Special:
+  std::optional<unsigned> operands = plainOperandCount(form, op);
+  if (!operands)
     return success();
-  case Shape::Unary:
-    count = 1;
-    break;
-  case Shape::Binary:
-    count = 2;
-    break;
-  case Shape::Ternary:
-    count = 3;
-    break;
-  case Shape::Variadic:
-    count = op->getNumOperands();
-    break;
-  }
+  unsigned count = *operands;
   // The first pass verified the operand count of every fixed shape. The
   // plain texts between ropes are gathered and written in one piece; none
   // of them holds a line feed, so the stream lays them out the same.
