@@ -17,11 +17,11 @@
 
 #include "dravn/raw_ostream.h"
 
+#include "RunTogether.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace zorv;
@@ -98,18 +98,10 @@ TEST(ConcurrentExportTest, ThreadsExportingOneModuleWriteTheSameScript) {
 
     constexpr int threadCount = 8;
     std::vector<std::string> scripts(threadCount);
-    std::atomic<int> waiting{threadCount};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < threadCount; ++i)
-      threads.emplace_back([&, i] {
-        // All start together, so that the first reads of the use lists meet.
-        --waiting;
-        while (waiting.load() > 0)
-          std::this_thread::yield();
-        scripts[i] = exportModule(module.get(), inlineSingleUse);
-      });
-    for (std::thread &thread : threads)
-      thread.join();
+    // All start together, so that the first reads of the use lists meet.
+    zorv::test::runTogether(threadCount, [&](int i) {
+      scripts[i] = exportModule(module.get(), inlineSingleUse);
+    });
     for (const std::string &script : scripts)
       EXPECT_EQ(script, expected);
   }

@@ -10,11 +10,10 @@
 
 #include "dravn/CommandLine.h"
 
+#include "RunTogether.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -22,22 +21,14 @@ TEST(RegistrationThreadsTest, ConcurrentCallsRegisterOneTranslationAndOneOption)
   ASSERT_EQ(zorv::lookupTranslation("export-smtlib"), nullptr)
       << "registered before the test";
   constexpr int threadCount = 32;
-  std::atomic<int> waiting{threadCount};
-  std::vector<std::thread> threads;
-  for (int i = 0; i < threadCount; ++i)
-    threads.emplace_back([&, i] {
-      --waiting;
-      while (waiting.load() > 0)
-        std::this_thread::yield();
-      if (i % 4 == 3) {
-        // Readers racing with the registration.
-        (void)zorv::getRegisteredTranslations();
-        (void)dravn::cl::getRegisteredOptions();
-      }
-      zorv::smt::registerExportSMTLIBTranslation();
-    });
-  for (std::thread &t : threads)
-    t.join();
+  zorv::test::runTogether(threadCount, [](int i) {
+    if (i % 4 == 3) {
+      // Readers racing with the registration.
+      (void)zorv::getRegisteredTranslations();
+      (void)dravn::cl::getRegisteredOptions();
+    }
+    zorv::smt::registerExportSMTLIBTranslation();
+  });
 
   int translations = 0, options = 0;
   for (const zorv::Translation *t : zorv::getRegisteredTranslations())
