@@ -13,6 +13,12 @@ packages=(
   z3 cvc5             # solvers that judge the output
   libz3-dev libcvc5-dev  # solver APIs, for side-by-side benchmarks
   clang libclang-rt-14-dev  # libFuzzer and sanitizer runtimes
+  boolector           # a third solver behind zorv-solve
+  python3-matplotlib  # benchmark plots
+  pybind11-dev python3-pybind11 python3-dev  # the Python package
+  python3-pytest      # tests of the Python package
+  python3-z3          # z3's Python API, measured against the Python builder
+  python3-distributed # Dask: batches on a cluster
 )
 
 missing=()
