@@ -12,6 +12,10 @@
 #include "zorv/Target/SMTLIB/ExportSMTLIB.h"
 #define ZORV_HAVE_SMTLIB 1
 #endif
+#if __has_include("zorv/Target/SMTLIB/ImportSMTLIB.h")
+#include "zorv/Target/SMTLIB/ImportSMTLIB.h"
+#define ZORV_HAVE_SMTLIB_IMPORT 1
+#endif
 #include "zorv/Tools/Translation.h"
 #include "zorv/IR/ZORVContext.h"
 
@@ -36,6 +40,9 @@ int main(int argc, char **argv) {
 #ifdef ZORV_HAVE_SMTLIB
   zorv::smt::registerExportSMTLIBTranslation();
 #endif
+#ifdef ZORV_HAVE_SMTLIB_IMPORT
+  zorv::smt::registerImportSMTLIBTranslation();
+#endif
   zorv::registerPrintIRTranslation();
 
   CLI::App app{"Translates a file of textual IR with one registered "
@@ -49,7 +56,9 @@ int main(int argc, char **argv) {
   std::string output = "-";
   bool allowUnregistered = false, noImplicitModule = false;
   std::string color = "auto";
-  app.add_option("INPUT", input, "the IR file; '-' or nothing reads standard input");
+  app.add_option("INPUT", input,
+                 "the input file (the IR, or a script for an import); '-' "
+                 "or nothing reads standard input");
   app.add_option("-o", output, "write the output to FILE ('-' = standard output)")
       ->type_name("FILE");
   app.add_flag("--allow-unregistered", allowUnregistered,
@@ -123,22 +132,42 @@ int main(int argc, char **argv) {
       return reportError(error);
   }
 
-  zorv::ParserConfig config;
-  config.allowUnregistered = allowUnregistered;
-  config.implicitModule = !noImplicitModule;
-  zorv::OwningOpRef<zorv::Operation *> parsed =
-      zorv::parseSourceFile(input, context, config);
-  if (!parsed)
-    return 1;
-  // The IR lives in the context's arena, which is freed in one piece with
-  // the context. Erasing it first would only unlink every use of every
-  // value, one at a time, which for a value with a million uses in one
-  // operation takes far longer than the translation.
-  zorv::Operation *top = parsed.release();
+  // A translation into the IR reads its own input language and prints the
+  // IR it builds; every other translation reads the IR.
+  zorv::Operation *top = nullptr;
+  if (translation->readsIR()) {
+    zorv::ParserConfig config;
+    config.allowUnregistered = allowUnregistered;
+    config.implicitModule = !noImplicitModule;
+    zorv::OwningOpRef<zorv::Operation *> parsed =
+        zorv::parseSourceFile(input, context, config);
+    if (!parsed)
+      return 1;
+    // The IR lives in the context's arena, which is freed in one piece with
+    // the context. Erasing it first would only unlink every use of every
+    // value, one at a time, which for a value with a million uses in one
+    // operation takes far longer than the translation.
+    top = parsed.release();
+  } else {
+    uint32_t bufferId = zorv::loadSourceFile(input, context);
+    if (!bufferId)
+      return 1;
+    zorv::OwningOpRef<zorv::Operation *> imported =
+        translation->translateToIR(bufferId, context);
+    if (!imported)
+      return 1;
+    top = imported.release();
+  }
+  auto run = [&](dravn::raw_ostream &os) {
+    if (translation->readsIR())
+      return dravn::succeeded(translation->translate(top, os));
+    top->print(os);
+    return true;
+  };
 
   if (!file) {
     dravn::raw_fd_ostream &out = dravn::outs();
-    bool ok = dravn::succeeded(translation->translate(top, out));
+    bool ok = run(out);
     out.flush();
     if (out.has_error())
       return reportError("cannot write to standard output: " +
@@ -146,7 +175,7 @@ int main(int argc, char **argv) {
     return ok ? 0 : 1;
   }
 
-  if (dravn::failed(translation->translate(top, file->os())))
+  if (!run(file->os()))
     return 1;
   if (!file->commit(error))
     return reportError(error);

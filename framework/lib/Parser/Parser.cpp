@@ -841,16 +841,14 @@ OwningOpRef<Operation *> zorv::parseSourceString(dravn::StringRef text,
   return parseSourceString(text, context, ParserConfig(), "<string>");
 }
 
-OwningOpRef<Operation *> zorv::parseSourceFile(dravn::StringRef path,
-                                               ZORVContext &context,
-                                               const ParserConfig &config) {
+uint32_t zorv::loadSourceFile(dravn::StringRef path, ZORVContext &context) {
   bool fromStdin = path == "-";
   std::string pathText = path.str();
   FILE *file = fromStdin ? stdin : std::fopen(pathText.c_str(), "rb");
   if (!file) {
     context.emitError(Location::unknown())
         << "cannot open '" << path << "': " << std::strerror(errno);
-    return nullptr;
+    return 0;
   }
   std::string text;
   // A regular file is read into a buffer of its exact size: growing the
@@ -869,10 +867,18 @@ OwningOpRef<Operation *> zorv::parseSourceFile(dravn::StringRef path,
   if (readError) {
     context.emitError(Location::unknown())
         << "cannot read '" << path << "': " << std::strerror(savedErrno);
-    return nullptr;
+    return 0;
   }
-  uint32_t id =
-      context.addSourceBuffer(fromStdin ? "<stdin>" : pathText, std::move(text));
+  return context.addSourceBuffer(fromStdin ? "<stdin>" : pathText,
+                                 std::move(text));
+}
+
+OwningOpRef<Operation *> zorv::parseSourceFile(dravn::StringRef path,
+                                               ZORVContext &context,
+                                               const ParserConfig &config) {
+  uint32_t id = loadSourceFile(path, context);
+  if (!id)
+    return nullptr;
   return parseSourceBuffer(id, context, config);
 }
 

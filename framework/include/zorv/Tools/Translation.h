@@ -1,10 +1,11 @@
-//===- Translation.h - The registry of translations out of the IR ---------===//
+//===- Translation.h - The registry of translations to and from the IR ----===//
 #ifndef ZORV_TOOLS_TRANSLATION_H
 #define ZORV_TOOLS_TRANSLATION_H
 
 #include "dravn/LogicalResult.h"
 #include "dravn/StringRef.h"
 #include "zorv/IR/Dialect.h"
+#include "zorv/IR/OwningOpRef.h"
 
 #include <functional>
 #include <string>
@@ -17,9 +18,15 @@ class raw_ostream;
 namespace zorv {
 
 class Operation;
+class ZORVContext;
 
 using TranslateFromZORVFunction =
     std::function<dravn::LogicalResult(Operation *, dravn::raw_ostream &)>;
+/// Reads the source buffer `bufferId` of the context (see
+/// ZORVContext::addSourceBuffer) into a top-level operation, or returns null
+/// after reporting the errors.
+using TranslateToZORVFunction =
+    std::function<OwningOpRef<Operation *>(uint32_t bufferId, ZORVContext &)>;
 using DialectRegistrationFunction = std::function<void(DialectRegistry &)>;
 
 /// One translation from the IR to some output, known to the host tool by
@@ -33,12 +40,27 @@ public:
                                     [](DialectRegistry &) {});
 };
 
-/// A registered translation, as the host tool sees it.
+/// One translation from some input text into the IR. The host tool reads
+/// the input into a source buffer and prints the operation it gets back.
+class TranslateToZORVRegistration {
+public:
+  TranslateToZORVRegistration(dravn::StringRef name,
+                              dravn::StringRef description,
+                              const TranslateToZORVFunction &function,
+                              const DialectRegistrationFunction &dialects =
+                                  [](DialectRegistry &) {});
+};
+
+/// A registered translation, as the host tool sees it: out of the IR
+/// (`translate`) or into it (`translateToIR`); the other one is empty.
 struct Translation {
   std::string name;
   std::string description;
   TranslateFromZORVFunction translate;
   DialectRegistrationFunction registerDialects;
+  TranslateToZORVFunction translateToIR;
+
+  bool readsIR() const { return bool(translate); }
 };
 
 /// Registers "print-ir", which writes the parsed IR back as text: useful to
