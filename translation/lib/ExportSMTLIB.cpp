@@ -34,6 +34,7 @@
 
 #include <array>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -479,6 +480,8 @@ enum class Shape : uint8_t {
   /// The operation has no term: constants and declarations are named by
   /// the statement pass, statements define nothing that is printed.
   NoTerm,
+  /// The operation has no SMT-LIB form.
+  Unsupported,
   Unary,    // (N a)
   Binary,   // (N a b)
   Ternary,  // (N a b c)
@@ -491,64 +494,56 @@ struct OperatorForm {
   SMTOpcode opcode;
   Shape shape;
   const char *name;
+  unsigned minOperands, maxOperands;
 };
 
-constexpr OperatorForm operatorForms[] = {
-    {SMTOpcode::BVNegOp, Shape::Unary, "bvneg"},
-    {SMTOpcode::BVNotOp, Shape::Unary, "bvnot"},
-    {SMTOpcode::BVAddOp, Shape::Binary, "bvadd"},
-    {SMTOpcode::BVMulOp, Shape::Binary, "bvmul"},
-    {SMTOpcode::BVURemOp, Shape::Binary, "bvurem"},
-    {SMTOpcode::BVSRemOp, Shape::Binary, "bvsrem"},
-    {SMTOpcode::BVSModOp, Shape::Binary, "bvsmod"},
-    {SMTOpcode::BVShlOp, Shape::Binary, "bvshl"},
-    {SMTOpcode::BVLShrOp, Shape::Binary, "bvlshr"},
-    {SMTOpcode::BVAShrOp, Shape::Binary, "bvashr"},
-    {SMTOpcode::BVUDivOp, Shape::Binary, "bvudiv"},
-    {SMTOpcode::BVSDivOp, Shape::Binary, "bvsdiv"},
-    {SMTOpcode::BVAndOp, Shape::Binary, "bvand"},
-    {SMTOpcode::BVOrOp, Shape::Binary, "bvor"},
-    {SMTOpcode::BVXOrOp, Shape::Binary, "bvxor"},
-    {SMTOpcode::ConcatOp, Shape::Binary, "concat"},
-    {SMTOpcode::IntAddOp, Shape::Variadic, "+"},
-    {SMTOpcode::IntMulOp, Shape::Variadic, "*"},
-    {SMTOpcode::IntSubOp, Shape::Binary, "-"},
-    {SMTOpcode::IntDivOp, Shape::Binary, "div"},
-    {SMTOpcode::IntModOp, Shape::Binary, "mod"},
-    {SMTOpcode::EqOp, Shape::Variadic, "="},
-    {SMTOpcode::DistinctOp, Shape::Variadic, "distinct"},
-    {SMTOpcode::IteOp, Shape::Ternary, "ite"},
-    {SMTOpcode::NotOp, Shape::Unary, "not"},
-    {SMTOpcode::AndOp, Shape::Variadic, "and"},
-    {SMTOpcode::OrOp, Shape::Variadic, "or"},
-    {SMTOpcode::XOrOp, Shape::Variadic, "xor"},
-    {SMTOpcode::ImpliesOp, Shape::Binary, "=>"},
-    {SMTOpcode::ArrayStoreOp, Shape::Ternary, "store"},
-    {SMTOpcode::ArraySelectOp, Shape::Binary, "select"},
-    {SMTOpcode::ExtractOp, Shape::Special, nullptr},
-    {SMTOpcode::RepeatOp, Shape::Special, nullptr},
-    {SMTOpcode::BVCmpOp, Shape::Special, nullptr},
-    {SMTOpcode::IntCmpOp, Shape::Special, nullptr},
-    {SMTOpcode::ApplyFuncOp, Shape::Special, nullptr},
-    {SMTOpcode::ArrayBroadcastOp, Shape::Special, nullptr},
-    {SMTOpcode::ForallOp, Shape::Special, nullptr},
-    {SMTOpcode::ExistsOp, Shape::Special, nullptr},
+constexpr unsigned Many = std::numeric_limits<unsigned>::max();
+
+/// The forms by opcode, from the op table.
+constexpr OperatorForm formsByOpcode[] = {
+#define ZORV_SMT_FORM(CLASS, NAME, FAMILY, OPERANDS, MIN, MAX, RESULT, ATTRS,  \
+                      MIN_REGIONS, MAX_REGIONS, OWN, SHAPE, SMTLIB)            \
+  {SMTOpcode::CLASS, Shape::SHAPE, SMTLIB, MIN, MAX},
+    ZORV_SMT_OPS(ZORV_SMT_FORM)
+#undef ZORV_SMT_FORM
 };
 
-/// The forms by opcode; classes without a row have no term.
-constexpr auto formsByOpcode = [] {
-  std::array<OperatorForm, size_t(SMTOpcode::NumOpcodes)> table{};
-  for (OperatorForm &form : table)
-    form = {SMTOpcode::NumOpcodes, Shape::NoTerm, nullptr};
-  for (const OperatorForm &form : operatorForms)
-    table[size_t(form.opcode)] = form;
-  return table;
-}();
+/// Whether the forms are in opcode order and every fixed shape writes the
+/// number of operands that its op has.
+constexpr bool formsAreConsistent() {
+  for (size_t i = 0; i < std::size(formsByOpcode); ++i) {
+    const OperatorForm &form = formsByOpcode[i];
+    if (form.opcode != SMTOpcode(i))
+      return false;
+    unsigned fixed = form.shape == Shape::Unary     ? 1
+                     : form.shape == Shape::Binary  ? 2
+                     : form.shape == Shape::Ternary ? 3
+                                                    : 0;
+    if (fixed && (form.minOperands != fixed || form.maxOperands != fixed))
+      return false;
+    if (form.shape == Shape::Variadic && form.maxOperands != Many)
+      return false;
+  }
+  return true;
+}
+static_assert(std::size(formsByOpcode) == size_t(SMTOpcode::NumOpcodes),
+              "one form per op class");
+static_assert(formsAreConsistent(),
+              "forms in opcode order, fixed shapes with their operand counts");
 
 /// Whether `op` is of an SMT class that has no term of its own.
 bool hasNoTerm(Operation *op) {
   std::optional<SMTOpcode> opcode = getSMTOpcode(op);
-  return opcode && formsByOpcode[size_t(*opcode)].shape == Shape::NoTerm;
+  if (!opcode)
+    return false;
+  Shape shape = formsByOpcode[size_t(*opcode)].shape;
+  return shape == Shape::NoTerm || shape == Shape::Unsupported;
+}
+
+/// Whether `op` is of an SMT class that SMT-LIB cannot write.
+bool isUnsupported(Operation *op) {
+  std::optional<SMTOpcode> opcode = getSMTOpcode(op);
+  return opcode && formsByOpcode[size_t(*opcode)].shape == Shape::Unsupported;
 }
 
 /// How many operands the term of `op` in one of the plain forms writes;
@@ -557,6 +552,7 @@ std::optional<unsigned> plainOperandCount(const OperatorForm &form,
                                           Operation *op) {
   switch (form.shape) {
   case Shape::NoTerm:
+  case Shape::Unsupported:
   case Shape::Special:
     return std::nullopt;
   case Shape::Unary:
@@ -612,8 +608,10 @@ QuantifierParts getQuantifierParts(OpTy op, StringRef keyword) {
 
 QuantifierParts getQuantifierParts(Operation *op) {
   if (isa<ForallOp>(op))
-    return getQuantifierParts(ForallOp(op), "forall");
-  return getQuantifierParts(ExistsOp(op), "exists");
+    return getQuantifierParts(
+        ForallOp(op), formsByOpcode[size_t(ForallOp::getOpcode())].name);
+  return getQuantifierParts(
+      ExistsOp(op), formsByOpcode[size_t(ExistsOp::getOpcode())].name);
 }
 
 /// A quantifier being printed. Everything bound while it is printed lands
@@ -827,7 +825,7 @@ LogicalResult ExpressionVisitor::checkPrintable(const WorkItem &item) {
                                   << value.getIndex()
                                   << ", which no enclosing quantifier binds";
   if (hasNoTerm(def)) {
-    if (isa<BV2IntOp>(def) || isa<Int2BVOp>(def))
+    if (isUnsupported(def))
       return def->emitError("operation not supported for SMTLIB emission");
     return item.user->emitError("uses a value before its definition");
   }
@@ -1425,7 +1423,7 @@ public:
   }
   LogicalResult visitUnhandledSMTOp(Operation *op, raw_indented_ostream &,
                                     ValueNameTable &) {
-    if (isa<Int2BVOp>(op) || isa<BV2IntOp>(op))
+    if (isUnsupported(op))
       return op->emitError("operation not supported for SMTLIB emission");
     return success();
   }
