@@ -39,6 +39,9 @@ struct WalkFrame {
   unsigned nextRegion = 0;
   Block *block = nullptr;
   Operation *nextOp = nullptr;
+  /// Whether the frame walks a check's chosen block, after the check was
+  /// visited: the check is not visited again when the frame ends.
+  bool chosen = false;
 
   /// The next operation directly inside `op`, or null after the last.
   Operation *nextChild() {
@@ -85,6 +88,48 @@ WalkResult walkScopeBody(Block *body, Visit &&visit,
       stack.pop_back();
       if (visit(done).wasInterrupted())
         return WalkResult::interrupt();
+    }
+  }
+  return WalkResult::advance();
+}
+
+/// Walks `body` as walkScopeBody does, but the regions of an smt.check are
+/// not walked with it. After each visit, `enterChosen()` names the block
+/// that goes on in place of the operation just visited (the block of the
+/// region its answer chose), or null; that block is walked next, as if it
+/// stood there, and `leaveChosen()` is called once it is done.
+template <typename Visit, typename EnterChosen, typename LeaveChosen>
+WalkResult walkObservedScopeBody(Block *body, Visit &&visit,
+                                 EnterChosen &&enterChosen,
+                                 LeaveChosen &&leaveChosen,
+                                 NestedScopeChains &chains) {
+  std::vector<WalkFrame> stack;
+  auto enter = [&](Operation *op) {
+    if (isa<CheckOp>(op)) {
+      // No region of it is walked now: the frame ends at once.
+      stack.push_back({op, op->getNumRegions()});
+      return;
+    }
+    stack.push_back({isSolverScope(op) ? chains.chainEnd(op) : op});
+  };
+  for (Operation *top = body->getFirstOp(); top; top = top->getNextNode()) {
+    enter(top);
+    while (!stack.empty()) {
+      if (Operation *child = stack.back().nextChild()) {
+        enter(child);
+        continue;
+      }
+      WalkFrame done = stack.back();
+      stack.pop_back();
+      if (done.chosen) {
+        leaveChosen();
+        continue;
+      }
+      if (visit(done.op).wasInterrupted())
+        return WalkResult::interrupt();
+      if (Block *block = enterChosen())
+        stack.push_back({done.op, done.op->getNumRegions(), block,
+                         block->getFirstOp(), /*chosen=*/true});
     }
   }
   return WalkResult::advance();

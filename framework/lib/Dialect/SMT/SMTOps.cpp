@@ -359,16 +359,17 @@ LogicalResult verifySpellableType(Operation *op, Type type) {
   while (!worklist.empty()) {
     Type t = worklist.back();
     worklist.pop_back();
-    const zorv::detail::TypeStorage *impl = t.getImpl();
-    if (impl->kind == TypeKind::BitVector && impl->width < 1)
-      return op->emitOpError() << "bit-vector width must be at least 1, got "
-                               << t;
+    if (auto bitVector = t.dyn_cast<BitVectorType>())
+      if (bitVector.getWidth() < 1)
+        return op->emitOpError()
+               << "bit-vector width must be at least 1, got " << t;
     if (auto func = t.dyn_cast<SMTFuncType>())
       if (func.getRangeType().isa<SMTFuncType>())
         return op->emitOpError()
                << "function range must not be a function type, got " << t;
-    for (uint32_t k = impl->numParams; k > 0; --k)
-      worklist.push_back(Type(impl->params[k - 1]));
+    TypeRange nested = t.getNestedTypes();
+    for (size_t k = nested.size(); k > 0; --k)
+      worklist.push_back(nested[k - 1]);
   }
   return success();
 }
