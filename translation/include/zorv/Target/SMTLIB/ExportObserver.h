@@ -32,7 +32,8 @@ class ExportObserver {
 public:
   virtual ~ExportObserver();
   /// Solver scope `number` (counted as in the "; solver scope N" line)
-  /// begins; its comment line is written already. Failure stops the export.
+  /// begins: nothing of it, its comment line included, is written yet.
+  /// Failure stops the export.
   virtual dravn::LogicalResult beginScope(SolverOp scope, unsigned number);
   /// The scope's commands are all written (before its closing reset, if
   /// any). Failure stops the export.
@@ -41,7 +42,8 @@ public:
   /// push, pop, reset, set-logic, and declare-sort for the op whose type
   /// needs the sort) is about to be written.
   virtual void beforeCommand(Operation *op);
-  /// `declaration` is written under the SMT-LIB symbol `symbol`.
+  /// `declaration` is written under the SMT-LIB symbol `symbol`, as the
+  /// script spells it (between bars when it needs quoting).
   virtual void declared(DeclareFunOp declaration, dravn::StringRef symbol);
   /// "(check-sat)" of `check` is written and everything written so far has
   /// reached the output stream. Returns the answer, whose region's
