@@ -44,8 +44,8 @@ public:
                 const ScopeFacts &facts, Block *body, LogicPlacement &logic,
                 StackSpace &stack, dravn::raw_ostream &sink,
                 ExportObserver *observer)
-      : options(options), names(names),
-        terms(options, names, facts, stack), facts(facts), body(body),
+      : names(names), terms(options, names, facts, stack), facts(facts),
+        body(body),
         logic(logic), sink(sink), observer(observer) {}
 
   using SMTOpVisitor::visitSMTOp;
@@ -88,7 +88,6 @@ private:
   void announce(Operation *op);
   LogicalResult checkRegions(CheckOp op);
 
-  const SMTEmissionOptions &options;
   Namespace &names;
   TermWriter terms;
   const ScopeFacts &facts;
