@@ -63,9 +63,8 @@ std::string zorv::smt::import::describeSort(Type type) {
 TermBuilder::TermBuilder(ZORVContext *context)
     : context(context), builder(context), boolType(BoolType::get(context)),
       intType(IntType::get(context)) {
-#define ZORV_IMPORT_OP_NAME(CLASS, NAME) opNames.emplace_back(NAME, context);
-  ZORV_SMT_OPS(ZORV_IMPORT_OP_NAME)
-#undef ZORV_IMPORT_OP_NAME
+  for (dravn::StringRef name : smt::detail::smtOpNames)
+    opNames.emplace_back(name, context);
 }
 
 Value TermBuilder::fail(Location location, const std::string &message) {
