@@ -4,6 +4,7 @@
 #include "zorv/Batch/ProgressLine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -42,7 +43,7 @@ struct ReportSlots {
 };
 
 bool stopRequested(const BatchOptions &options) {
-  return options.stop && options.stop->load(std::memory_order_relaxed);
+  return options.stopRequested && options.stopRequested();
 }
 
 void runWorker(ReportSlots &slots, size_t count,

@@ -137,7 +137,7 @@ TEST(BatchRunnerTest, StopDeliversAPrefixAndStartsNothingNew) {
   Delivered delivered;
   BatchOptions options;
   options.jobs = 2;
-  options.stop = &stop;
+  options.stopRequested = [&] { return stop.load(); };
   auto summary = runBatch(1000, job, delivered.sink(), options);
   EXPECT_TRUE(summary.interrupted);
   // Input 5 itself and whatever the other thread had taken finish; nothing

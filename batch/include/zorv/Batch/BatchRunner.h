@@ -8,7 +8,6 @@
 #ifndef ZORV_BATCH_BATCHRUNNER_H
 #define ZORV_BATCH_BATCHRUNNER_H
 
-#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -30,9 +29,11 @@ struct BatchOptions {
   unsigned jobs = 0;
   /// Redrawn as jobs finish, and cleared around every delivery; may be null.
   ProgressLine *progress = nullptr;
-  /// When it becomes true, no further job starts; the jobs already running
-  /// finish and are delivered up to the first input that never ran.
-  const std::atomic<bool> *stop = nullptr;
+  /// Asked before each job starts (on the worker threads, so it must be
+  /// safe to call from any thread); once it says true, no further job
+  /// starts, and the jobs already running finish and are delivered up to
+  /// the first input that never ran.
+  std::function<bool()> stopRequested;
 };
 
 struct BatchSummary {
