@@ -13,7 +13,6 @@
 #include "Rope.h"
 #include "SMTLIBSymbols.h"
 #include "ScopeWalk.h"
-#include "StackSpace.h"
 #include "ValueBindings.h"
 
 #include "zorv/Dialect/Arith.h"
@@ -29,7 +28,9 @@
 #include "dravn/Allocator.h"
 #include "dravn/CommandLine.h"
 #include "dravn/DenseMap.h"
+#include "dravn/OutOfMemory.h"
 #include "dravn/SmallVector.h"
+#include "dravn/StackSpace.h"
 #include "dravn/raw_ostream.h"
 
 #include <array>
@@ -62,24 +63,10 @@ using ValueNameScope = smt::detail::ValueBindings::Scope;
 /// ordinary thread stack, sanitizers included.
 constexpr unsigned maxQuantifierDepth = 1000;
 
-/// The stack that a quantifier must find left to be printed: enough for
-/// the frames down to the next quantifier and for reporting an error.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr size_t quantifierStackReserve = size_t(128) << 10;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr size_t quantifierStackReserve = size_t(128) << 10;
-#else
-constexpr size_t quantifierStackReserve = size_t(32) << 10;
-#endif
-#else
-constexpr size_t quantifierStackReserve = size_t(32) << 10;
-#endif
-
 /// What the solver scopes of one export call share.
 struct ExportState {
   smt::detail::NestedScopeChains chains;
-  smt::detail::StackSpace stack;
+  dravn::StackSpace stack;
   /// The caller's stream, which the indenting stream of the export wraps.
   dravn::raw_ostream &sink;
 };
@@ -666,7 +653,7 @@ class ExpressionVisitor
     : public SMTOpVisitor<ExpressionVisitor, LogicalResult, VisitorInfo &> {
 public:
   ExpressionVisitor(const SMTEmissionOptions &options, Namespace &names,
-                    const ScopeState &scope, smt::detail::StackSpace &stack)
+                    const ScopeState &scope, dravn::StackSpace &stack)
       : options(options), typeVisitor(options), names(names), scope(scope),
         stack(stack) {}
 
@@ -781,7 +768,7 @@ private:
 
   const ScopeState &scope;
   const Block *lastBlockInScope = nullptr;
-  smt::detail::StackSpace &stack;
+  dravn::StackSpace &stack;
   dravn::BumpPtrAllocator *ropeArena = nullptr;
   unsigned quantifierDepth = 0;
   /// The numbers of the operands of every expanded value on the worklists,
@@ -1191,7 +1178,7 @@ LogicalResult ExpressionVisitor::checkQuantifier(Operation *op,
                            << maxQuantifierDepth << " deep are not supported";
   // The limit holds on an ordinary stack; a thread given less must stop
   // before its stack runs out.
-  if (stack.isBelow(quantifierStackReserve))
+  if (stack.isBelow())
     return op->emitError() << "quantifiers nested " << quantifierDepth + 1
                            << " deep do not fit on this thread's stack";
   if (!parts.boundVarNames)
@@ -1630,19 +1617,26 @@ LogicalResult smt::exportSMTLIB(Operation *module, dravn::raw_ostream &os,
   if (!module->getRegion(0).hasOneBlock())
     return module->emitError("op region must have exactly one block");
 
-  raw_indented_ostream stream(os);
-  ExportState shared{{}, {}, os};
-  uint32_t scopeNumber = 0;
-  zorv::WalkResult result = zorv::walk(module, [&](Operation *op) {
-    auto solver = dyn_cast<SolverOp>(op);
-    if (!solver)
-      return zorv::WalkResult::advance();
-    stream << "; solver scope " << scopeNumber << "\n";
-    if (failed(emit(solver, options, stream, shared)))
-      return zorv::WalkResult::interrupt();
-    ++scopeNumber;
-    return zorv::WalkResult::advance();
-  });
+  zorv::WalkResult result = zorv::WalkResult::advance();
+  if (!dravn::runUnlessOutOfMemory([&] {
+        raw_indented_ostream stream(os);
+        ExportState shared{{}, {}, os};
+        uint32_t scopeNumber = 0;
+        result = zorv::walk(module, [&](Operation *op) {
+          auto solver = dyn_cast<SolverOp>(op);
+          if (!solver)
+            return zorv::WalkResult::advance();
+          stream << "; solver scope " << scopeNumber << "\n";
+          if (failed(emit(solver, options, stream, shared)))
+            return zorv::WalkResult::interrupt();
+          ++scopeNumber;
+          return zorv::WalkResult::advance();
+        });
+      })) {
+    module->getContext()->emitError(Location::unknown())
+        << "out of memory while exporting SMT-LIB";
+    return failure();
+  }
   return failure(result.wasInterrupted());
 }
 
