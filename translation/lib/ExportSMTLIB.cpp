@@ -12,6 +12,7 @@
 
 #include "Rope.h"
 #include "SMTLIBSymbols.h"
+#include "SolverLimits.h"
 #include "ScopeWalk.h"
 #include "ValueBindings.h"
 
@@ -1657,5 +1658,6 @@ void smt::registerExportSMTLIBTranslation() {
       },
       [](DialectRegistry &registry) {
         registry.insert<func::FuncDialect, arith::ArithDialect, SMTDialect>();
-      });
+      },
+      smt::detail::noteSolverLimits);
 }
