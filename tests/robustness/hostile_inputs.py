@@ -16,15 +16,9 @@ import subprocess
 import sys
 import tempfile
 
-GOOD = b"""smt.solver {
-  %x = smt.declare_fun [name_prefix = "x"] : bv<8>
-  %one = smt.bv.constant [value = #x01] : bv<8>
-  %sum = smt.bv.add(%x, %one) : bv<8>
-  %wraps = smt.bv.cmp(%sum, %x) [pred = ult] : bool
-  smt.assert(%wraps)
-  smt.check { smt.yield } { smt.yield } { smt.yield }
-}
-"""
+import output_safety
+
+GOOD = output_safety.GOOD.encode()
 GOOD_OUTPUT = b"""; solver scope 0
 (declare-const x (_ BitVec 8))
 (assert (let ((tmp (bvadd x #x01)))
@@ -33,7 +27,7 @@ GOOD_OUTPUT = b"""; solver scope 0
 (check-sat)
 (reset)
 """
-OLD = b"the output of an earlier run\n"
+OLD = output_safety.OLD
 ERROR = "zorv-translate: error: "
 
 
