@@ -3,7 +3,6 @@
 
 #include "ScriptReader.h"
 
-#include "dravn/CommandLine.h"
 #include "zorv/Dialect/Arith.h"
 #include "zorv/Dialect/Func.h"
 #include "zorv/Dialect/SMT/SMTOps.h"
@@ -28,14 +27,9 @@ OwningOpRef<Operation *> smt::importSMTLIB(dravn::StringRef source,
 }
 
 void smt::registerImportSMTLIBTranslation() {
-  static dravn::cl::opt<bool> verbose(
-      "verbose",
-      dravn::cl::desc("Report each SMT-LIB command and attribute that the "
-                      "import drops as a note"),
-      dravn::cl::init(false));
   static TranslateToZORVRegistration fromSMTLIB(
       "import-smtlib", "import SMT-LIB",
-      [](uint32_t bufferId, ZORVContext &context) {
+      [](uint32_t bufferId, ZORVContext &context, bool verbose) {
         ImportSMTLIBOptions options;
         options.noteDroppedCommands = verbose;
         return importSMTLIBBuffer(bufferId, context, options);

@@ -82,7 +82,7 @@ TEST(ImportAPI, RegistersOneTranslationIntoTheIR) {
   ZORVContext context(registry);
   uint32_t id = context.addSourceBuffer("in.smt2", "(declare-const b Bool)\n"
                                                    "(assert b)\n(check-sat)\n");
-  OwningOpRef<Operation *> module = t->translateToIR(id, context);
+  OwningOpRef<Operation *> module = t->translateToIR(id, context, false);
   ASSERT_TRUE(module);
   EXPECT_EQ(exported(module.get()),
             "; solver scope 0\n(declare-const b Bool)\n(assert b)\n"

@@ -40,15 +40,17 @@ void add(Translation translation) {
 TranslateFromZORVRegistration::TranslateFromZORVRegistration(
     dravn::StringRef name, dravn::StringRef description,
     const TranslateFromZORVFunction &function,
-    const DialectRegistrationFunction &dialects) {
-  add(Translation{name.str(), description.str(), function, dialects, {}});
+    const DialectRegistrationFunction &dialects,
+    const NoteLimitsFunction &noteLimits) {
+  add(Translation{name.str(), description.str(), function, dialects,
+                  noteLimits, {}});
 }
 
 TranslateToZORVRegistration::TranslateToZORVRegistration(
     dravn::StringRef name, dravn::StringRef description,
     const TranslateToZORVFunction &function,
     const DialectRegistrationFunction &dialects) {
-  add(Translation{name.str(), description.str(), {}, dialects, function});
+  add(Translation{name.str(), description.str(), {}, dialects, {}, function});
 }
 
 std::vector<const Translation *> zorv::getRegisteredTranslations() {

@@ -1,4 +1,4 @@
-//===- Translation.h - The registry of translations to and from the IR ----===//
+//===- Translation.h - The registry of translations out of the IR ---------===//
 #ifndef ZORV_TOOLS_TRANSLATION_H
 #define ZORV_TOOLS_TRANSLATION_H
 
@@ -18,16 +18,20 @@ class raw_ostream;
 namespace zorv {
 
 class Operation;
-class ZORVContext;
 
 using TranslateFromZORVFunction =
     std::function<dravn::LogicalResult(Operation *, dravn::raw_ostream &)>;
 /// Reads the source buffer `bufferId` of the context (see
 /// ZORVContext::addSourceBuffer) into a top-level operation, or returns null
-/// after reporting the errors.
-using TranslateToZORVFunction =
-    std::function<OwningOpRef<Operation *>(uint32_t bufferId, ZORVContext &)>;
+/// after reporting the errors. `verbose` asks for notes on what the input
+/// holds that the IR cannot keep.
+using TranslateToZORVFunction = std::function<OwningOpRef<Operation *>(
+    uint32_t bufferId, ZORVContext &, bool verbose)>;
 using DialectRegistrationFunction = std::function<void(DialectRegistry &)>;
+/// Reports, as note diagnostics, where the input translates fine but the
+/// output meets a known limit of the programs that read it. The host tool
+/// runs it before the translation when asked to (--verbose).
+using NoteLimitsFunction = std::function<void(Operation *)>;
 
 /// One translation from the IR to some output, known to the host tool by
 /// name. Constructing it registers it with the process-wide registry.
@@ -37,7 +41,8 @@ public:
                                 dravn::StringRef description,
                                 const TranslateFromZORVFunction &function,
                                 const DialectRegistrationFunction &dialects =
-                                    [](DialectRegistry &) {});
+                                    [](DialectRegistry &) {},
+                                const NoteLimitsFunction &noteLimits = {});
 };
 
 /// One translation from some input text into the IR. The host tool reads
@@ -58,6 +63,8 @@ struct Translation {
   std::string description;
   TranslateFromZORVFunction translate;
   DialectRegistrationFunction registerDialects;
+  /// Empty when the translation knows of no limits.
+  NoteLimitsFunction noteLimits;
   TranslateToZORVFunction translateToIR;
 
   bool readsIR() const { return bool(translate); }

@@ -42,9 +42,9 @@ OwningOpRef<Operation *>
 importSMTLIBBuffer(uint32_t bufferId, ZORVContext &context,
                    const ImportSMTLIBOptions &options = {});
 
-/// Registers the translation "import-smtlib" (SMT-LIB text in, IR out) with
-/// its option "verbose" for a host tool. Safe to call more than once, also
-/// from several threads.
+/// Registers the translation "import-smtlib" (SMT-LIB text in, IR out) for a
+/// host tool; its verbose mode notes each dropped command. Safe to call
+/// more than once, also from several threads.
 void registerImportSMTLIBTranslation();
 
 } // namespace zorv::smt
