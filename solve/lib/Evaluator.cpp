@@ -52,7 +52,7 @@ Model::getApplication(Value function, const Arguments &arguments) const {
 Cardinality cardinalityOf(Type type) {
   switch (type.getKind()) {
   case TypeKind::Bool:
-    return Cardinality::finite(2);
+    return Cardinality::finite(dravn::APInt(64, 2));
   case TypeKind::BitVector: {
     dravn::APInt count;
     mpz_ui_pow_ui(count.raw(), 2,
@@ -69,7 +69,7 @@ Cardinality cardinalityOf(Type type) {
         range.kind == Cardinality::Kind::Unknown)
       return Cardinality::unknown();
     if (range.kind == Cardinality::Kind::Finite && range.count == 1)
-      return Cardinality::finite(1);
+      return Cardinality::finite(dravn::APInt(64, 1));
     if (domain.kind == Cardinality::Kind::Infinite ||
         range.kind == Cardinality::Kind::Infinite)
       return Cardinality::infinite();

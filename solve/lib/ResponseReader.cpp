@@ -274,7 +274,8 @@ std::optional<SExpr> ResponseReader::parse(size_t from, size_t to,
       while (j < s.size() && !isDelimiter(s[j]))
         ++j;
       std::string text = s.substr(i, j - i);
-      add(classifyAtom(text), std::move(text));
+      SExpr::Kind kind = classifyAtom(text);
+      add(kind, std::move(text));
       i = j;
     }
   }

@@ -24,6 +24,13 @@ namespace zorv::smt {
 
 using Clock = std::chrono::steady_clock;
 
+class SolverProcess;
+/// Why a pump ended.
+enum class PumpResult { Ready, Deadline, Interrupted };
+PumpResult pumpProcesses(const std::vector<SolverProcess *> &processes,
+                         std::optional<Clock::time_point> deadline,
+                         const std::function<bool()> &ready);
+
 class SolverProcess {
 public:
   /// Starts `argv` (argv[0] searched on PATH). On failure returns null and
@@ -60,7 +67,9 @@ public:
   int exitCode() const { return exitStatus; }
 
 private:
-  friend class ProcessPump;
+  friend PumpResult pumpProcesses(const std::vector<SolverProcess *> &,
+                                  std::optional<Clock::time_point>,
+                                  const std::function<bool()> &);
   SolverProcess() = default;
   bool writeSome();
   bool readSome(int fd);
@@ -77,9 +86,6 @@ private:
   bool reaped = false, killedByUs = false;
   int exitStatus = -1, termSignal = 0;
 };
-
-/// Why a pump ended.
-enum class PumpResult { Ready, Deadline, Interrupted };
 
 /// Writes queued input to every process and reads their output until
 /// `ready()` holds, `deadline` passes or an interrupt is requested. A
