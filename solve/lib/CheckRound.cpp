@@ -10,9 +10,12 @@ namespace zorv::smt::detail {
 
 namespace {
 
-/// A solver that answers unknown after its time limit may take a moment
-/// longer than the limit; only then is it stopped.
-constexpr auto timeoutGrace = std::chrono::milliseconds(1500);
+/// A solver that answers unknown after its own time limit may take a
+/// moment longer than the limit; only then is it stopped.
+Clock::duration timeoutGrace(double seconds) {
+  return std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(0.5 + seconds / 10));
+}
 
 bool isAnswer(std::string_view text) {
   return text == "sat" || text == "unsat" || text == "unknown";
@@ -143,11 +146,12 @@ dravn::LogicalResult
 SolveSession::reportFaults(const std::vector<SolverSeat *> &round) {
   size_t healthy = 0, faulted = 0;
   for (SolverSeat *seat : round)
-    ++(seat->answer.state == SeatAnswer::State::Faulted ? faulted : healthy);
+    if (!seat->dropped)
+      ++(seat->answer.state == SeatAnswer::State::Faulted ? faulted : healthy);
   if (faulted == 0)
     return dravn::success();
   for (SolverSeat *seat : round) {
-    if (seat->answer.state != SeatAnswer::State::Faulted)
+    if (seat->dropped || seat->answer.state != SeatAnswer::State::Faulted)
       continue;
     if (healthy == 0) {
       report(seat->answer.faultOp, true, seat->answer.fault);
@@ -182,7 +186,7 @@ dravn::FailureOr<CheckAnswer> SolveSession::checked(CheckOp check) {
     deadline = started +
                std::chrono::duration_cast<Clock::duration>(
                    std::chrono::duration<double>(*options.timeoutSeconds)) +
-               timeoutGrace;
+               timeoutGrace(*options.timeoutSeconds);
   std::vector<SolverProcess *> processes;
   for (SolverSeat *seat : round)
     if (seat->process())
@@ -236,6 +240,7 @@ dravn::FailureOr<CheckAnswer> SolveSession::checked(CheckOp check) {
         report(checkOp, true, "the solvers disagree on this check: " + answers);
         result.status = SolveStatus::Disagreement;
         record.result = "disagreement";
+        record.solver = answers;
         result.checks.push_back(std::move(record));
         return dravn::failure();
       }
@@ -280,6 +285,11 @@ dravn::FailureOr<CheckAnswer> SolveSession::checked(CheckOp check) {
     if (!seat->getProfile().interactive) {
       seat->stop();
       continue;
+    }
+    // One that has meanwhile failed is reported rather than restarted.
+    if (seat->answer.state == SeatAnswer::State::Waiting) {
+      pumpProcesses({seat->process()}, Clock::now(), [] { return false; });
+      collectAnswer(*seat, checkOp);
     }
     if (seat->answer.state == SeatAnswer::State::Waiting ||
         seat->answer.state == SeatAnswer::State::TimedOut)

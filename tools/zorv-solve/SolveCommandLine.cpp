@@ -26,6 +26,11 @@ void addSolveOptions(CLI::App &app, ToolOptions &options) {
       ->check(CLI::PositiveNumber);
   app.add_flag("--cross-check", options.solve.crossCheck,
                "wait for every solver; exit status 3 when two disagree");
+  app.add_option("--response-timeout", options.solve.responseSeconds,
+                 "how long a solver may take to answer anything but a "
+                 "check (default 30); longer counts as hung")
+      ->type_name("SECONDS")
+      ->check(CLI::PositiveNumber);
   app.add_flag("--json", options.json, "write the report as one JSON document");
   app.add_flag("--smtlibexport-inline-single-use-values",
                options.solve.emission.inlineSingleUseValues,
