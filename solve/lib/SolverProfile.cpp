@@ -65,6 +65,7 @@ std::optional<SolverProfile> findSolverProfile(const std::string &name) {
     profile.package = "cvc5";
     profile.command = {"cvc5", "--lang=smt2", "--incremental"};
     profile.reasonUnknown = true;
+    profile.errorLineOffset = 1;
   } else if (name == "boolector") {
     profile.kind = SolverProfile::Kind::Boolector;
     profile.package = "boolector";

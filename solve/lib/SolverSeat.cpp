@@ -60,7 +60,7 @@ Operation *SolverSeat::operationOfError(const std::string &message,
   std::optional<unsigned long> line = errorLineOf(message);
   if (!line)
     return nullptr;
-  return operationAtLine(*line, commands);
+  return operationAtLine(*line + profile.errorLineOffset, commands);
 }
 
 } // namespace zorv::smt::detail

@@ -11,7 +11,8 @@ fake-solver.py MODE reads commands line by line and answers each
   garbage              answers the first check-sat with a line of nonsense
   error-line           reports an error at the line of the first assert
   slow-sat             waits two seconds, then answers sat
-(echo "...") is answered with the string, as solvers do.
+(echo "...") is answered with the string, as solvers do. With
+FAKE_SOLVER_PID_FILE set it writes its process id there.
 """
 import os
 import re
@@ -20,6 +21,9 @@ import sys
 import time
 
 mode = sys.argv[1]
+if "FAKE_SOLVER_PID_FILE" in os.environ:
+    with open(os.environ["FAKE_SOLVER_PID_FILE"], "w") as pid_file:
+        pid_file.write(str(os.getpid()))
 line_number = 0
 first_assert = None
 

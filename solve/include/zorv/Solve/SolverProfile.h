@@ -33,6 +33,9 @@ struct SolverProfile {
   bool declareConstAsFun = false;
   /// Answers (get-info :reason-unknown) after an unknown.
   bool reasonUnknown = false;
+  /// Added to the line numbers of its error messages: cvc5 counts the
+  /// lines of an interactive input from 0.
+  unsigned errorLineOffset = 0;
   /// The arguments that set a time limit per check, or none.
   std::vector<std::string> timeoutArguments(double seconds) const;
   /// The arguments that make it produce models.
