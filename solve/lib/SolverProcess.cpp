@@ -1,6 +1,7 @@
 //===- SolverProcess.cpp - A solver as a child process behind pipes -------===//
 #include "zorv/Solve/SolverProcess.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -260,24 +261,24 @@ PumpResult pumpProcesses(const std::vector<SolverProcess *> &processes,
                          const std::function<bool()> &ready) {
   std::vector<pollfd> fds;
   std::vector<std::pair<SolverProcess *, int>> owners;
-  for (;;) {
+  // A deadline that has passed still gets one round without waiting, so
+  // that a caller can move the pipes along without blocking.
+  for (bool first = true;; first = false) {
     if (ready())
       return PumpResult::Ready;
     if (interruptFlag.load())
       return PumpResult::Interrupted;
     auto now = Clock::now();
-    if (deadline && now >= *deadline)
+    if (!first && deadline && now >= *deadline)
       return PumpResult::Deadline;
     fds.clear();
     owners.clear();
     for (SolverProcess *p : processes) {
-      if (p->inFd >= 0 && (p->hasQueuedInput() || p->closeAfterInput)) {
-        if (!p->hasQueuedInput() && p->closeAfterInput) {
-          closeFd(p->inFd);
-        } else {
-          fds.push_back({p->inFd, POLLOUT, 0});
-          owners.emplace_back(p, p->inFd);
-        }
+      if (p->inFd >= 0 && !p->hasQueuedInput() && p->closeAfterInput)
+        closeFd(p->inFd);
+      if (p->inFd >= 0 && p->hasQueuedInput()) {
+        fds.push_back({p->inFd, POLLOUT, 0});
+        owners.emplace_back(p, p->inFd);
       }
       for (int fd : {p->outFd, p->errFd})
         if (fd >= 0) {
@@ -290,17 +291,15 @@ PumpResult pumpProcesses(const std::vector<SolverProcess *> &processes,
     // Short slices, so that an interrupt raised on another thread is seen.
     long wait = 200;
     if (deadline)
-      wait = std::min<long>(
-          wait, std::chrono::duration_cast<std::chrono::milliseconds>(
-                    *deadline - now)
-                        .count() +
-                    1);
-    int n = poll(fds.data(), fds.size(), int(std::max(wait, 1L)));
+      wait = std::clamp<long>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now)
+                  .count() +
+              1,
+          0, wait);
+    int n = poll(fds.data(), fds.size(), int(wait));
     if (n < 0 && errno != EINTR)
       return PumpResult::Deadline;
-    if (n <= 0)
-      continue;
-    for (size_t i = 0; i < fds.size(); ++i) {
+    for (size_t i = 0; n > 0 && i < fds.size(); ++i) {
       if (!fds[i].revents)
         continue;
       auto [p, fd] = owners[i];
