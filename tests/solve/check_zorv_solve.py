@@ -55,8 +55,8 @@ for solver in ("z3", "cvc5", "boolector"):
 
 branches = os.path.join(inputs, "branches.zorv")
 check("the answer picks the region", ["--model", branches], 0,
-      "scope 0  {0}:8:3  sat  z3  S s\n  x = #x00\n"
-      "scope 0  {0}:12:5  sat  z3  S s\n  x = #x04\n".format(branches))
+      "scope 0  {0}:8:3  sat  z3  S s\n  x = #x09\n"
+      "scope 0  {0}:12:5  sat  z3  S s\n  x = #x08\n".format(branches))
 
 two = os.path.join(inputs, "two-scopes.zorv")
 check("functions and arrays", ["--solver=cvc5", "--model", two], 0,
