@@ -14,7 +14,6 @@
 #include "LetPlanner.h"
 #include "LogicPlacement.h"
 #include "ScopeCheck.h"
-#include "StackSpace.h"
 #include "TermWriter.h"
 #include "ValueBindings.h"
 
@@ -22,6 +21,7 @@
 #include "zorv/Support/IndentedOstream.h"
 #include "zorv/Support/Namespace.h"
 #include "zorv/Target/SMTLIB/ExportSMTLIB.h"
+#include "dravn/StackSpace.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,7 +42,7 @@ class CommandWriter
 public:
   CommandWriter(const SMTEmissionOptions &options, Namespace &names,
                 const ScopeFacts &facts, Block *body, LogicPlacement &logic,
-                StackSpace &stack, dravn::raw_ostream &sink,
+                dravn::StackSpace &stack, dravn::raw_ostream &sink,
                 ExportObserver *observer)
       : names(names), terms(options, names, facts, stack), facts(facts),
         body(body), logic(logic), sink(sink), observer(observer) {}
