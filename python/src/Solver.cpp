@@ -143,8 +143,7 @@ py::object runInBlock(const Solver &solver, Block *block, py::handle function) {
 
 template <typename OpTy>
 Term quantifier(const Solver &solver, py::object sorts, py::function body,
-                py::object names, py::object patterns, int64_t weight,
-                bool noPattern) {
+                py::object names, py::object patterns, int64_t weight) {
   requireOpen(*solver.module);
   if (weight < 0 || weight > int64_t(UINT32_MAX))
     throw py::value_error("weight must be in 0..4294967295, got " +
@@ -207,8 +206,6 @@ Term quantifier(const Solver &solver, py::object sorts, py::function body,
   OperationState state(Location::unknown(), OpTy::getOperationName(), context);
   if (weight)
     state.addAttribute("weight", builder.getIntegerAttr(weight));
-  if (noPattern)
-    state.addAttribute("no_pattern", builder.getBoolAttr(true));
   if (!boundNames.empty()) {
     std::vector<dravn::StringRef> refs(boundNames.begin(), boundNames.end());
     state.addAttribute("bound_var_names", builder.getStrArrayAttr(refs));
@@ -310,11 +307,11 @@ Module.solver().)doc")
       .def("forall", &quantifier<ForallOp>, py::arg("sorts"), py::arg("body"),
            py::kw_only(), py::arg("names") = py::none(),
            py::arg("patterns") = py::none(), py::arg("weight") = 0,
-           py::arg("no_pattern") = false, quantifierDoc)
+           quantifierDoc)
       .def("exists", &quantifier<ExistsOp>, py::arg("sorts"), py::arg("body"),
            py::kw_only(), py::arg("names") = py::none(),
            py::arg("patterns") = py::none(), py::arg("weight") = 0,
-           py::arg("no_pattern") = false, quantifierDoc)
+           quantifierDoc)
       .def("__repr__", [](const Solver &s) {
         return s.module->isClosed() ? std::string("<zorv.Solver of a closed module>")
                                     : std::string("<zorv.Solver>");

@@ -195,27 +195,6 @@ Term zorv::python::repeatBits(const Term &term, int64_t count) {
   return maker.make<RepeatOp>(uint32_t(count), maker.use(term));
 }
 
-Term zorv::python::bitVectorToInt(const Term &term, bool isSigned) {
-  requireOpen(*term.module);
-  requireBitVector("to_int()", term.type());
-  BuildGuard guard(*term.module);
-  TermMaker maker(term);
-  return maker.make<BV2IntOp>(maker.use(term), isSigned);
-}
-
-Term zorv::python::intToBitVector(const Term &term, int64_t width) {
-  requireOpen(*term.module);
-  if (!term.type().isa<IntType>())
-    raiseSortError("to_bv() applies to Int terms, not to " + sortName(term.type()));
-  if (width < 1)
-    throw py::value_error("bit-vector width must be at least 1, got " +
-                          std::to_string(width));
-  BuildGuard guard(*term.module);
-  TermMaker maker(term);
-  Type result = BitVectorType::get(maker.context(), width);
-  return maker.make<Int2BVOp>(result, maker.use(term));
-}
-
 Term zorv::python::selectElement(const Term &array, py::object index) {
   requireOpen(*array.module);
   auto type = array.type().dyn_cast<ArrayType>();
@@ -298,10 +277,6 @@ void zorv::python::registerTermFunctions(py::module_ &m) {
         "The element of `array` at `index`.");
   m.def("Store", &storeElement, py::arg("array"), py::arg("index"), py::arg("value"),
         "The array equal to `array` except that `index` holds `value`.");
-  m.def("BV2Int", &bitVectorToInt, py::arg("term"), py::arg("signed") = false,
-        "The integer a bit-vector stands for, read as unsigned or signed.");
-  m.def("Int2BV", &intToBitVector, py::arg("term"), py::arg("width"),
-        "An Int term as a bit-vector of `width` bits (modulo 2^width).");
   m.def(
       "ConstArray",
       [](const Sort &sort, const Term &value) {

@@ -12,8 +12,6 @@ namespace zorv::python {
 Term concatTerms(pybind11::args terms);
 Term extractBits(const Term &term, int64_t high, int64_t low);
 Term repeatBits(const Term &term, int64_t count);
-Term bitVectorToInt(const Term &term, bool isSigned);
-Term intToBitVector(const Term &term, int64_t width);
 Term selectElement(const Term &array, pybind11::object index);
 Term storeElement(const Term &array, pybind11::object index,
                   pybind11::object value);

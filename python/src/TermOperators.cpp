@@ -349,10 +349,6 @@ mixed with terms become constants of the term's sort.)doc");
            "Bits `high` down to `low` (both included) of a bit-vector.")
       .def("repeat", &repeatBits, py::arg("count"),
            "The bit-vector written `count` times side by side.")
-      .def("to_int", &bitVectorToInt, py::arg("signed") = false,
-           "The integer a bit-vector stands for, read as unsigned or signed.")
-      .def("to_bv", &intToBitVector, py::arg("width"),
-           "An Int term as a bit-vector of `width` bits (modulo 2^width).")
       .def("__getitem__", &selectElement, py::arg("index"),
            "The element of an array at `index` (select).")
       .def("store", &storeElement, py::arg("index"), py::arg("value"),

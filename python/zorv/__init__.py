@@ -24,7 +24,6 @@ from ._zorv import (
     Array,
     BitVec,
     Bool,
-    BV2Int,
     Concat,
     ConstArray,
     Distinct,
@@ -34,7 +33,6 @@ from ._zorv import (
     If,
     Implies,
     Int,
-    Int2BV,
     Module,
     Not,
     Or,
@@ -55,7 +53,7 @@ from ._export import export_smtlib as _export_smtlib
 Module.export_smtlib = _export_smtlib
 
 __all__ = [
-    "And", "Array", "BitVec", "Bool", "BV2Int", "Concat", "ConstArray",
+    "And", "Array", "BitVec", "Bool", "Concat", "ConstArray",
     "Distinct", "Error", "Extract", "Func", "If", "Implies", "Int", "Int2BV",
     "Module", "Not", "Or", "Product", "Select", "Solver", "Sort", "SortError",
     "Store", "Sum", "Term", "Xor", "parse", "parse_file",
