@@ -30,11 +30,12 @@ namespace py = pybind11;
 using namespace zorv;
 using namespace zorv::python;
 
-namespace {
+py::object zorv::python::makeModuleHandle(
+    const std::shared_ptr<ModuleState> &state) {
+  return py::cast(Module{state});
+}
 
-struct Module {
-  std::shared_ptr<ModuleState> state;
-};
+namespace {
 
 /// Runs `work` on the module's IR without the GIL, beside other readers.
 /// Raises zorv.Error when the module was closed.

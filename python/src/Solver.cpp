@@ -9,6 +9,8 @@
 //===----------------------------------------------------------------------===//
 #include "Solver.h"
 
+#include "ModuleBindings.h"
+
 #include "Diagnostics.h"
 #include "Sorts.h"
 #include "TermFunctions.h"
@@ -312,6 +314,9 @@ Module.solver().)doc")
            py::kw_only(), py::arg("names") = py::none(),
            py::arg("patterns") = py::none(), py::arg("weight") = 0,
            quantifierDoc)
+      .def_property_readonly(
+          "module", [](const Solver &s) { return makeModuleHandle(s.module); },
+          "The module the scope belongs to.")
       .def("__repr__", [](const Solver &s) {
         return s.module->isClosed() ? std::string("<zorv.Solver of a closed module>")
                                     : std::string("<zorv.Solver>");
