@@ -54,7 +54,7 @@ Module.export_smtlib = _export_smtlib
 
 __all__ = [
     "And", "Array", "BitVec", "Bool", "Concat", "ConstArray",
-    "Distinct", "Error", "Extract", "Func", "If", "Implies", "Int", "Int2BV",
+    "Distinct", "Error", "Extract", "Func", "If", "Implies", "Int",
     "Module", "Not", "Or", "Product", "Select", "Solver", "Sort", "SortError",
     "Store", "Sum", "Term", "Xor", "parse", "parse_file",
 ]
