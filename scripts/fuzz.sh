@@ -13,9 +13,10 @@
 # run only those. The corpus grows in DIR/fuzz-corpus/TARGET (the parse
 # target is seeded from every tests/golden/**/*.zorv), findings land in
 # DIR/fuzz-findings/TARGET, logs in DIR/fuzz-logs/TARGET.log. Replay a
-# finding with: DIR/fuzz/TARGET FILE (the builder target prints the IR it
-# built with ZORV_FUZZ_PRINT=1). Once a finding is fixed, its input goes to
-# fuzz/regressions/TARGET, which every run replays first.
+# finding with: DIR/fuzz/libfuzzer/TARGET FILE (the builder target prints
+# the IR it built with ZORV_FUZZ_PRINT=1). Once a finding is fixed, its
+# input goes to fuzz/libfuzzer/regressions/TARGET, which every run replays
+# first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -56,7 +57,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Per target: dictionary and the largest input worth trying.
 options_of() {
   case "$1" in
-    fuzz-parse-export) echo "-dict=$root/fuzz/zorv-ir.dict -max_len=16384" ;;
+    fuzz-parse-export) echo "-dict=$root/fuzz/libfuzzer/zorv-ir.dict -max_len=16384" ;;
     *) echo "-max_len=4096" ;;
   esac
 }
@@ -84,7 +85,7 @@ for target in "${targets[@]}"; do
   seed "$corpus" "$target"
   # Inputs that once failed are replayed first, from a folder of their own.
   regressions=()
-  [ -d "$root/fuzz/regressions/$target" ] && regressions=("$root/fuzz/regressions/$target")
+  [ -d "$root/fuzz/libfuzzer/regressions/$target" ] && regressions=("$root/fuzz/libfuzzer/regressions/$target")
   # shellcheck disable=SC2046
   args=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096
         -print_final_stats=1 -artifact_prefix="$findings/" $(options_of "$target"))
@@ -93,14 +94,14 @@ for target in "${targets[@]}"; do
   fi
   echo "fuzz.sh: $target for $seconds s, log in $log"
   if [ "$ci" = 1 ]; then
-    if ! "$build/fuzz/$target" "${args[@]}" "$corpus" "${regressions[@]}" >"$log" 2>&1; then
+    if ! "$build/fuzz/libfuzzer/$target" "${args[@]}" "$corpus" "${regressions[@]}" >"$log" 2>&1; then
       tail -n 60 "$log"
       echo "fuzz.sh: $target found a problem; the input is in $findings" >&2
       exit 1
     fi
     grep -E '^stat::number_of_executed_units' "$log" | sed "s/^/fuzz.sh: $target /"
   else
-    "$build/fuzz/$target" "${args[@]}" "$corpus" "${regressions[@]}" >"$log" 2>&1 &
+    "$build/fuzz/libfuzzer/$target" "${args[@]}" "$corpus" "${regressions[@]}" >"$log" 2>&1 &
     pids+=($!)
   fi
 done

@@ -19,5 +19,5 @@ if [ ! -f "$build_dir/build.ninja" ]; then
 fi
 cmake --build "$build_dir" --target zorv-translate solver-check >/dev/null
 
-exec "$build_dir/tests/solvers/solver-check" \
+exec "$build_dir/fuzz/solver-check/solver-check" \
   --tool "$build_dir/tools/zorv-translate/zorv-translate" "$@"
