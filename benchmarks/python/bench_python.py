@@ -6,10 +6,13 @@ variables (the workload `ladder` of the C++ benchmarks) is
 
   - built through the zorv builder, declarations to check-sat;
   - built through z3py, the same terms and the assertion, in a fresh context;
-  - exported from Python with Module.export_smtlib();
+  - exported from Python with Module.export_smtlib(), once as built and once
+    parsed back from its textual IR;
   - exported by the C++ library alone: `zorv-bench export ladder n`, the same
-    IR parsed from text, timed inside one process (when --zorv-bench is
-    given).
+    IR parsed from the same text, timed inside one process (when
+    --zorv-bench is given). Both sides of this comparison export a parsed
+    module, so the difference is the cost of the call from Python: the
+    binding, releasing the GIL and making the Python str.
 
 Times are CPU seconds of the measuring process (user + system), the fastest
 of --runs runs, as in the C++ benchmarks; the median is kept beside it.
@@ -104,14 +107,32 @@ def main():
                             **measure(lambda: z3_ladder(n), args.runs)})
         module = zorv_ladder(n)
         text = module.export_smtlib()
-        records.append({"case": "python-export", "n": n, "bytes": len(text.encode()),
+        records.append({"case": "python-export-built", "n": n,
+                        "bytes": len(text.encode()),
                         **measure(module.export_smtlib, args.runs)})
+        parsed = zorv.parse(str(module))
+        if parsed.export_smtlib() != text:
+            sys.exit("the parsed module exports another script")
+        records.append({"case": "python-export", "n": n, "bytes": len(text.encode()),
+                        **measure(parsed.export_smtlib, args.runs)})
+        parsed.close()
         if args.zorv_bench:
             cpp = cpp_export(args.zorv_bench, n, args.runs)
             if cpp["bytes"] != len(text.encode()):
                 sys.exit(f"zorv-bench wrote {cpp['bytes']} bytes, Python {len(text)}")
             records.append({"case": "cpp-export", "n": n, **cpp})
         module.close()
+
+    # The fixed cost of one call: a script of a few lines, many times.
+    small = zorv.Module()
+    s = small.solver()
+    x = s.declare("x", zorv.BitVec(8))
+    s.add((x + 1).ult(x))
+    s.check()
+    calls = 20000
+    per_call = measure(lambda: [small.export_smtlib() for _ in range(calls)],
+                       args.runs)
+    records.append({"case": "python-export-small", "n": calls, **per_call})
 
     by = {(r["case"], r["n"]): r for r in records}
     lines = ["| measure | n | ours (ms) | peer (ms) | ratio | target |",
@@ -123,12 +144,17 @@ def main():
             lines.append(f"| build: zorv builder vs z3py | {n} | {ours['seconds_min'] * 1e3:,.1f} "
                          f"| {peer['seconds_min'] * 1e3:,.1f} | z3py / zorv = "
                          f"{peer['seconds_min'] / ours['seconds_min']:.1f}x | >= 3x |")
+        built = by[("python-export-built", n)]
+        lines.append(f"| export from Python, the module as built | {n} | "
+                     f"{built['seconds_min'] * 1e3:,.1f} | | | |")
         if ("cpp-export", n) in by:
             py, cpp = by[("python-export", n)], by[("cpp-export", n)]
-            lines.append(f"| export: from Python vs C++ alone | {n} | {py['seconds_min'] * 1e3:,.1f} "
+            lines.append(f"| export of the parsed module: from Python vs C++ alone | {n} | {py['seconds_min'] * 1e3:,.1f} "
                          f"| {cpp['seconds_min'] * 1e3:,.1f} | Python / C++ = "
                          f"{py['seconds_min'] / cpp['seconds_min']:.2f}x "
                          f"(+{(py['seconds_min'] - cpp['seconds_min']) * 1e3:,.1f} ms) | <= 1.2x |")
+    lines.append(f"| one export call from Python, a 7-line script | 1 | "
+                 f"{per_call['seconds_min'] / calls * 1e3:.4f} | | | |")
     table = "\n".join(lines)
     print(table)
     if args.json:
