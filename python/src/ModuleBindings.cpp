@@ -149,35 +149,43 @@ std::vector<Solver> solversOf(const Module &m) {
   return solvers;
 }
 
-Module parseText(std::string text, std::string filename, bool allowUnregistered) {
+/// Runs `parse` on a fresh context without the GIL; raises the diagnostics
+/// when it gives no operation.
+template <typename Parse> Module parseWith(Parse &&parse, const char *fallback) {
   std::unique_ptr<ZORVContext> context = ModuleState::makeContext();
   DiagnosticCapture capture;
   OwningOpRef<Operation *> top;
   {
     py::gil_scoped_release unlocked;
-    uint32_t buffer = context->addSourceBuffer(std::move(filename), std::move(text));
-    ParserConfig config;
-    config.allowUnregistered = allowUnregistered;
-    top = parseSourceBuffer(buffer, *context, config);
+    top = parse(*context);
   }
   if (!top)
-    capture.raise("the text could not be parsed");
+    capture.raise(fallback);
   return Module{ModuleState::adopt(std::move(context), std::move(top))};
 }
 
+ParserConfig parserConfig(bool allowUnregistered) {
+  ParserConfig config;
+  config.allowUnregistered = allowUnregistered;
+  return config;
+}
+
+Module parseText(std::string text, std::string filename, bool allowUnregistered) {
+  return parseWith(
+      [&](ZORVContext &context) {
+        uint32_t buffer =
+            context.addSourceBuffer(std::move(filename), std::move(text));
+        return parseSourceBuffer(buffer, context, parserConfig(allowUnregistered));
+      },
+      "the text could not be parsed");
+}
+
 Module parseFile(const std::string &path, bool allowUnregistered) {
-  std::unique_ptr<ZORVContext> context = ModuleState::makeContext();
-  DiagnosticCapture capture;
-  OwningOpRef<Operation *> top;
-  {
-    py::gil_scoped_release unlocked;
-    ParserConfig config;
-    config.allowUnregistered = allowUnregistered;
-    top = parseSourceFile(path, *context, config);
-  }
-  if (!top)
-    capture.raise("the file could not be parsed");
-  return Module{ModuleState::adopt(std::move(context), std::move(top))};
+  return parseWith(
+      [&](ZORVContext &context) {
+        return parseSourceFile(path, context, parserConfig(allowUnregistered));
+      },
+      "the file could not be parsed");
 }
 
 /// The text of a str (as UTF-8) or of bytes-like input.

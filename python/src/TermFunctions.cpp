@@ -195,11 +195,18 @@ Term zorv::python::repeatBits(const Term &term, int64_t count) {
   return maker.make<RepeatOp>(uint32_t(count), maker.use(term));
 }
 
-Term zorv::python::selectElement(const Term &array, py::object index) {
+namespace {
+ArrayType arraySortOf(const Term &array, const char *what) {
   requireOpen(*array.module);
   auto type = array.type().dyn_cast<ArrayType>();
   if (!type)
-    raiseSortError("only arrays can be indexed, not " + sortName(array.type()));
+    raiseSortError(std::string(what) + sortName(array.type()));
+  return type;
+}
+} // namespace
+
+Term zorv::python::selectElement(const Term &array, py::object index) {
+  ArrayType type = arraySortOf(array, "only arrays can be indexed, not ");
   BuildGuard guard(*array.module);
   TermMaker maker(array);
   Value a = maker.use(array);
@@ -209,10 +216,7 @@ Term zorv::python::selectElement(const Term &array, py::object index) {
 
 Term zorv::python::storeElement(const Term &array, py::object index,
                                 py::object value) {
-  requireOpen(*array.module);
-  auto type = array.type().dyn_cast<ArrayType>();
-  if (!type)
-    raiseSortError("store() applies to arrays, not to " + sortName(array.type()));
+  ArrayType type = arraySortOf(array, "store() applies to arrays, not to ");
   BuildGuard guard(*array.module);
   TermMaker maker(array);
   Value a = maker.use(array);

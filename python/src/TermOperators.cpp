@@ -74,16 +74,21 @@ py::object notImplemented() {
   return py::reinterpret_borrow<py::object>(Py_NotImplemented);
 }
 
-py::object binary(const BinaryForm &form, const Term &self, py::handle other,
-                  bool reflected) {
-  if (!TermMaker::isOperand(other))
-    return notImplemented();
+/// Builds an operation of `self` and `other`, the latter taken as a term of
+/// self's sort.
+template <typename Build>
+Term withOther(const Term &self, py::handle other, Build &&build) {
   BuildGuard guard(*self.module);
   TermMaker maker(self);
   Value a = maker.use(self);
   Value b = maker.operand(other, self.type());
-  if (reflected)
-    std::swap(a, b);
+  return build(maker, a, b);
+}
+
+py::object binary(const BinaryForm &form, const Term &self, py::handle other,
+                  bool reflected) {
+  if (!TermMaker::isOperand(other))
+    return notImplemented();
   BinaryBuild build = nullptr;
   switch (self.type().getKind()) {
   case TypeKind::BitVector:
@@ -102,43 +107,36 @@ py::object binary(const BinaryForm &form, const Term &self, py::handle other,
     raiseSortError(std::string("'") + form.symbol + "' is not defined on " +
                    kindWords(self.type()) + " (got " + sortName(self.type()) +
                    ")");
-  return py::cast(build(maker, a, b));
+  return py::cast(withOther(self, other, [&](TermMaker &maker, Value a, Value b) {
+    return reflected ? build(maker, b, a) : build(maker, a, b);
+  }));
 }
 
-/// A method that exists for one sort kind only.
+/// Raises unless `self` is of the sort kind a method is for.
+template <typename SortTy>
+void requireSort(const Term &self, const std::string &method, const char *words) {
+  if (!self.type().isa<SortTy>())
+    raiseSortError(method + "() applies to " + words + ", not to " +
+                   sortName(self.type()));
+}
+
 template <typename OpTy>
 Term bitVectorBinary(const char *name, const Term &self, py::handle other) {
-  if (!self.type().isa<BitVectorType>())
-    raiseSortError(std::string(name) + "() applies to bit-vectors, not to " +
-                   sortName(self.type()));
-  BuildGuard guard(*self.module);
-  TermMaker maker(self);
-  Value a = maker.use(self);
-  Value b = maker.operand(other, self.type());
-  return maker.make<OpTy>(a, b);
+  requireSort<BitVectorType>(self, name, "bit-vectors");
+  return withOther(self, other, makeBinary<OpTy>);
 }
 
 Term bitVectorCompare(BVCmpPredicate pred, const Term &self, py::handle other) {
-  if (!self.type().isa<BitVectorType>())
-    raiseSortError(std::string(stringifyBVCmpPredicate(pred).str()) +
-                   "() applies to bit-vectors, not to " + sortName(self.type()));
-  BuildGuard guard(*self.module);
-  TermMaker maker(self);
-  Value a = maker.use(self);
-  Value b = maker.operand(other, self.type());
-  return maker.make<BVCmpOp>(pred, a, b);
+  requireSort<BitVectorType>(self, stringifyBVCmpPredicate(pred).str(), "bit-vectors");
+  return withOther(self, other, [pred](TermMaker &maker, Value a, Value b) {
+    return maker.make<BVCmpOp>(pred, a, b);
+  });
 }
 
 template <typename OpTy>
 Term integerBinary(const char *name, const Term &self, py::handle other) {
-  if (!self.type().isa<IntType>())
-    raiseSortError(std::string(name) + "() applies to Int terms, not to " +
-                   sortName(self.type()));
-  BuildGuard guard(*self.module);
-  TermMaker maker(self);
-  Value a = maker.use(self);
-  Value b = maker.operand(other, self.type());
-  return maker.make<OpTy>(a, b);
+  requireSort<IntType>(self, name, "Int terms");
+  return withOther(self, other, makeBinary<OpTy>);
 }
 
 py::object order(IntPredicate pred, const Term &self, py::handle other) {
@@ -151,22 +149,16 @@ py::object order(IntPredicate pred, const Term &self, py::handle other) {
     raiseSortError(std::string("order comparisons are not defined on ") +
                    kindWords(self.type()) + " (got " + sortName(self.type()) +
                    ")");
-  BuildGuard guard(*self.module);
-  TermMaker maker(self);
-  Value a = maker.use(self);
-  Value b = maker.operand(other, self.type());
-  return py::cast(maker.make<IntCmpOp>(pred, a, b));
+  return py::cast(withOther(self, other, [pred](TermMaker &maker, Value a, Value b) {
+    return maker.make<IntCmpOp>(pred, a, b);
+  }));
 }
 
 template <typename OpTy>
 py::object equality(const Term &self, py::handle other) {
   if (!TermMaker::isOperand(other))
     return notImplemented();
-  BuildGuard guard(*self.module);
-  TermMaker maker(self);
-  Value a = maker.use(self);
-  Value b = maker.operand(other, self.type());
-  return py::cast(maker.make<OpTy>(ValueRange{a, b}));
+  return py::cast(withOther(self, other, makeVariadic<OpTy>));
 }
 
 template <typename OpTy> Term unaryOnSelf(const Term &self) {

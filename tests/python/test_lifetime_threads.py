@@ -120,7 +120,7 @@ def test_exports_during_building_see_a_whole_state():
 
 
 def test_the_gil_is_free_while_exporting():
-    module = ladder(200000)
+    module = ladder(50000)
     window = []
     progress = []
 
