@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Turns the measurements of scripts/bench.sh into the results table and
-the scaling plot.
+the scaling plot (matplotlib, a log-log panel per activity and workload).
 
     report.py RESULTS.jsonl TABLE.md PLOT.png [GBENCH.json]
 
@@ -13,8 +13,10 @@ import json
 import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pngplot import plot  # noqa: E402
+import matplotlib
+
+matplotlib.use('Agg')  # no display: the plot goes to a file
+import matplotlib.pyplot as plt  # noqa: E402
 
 WORKLOADS = ['ladder', 'chain', 'tree', 'quantifiers', 'scopes']
 
@@ -268,48 +270,57 @@ def failures(r):
     return '\n'.join(lines) if lines else 'None.'
 
 
+# One row per activity: ours and the peers that do the same work, on the
+# same log-log axes, one column per workload.
+ACTIVITIES = [
+    ('export, inlining off', [
+        ('ours', 'export', 'C0', '-'),
+        ('z3 printer', 'z3-print', 'C3', '-'),
+        ('write-only floor', 'floor', 'gray', ':'),
+    ]),
+    ('export, inlining on', [
+        ('ours', 'export-inline', 'C0', '-'),
+        ('cvc5 toString', 'cvc5-print', 'C2', '-'),
+        ('write-only floor', 'floor-inline', 'gray', ':'),
+    ]),
+    ('parse', [
+        ('ours, with verification', 'parse', 'C0', '-'),
+        ('z3, nested lets', 'z3-parse-let', 'C3', '-'),
+        ('z3, define-funs', 'z3-parse-flat', 'C3', '--'),
+        ('cvc5, nested lets', 'cvc5-parse-let', 'C2', '-'),
+        ('cvc5, define-funs', 'cvc5-parse-flat', 'C2', '--'),
+    ]),
+]
+
+
 def make_plot(r, path):
-    blue, light, red, green, gray, purple = ((31, 90, 180), (90, 170, 240),
-                                             (200, 40, 40), (30, 150, 60),
-                                             (120, 120, 120), (150, 60, 170))
-
-    def series(label, case, w, color, dash=None, value=None):
-        points = []
-        for n in r.sizes:
-            x = r.ops(w, n) or n
-            y = value(case, w, n) if value else r.seconds(case, w, n)
-            if y:
-                points.append((x, y))
-        return {'label': label, 'color': color, 'dash': dash, 'points': points}
-
-    def beyond_input(case, w, n):
-        d = r.get(case, w, n)
-        return d['peak_bytes'] - d['input_bytes'] if d else None
-
-    panels = []
-    for w in ('ladder', 'chain'):
-        panels.append((f'export, {w}', 'operations', 'CPU seconds', [
-            series('ours, inlining off', 'export', w, blue),
-            series('ours, inlining on', 'export-inline', w, light, (10, 6)),
-            series('z3 printer', 'z3-print', w, red),
-            series('cvc5 toString', 'cvc5-print', w, green),
-            series('write-only floor', 'floor', w, gray, (4, 4)),
-        ]))
-    panels.append(('parse, ladder', 'operations', 'CPU seconds', [
-        series('ours (with verification)', 'parse', 'ladder', blue),
-        series('z3, nested lets', 'z3-parse-let', 'ladder', red),
-        series('z3, define-funs', 'z3-parse-flat', 'ladder', red, (10, 6)),
-        series('cvc5, nested lets', 'cvc5-parse-let', 'ladder', green),
-        series('cvc5, define-funs', 'cvc5-parse-flat', 'ladder', green, (10, 6)),
-    ]))
-    panels.append(('peak memory, parsing the ladder', 'operations', 'bytes', [
-        series('ours, beyond the input', 'parse', 'ladder', blue, value=beyond_input),
-        series('z3, nested lets', 'z3-parse-let', 'ladder', red, value=r.peak),
-        series('cvc5, nested lets', 'cvc5-parse-let', 'ladder', green, value=r.peak),
-        series('cvc5, define-funs', 'cvc5-parse-flat', 'ladder', purple, (10, 6),
-               value=r.peak),
-    ]))
-    plot(path, panels, title='zorv-smtlib against the solvers\' printers and parsers')
+    workloads = [w for w in WORKLOADS if any(r.ops(w, n) for n in r.sizes)]
+    fig, axes = plt.subplots(len(ACTIVITIES), len(workloads), squeeze=False,
+                             figsize=(3.2 * len(workloads), 3.0 * len(ACTIVITIES)),
+                             sharex=True)
+    for row, (activity, lines) in enumerate(ACTIVITIES):
+        for col, w in enumerate(workloads):
+            ax = axes[row][col]
+            for label, case, color, style in lines:
+                points = [(r.ops(w, n) or n, r.seconds(case, w, n)) for n in r.sizes]
+                points = [(x, y) for x, y in points if y]
+                if points:
+                    xs, ys = zip(*points)
+                    ax.plot(xs, ys, color=color, linestyle=style, marker='o',
+                            markersize=3, label=label)
+            ax.set_xscale('log')
+            ax.set_yscale('log')
+            ax.grid(True, which='major', linewidth=0.4, alpha=0.5)
+            ax.set_title(f'{activity}, {w}', fontsize=9)
+            if col == 0:
+                ax.set_ylabel('CPU seconds')
+                ax.legend(fontsize=7, loc='upper left')
+            if row == len(ACTIVITIES) - 1:
+                ax.set_xlabel('operations')
+    fig.suptitle("zorv-smtlib against the solvers' printers and parsers")
+    fig.tight_layout()
+    fig.savefig(path, dpi=100)
+    plt.close(fig)
 
 
 def main():

@@ -103,6 +103,6 @@ sed -i "s/\"load_before\"/\"load_after\": \"$(cut -d' ' -f1-3 /proc/loadavg)\", 
 mkdir -p docs
 cat "$scratch/machine.json" "$results" >docs/benchmarks.jsonl
 cp "$scratch/gbench.json" docs/benchmarks-gbench.json
-python3 benchmarks/report.py docs/benchmarks.jsonl docs/benchmarks.md docs/scaling.png \
+/usr/bin/python3 benchmarks/report.py docs/benchmarks.jsonl docs/benchmarks.md docs/scaling.png \
   docs/benchmarks-gbench.json
 echo "wrote docs/benchmarks.md, docs/benchmarks.jsonl, docs/benchmarks-gbench.json and docs/scaling.png"

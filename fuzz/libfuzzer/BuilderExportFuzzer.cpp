@@ -64,7 +64,7 @@ const char *const names[] = {
     "\xc3\xa9", "\x01", "ALL", "QF_BV", "let",  "_",     "!"};
 
 const char *const opNames[] = {
-#define ZORV_FUZZ_OP_NAME(CLASS, NAME) NAME,
+#define ZORV_FUZZ_OP_NAME(CLASS, NAME, ...) NAME,
     ZORV_SMT_OPS(ZORV_FUZZ_OP_NAME)
 #undef ZORV_FUZZ_OP_NAME
         "module",

@@ -19,6 +19,7 @@
 #include "zorv/IR/Visitors.h"
 #include "zorv/IR/ZORVContext.h"
 #include "zorv/Parser/Parser.h"
+#include "zorv/Target/SMTLIB/ExportObserver.h"
 #include "zorv/Target/SMTLIB/ExportSMTLIB.h"
 
 #endif

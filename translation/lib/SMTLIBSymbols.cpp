@@ -1,6 +1,8 @@
 //===- SMTLIBSymbols.cpp - How names are written as SMT-LIB symbols ------===//
 #include "SMTLIBSymbols.h"
 
+#include "zorv/IR/Diagnostics.h"
+#include "zorv/IR/Operation.h"
 #include "zorv/Support/Namespace.h"
 
 #include "dravn/DenseMap.h"
@@ -203,4 +205,22 @@ dravn::StringRef smt::detail::newSymbolName(Namespace &names,
   if (isReservedForDeclarations(base))
     names.reserve(base);
   return names.newName(base);
+}
+
+dravn::LogicalResult smt::detail::checkSymbolName(Operation *op,
+                                                  dravn::StringRef name,
+                                                  const dravn::Twine &what) {
+  switch (getSymbolProblem(name)) {
+  case SymbolProblem::None:
+    return dravn::success();
+  case SymbolProblem::Unquotable:
+    return op->emitError() << what
+                           << " cannot be an SMT-LIB symbol: it holds '|', "
+                              "'\\' or a control character";
+  case SymbolProblem::SolverReserved:
+    return op->emitError() << what
+                           << " cannot be an SMT-LIB symbol: it begins with "
+                              "'@' or '.'";
+  }
+  return dravn::success();
 }

@@ -10,6 +10,7 @@
 #ifndef ZORV_TARGET_SMTLIB_SMTLIBSYMBOLS_H
 #define ZORV_TARGET_SMTLIB_SMTLIBSYMBOLS_H
 
+#include "dravn/LogicalResult.h"
 #include "dravn/StringRef.h"
 
 #include <string>
@@ -18,8 +19,13 @@ namespace dravn {
 class raw_ostream;
 }
 
+namespace dravn {
+class Twine;
+}
+
 namespace zorv {
 class Namespace;
+class Operation;
 }
 
 namespace zorv::smt::detail {
@@ -35,6 +41,11 @@ enum class SymbolProblem {
 };
 
 SymbolProblem getSymbolProblem(dravn::StringRef name);
+
+/// Reports, on `op`, why `name` cannot be written as a symbol. `what` says
+/// which name of the operation it is.
+dravn::LogicalResult checkSymbolName(Operation *op, dravn::StringRef name,
+                                     const dravn::Twine &what);
 
 /// Whether `name` is a simple symbol: not empty, made of letters, digits and
 /// ~ ! @ $ % ^ & * _ - + = < > . ? /, not starting with a digit (nor with

@@ -39,6 +39,9 @@ struct WalkFrame {
   unsigned nextRegion = 0;
   Block *block = nullptr;
   Operation *nextOp = nullptr;
+  /// Whether the frame walks a check's chosen block, after the check was
+  /// visited: the check is not visited again when the frame ends.
+  bool chosen = false;
 
   /// The next operation directly inside `op`, or null after the last.
   Operation *nextChild() {
@@ -60,18 +63,25 @@ struct WalkFrame {
 
 inline bool isSolverScope(Operation *op) { return isa<SolverOp>(op); }
 
-/// Walks the operations of `body` in post-order, as zorv::walk over each of
-/// them in turn would, but passes over nested solver scopes that hold only
-/// the next scope of their chain: neither they nor their bodies are
-/// visited, and the chain's innermost scope is walked in their place.
-/// Every nested solver scope must have been exported successfully before.
-/// `visit` takes an Operation * and returns a WalkResult.
-template <typename Visit>
-WalkResult walkScopeBody(Block *body, Visit &&visit,
-                         NestedScopeChains &chains) {
+/// The walk of both functions below. When `Observed`, the regions of an
+/// smt.check are not walked with it; after each visit, `enterChosen()` names
+/// the block that goes on in place of the operation just visited, or null,
+/// and `leaveChosen()` is called once that block is done.
+template <bool Observed, typename Visit, typename EnterChosen,
+          typename LeaveChosen>
+WalkResult walkScopeOperations(Block *body, Visit &&visit,
+                               EnterChosen &&enterChosen,
+                               LeaveChosen &&leaveChosen,
+                               NestedScopeChains &chains) {
   // Iterative: the body may nest as deep as the input does.
   std::vector<WalkFrame> stack;
   auto enter = [&](Operation *op) {
+    if constexpr (Observed)
+      if (isa<CheckOp>(op)) {
+        // No region of it is walked now: the frame ends at once.
+        stack.push_back({op, op->getNumRegions()});
+        return;
+      }
     stack.push_back({isSolverScope(op) ? chains.chainEnd(op) : op});
   };
   for (Operation *top = body->getFirstOp(); top; top = top->getNextNode()) {
@@ -81,13 +91,49 @@ WalkResult walkScopeBody(Block *body, Visit &&visit,
         enter(child);
         continue;
       }
-      Operation *done = stack.back().op;
+      WalkFrame done = stack.back();
       stack.pop_back();
-      if (visit(done).wasInterrupted())
+      if constexpr (Observed)
+        if (done.chosen) {
+          leaveChosen();
+          continue;
+        }
+      if (visit(done.op).wasInterrupted())
         return WalkResult::interrupt();
+      if constexpr (Observed)
+        if (Block *block = enterChosen())
+          stack.push_back({done.op, done.op->getNumRegions(), block,
+                           block->getFirstOp(), /*chosen=*/true});
     }
   }
   return WalkResult::advance();
+}
+
+/// Walks the operations of `body` in post-order, as zorv::walk over each of
+/// them in turn would, but passes over nested solver scopes that hold only
+/// the next scope of their chain: neither they nor their bodies are
+/// visited, and the chain's innermost scope is walked in their place.
+/// Every nested solver scope must have been exported successfully before.
+/// `visit` takes an Operation * and returns a WalkResult.
+template <typename Visit>
+WalkResult walkScopeBody(Block *body, Visit &&visit,
+                         NestedScopeChains &chains) {
+  auto none = [] { return static_cast<Block *>(nullptr); };
+  return walkScopeOperations<false>(body, visit, none, [] {}, chains);
+}
+
+/// Walks `body` as walkScopeBody does, but the regions of an smt.check are
+/// not walked with it. After each visit, `enterChosen()` names the block
+/// that goes on in place of the operation just visited (the block of the
+/// region its answer chose), or null; that block is walked next, as if it
+/// stood there, and `leaveChosen()` is called once it is done.
+template <typename Visit, typename EnterChosen, typename LeaveChosen>
+WalkResult walkObservedScopeBody(Block *body, Visit &&visit,
+                                 EnterChosen &&enterChosen,
+                                 LeaveChosen &&leaveChosen,
+                                 NestedScopeChains &chains) {
+  return walkScopeOperations<true>(body, visit, enterChosen, leaveChosen,
+                                   chains);
 }
 
 } // namespace zorv::smt::detail

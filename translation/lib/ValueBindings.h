@@ -207,6 +207,15 @@ public:
     innermost[id] = uint32_t(bindings.size() - 1);
   }
 
+  /// Marks the innermost binding of `value`, if any, as a declaration that
+  /// the solver no longer has. The mark stays with that binding, in
+  /// whichever scope made it.
+  void markRemoved(Value value) {
+    uint32_t binding = innermost[numberOf(value)];
+    if (binding != noBinding)
+      bindings[binding].text.removed = true;
+  }
+
   /// Whether the term of the value numbered `id` is being printed.
   bool isInProgress(Id id) const { return inProgress[id]; }
   void setInProgress(Id id, bool value) { inProgress[id] = value; }

@@ -97,7 +97,7 @@ protected:
 /// The names of the classes whose classof accepts `op`.
 std::vector<std::string> classesOf(const Operation *op) {
   std::vector<std::string> names;
-#define ZORV_TEST_CLASSOF(CLASS, NAME)                                         \
+#define ZORV_TEST_CLASSOF(CLASS, ...)                                          \
   if (CLASS::classof(op)) {                                                    \
     names.push_back(#CLASS);                                                   \
     EXPECT_EQ(CLASS::getOperationName(), op->getName().getStringRef());        \
@@ -135,7 +135,7 @@ TEST_F(VisitorTest, EachOpIsRecognisedByExactlyOneClass) {
 class NamingVisitor : public SMTOpVisitor<NamingVisitor, std::string, int> {
 public:
   using SMTOpVisitor::visitSMTOp;
-#define ZORV_TEST_VISIT(CLASS, NAME)                                           \
+#define ZORV_TEST_VISIT(CLASS, ...)                                            \
   std::string visitSMTOp(CLASS op, int tag) {                                  \
     EXPECT_TRUE(op);                                                           \
     return std::string(#CLASS) + ":" + std::to_string(tag);                    \

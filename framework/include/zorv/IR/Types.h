@@ -25,6 +25,7 @@ namespace zorv {
 
 class ZORVContext;
 class StringAttr;
+class TypeRange;
 namespace detail {
 struct AttributeStorage;
 }
@@ -63,6 +64,10 @@ public:
 
   TypeKind getKind() const { return impl->kind; }
   ZORVContext *getContext() const { return impl->context; }
+  /// The types this one is made of: an array's domain and range, a
+  /// function's domain types and range, a sort's parameters; none for the
+  /// others.
+  TypeRange getNestedTypes() const;
   const ImplType *getImpl() const { return impl; }
 
   template <typename U> bool isa() const { return impl && U::classof(*this); }
@@ -136,6 +141,10 @@ private:
 };
 
 static_assert(sizeof(Type) == sizeof(void *), "types are plain pointers");
+
+inline TypeRange Type::getNestedTypes() const {
+  return TypeRange(impl->params, impl->numParams);
+}
 
 /// Builtin integer type iN, for operations outside the SMT dialect.
 class IntegerType : public Type {

@@ -1,10 +1,10 @@
 //===- SMTOps.cpp - The op table, verification and builders ---------------===//
 //
-// Each op is described once, by one row of `opDescriptions`: its operands,
-// result, attributes and regions. The generic verifier checks a row; the few
-// rules a row cannot say (widths that must add up, quantifier blocks, ...)
-// live in a per-op function that the row names. Builders infer result types
-// from the same rows.
+// Each op is described once, by its row of the op table (SMTOpTable.h): its
+// operands, result, attributes and regions. The generic verifier checks a
+// row; the few rules a row cannot say (widths that must add up, quantifier
+// blocks, ...) live in a per-op function that the row names. Builders infer
+// result types from the same rows.
 //
 //===----------------------------------------------------------------------===//
 #include "zorv/Dialect/SMT/SMTOps.h"
@@ -14,6 +14,8 @@
 #include "dravn/SmallVector.h"
 #include "dravn/raw_ostream.h"
 
+#include <array>
+#include <iterator>
 #include <limits>
 
 using namespace zorv;
@@ -61,32 +63,35 @@ enum class AttrRule : uint8_t {
 };
 
 struct AttrDescription {
-  const char *name;
-  AttrRule rule;
-  bool required;
+  const char *name = nullptr;
+  AttrRule rule = AttrRule::Bool;
+  bool required = false;
 };
 
-constexpr unsigned variadic = std::numeric_limits<unsigned>::max();
+/// A maximum count that means "no upper bound".
+constexpr unsigned Many = std::numeric_limits<unsigned>::max();
+constexpr bool Required = true;
+constexpr bool Optional = false;
 
+/// What the verifier reads from one row of the op table.
 struct OpDescription {
   SMTOpcode opcode;
   OperandRule operands;
   unsigned minOperands, maxOperands;
   ResultRule results;
-  AttrDescription attrs[3];
-  unsigned numAttrs;
+  /// The attributes the op may carry; unused entries have no name.
+  std::array<AttrDescription, 3> attrs;
   unsigned minRegions, maxRegions;
   LogicalResult (*verifyOwn)(Operation *);
 };
 
-LogicalResult verifyNothingMore(Operation *) { return success(); }
+LogicalResult verifyNothing(Operation *) { return success(); }
 LogicalResult verifyBVConstant(Operation *op);
 LogicalResult verifySolver(Operation *op);
 LogicalResult verifyIte(Operation *op);
 LogicalResult verifyConcat(Operation *op);
 LogicalResult verifyExtract(Operation *op);
 LogicalResult verifyRepeat(Operation *op);
-LogicalResult verifyBV2Int(Operation *op);
 LogicalResult verifyArrayStore(Operation *op);
 LogicalResult verifyArraySelect(Operation *op);
 LogicalResult verifyArrayBroadcast(Operation *op);
@@ -96,74 +101,61 @@ LogicalResult verifyQuantifier(Operation *op);
 using O = OperandRule;
 using R = ResultRule;
 using A = AttrRule;
-#define NO_ATTRS {{nullptr, A::Bool, false}}, 0
-#define ATTR1(N, RULE, REQ) {{N, RULE, REQ}}, 1
 
-const OpDescription opDescriptions[] = {
-    {SMTOpcode::BoolConstantOp, O::None, 0, 0, R::Bool, ATTR1("value", A::Bool, true), 0, 0, verifyNothingMore},
-    {SMTOpcode::IntConstantOp, O::None, 0, 0, R::Int, ATTR1("value", A::Integer, true), 0, 0, verifyNothingMore},
-    {SMTOpcode::BVConstantOp, O::None, 0, 0, R::BitVector, ATTR1("value", A::BitVector, true), 0, 0, verifyBVConstant},
-    {SMTOpcode::BVNegOp, O::SameBV, 1, 1, R::SameAsOperand, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::BVAddOp, O::SameBV, 2, 2, R::SameAsOperand, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::BVMulOp, O::SameBV, 2, 2, R::SameAsOperand, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::BVURemOp, O::SameBV, 2, 2, R::SameAsOperand, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::BVSRemOp, O::SameBV, 2, 2, R::SameAsOperand, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::BVSModOp, O::SameBV, 2, 2, R::SameAsOperand, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::BVShlOp, O::SameBV, 2, 2, R::SameAsOperand, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::BVLShrOp, O::SameBV, 2, 2, R::SameAsOperand, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::BVAShrOp, O::SameBV, 2, 2, R::SameAsOperand, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::BVUDivOp, O::SameBV, 2, 2, R::SameAsOperand, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::BVSDivOp, O::SameBV, 2, 2, R::SameAsOperand, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::BVNotOp, O::SameBV, 1, 1, R::SameAsOperand, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::BVAndOp, O::SameBV, 2, 2, R::SameAsOperand, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::BVOrOp, O::SameBV, 2, 2, R::SameAsOperand, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::BVXOrOp, O::SameBV, 2, 2, R::SameAsOperand, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::ConcatOp, O::Custom, 2, 2, R::BitVector, NO_ATTRS, 0, 0, verifyConcat},
-    {SMTOpcode::ExtractOp, O::SameBV, 1, 1, R::BitVector, ATTR1("low_bit", A::UInt32, true), 0, 0, verifyExtract},
-    {SMTOpcode::RepeatOp, O::SameBV, 1, 1, R::BitVector, ATTR1("count", A::PositiveUInt32, true), 0, 0, verifyRepeat},
-    {SMTOpcode::BVCmpOp, O::SameBV, 2, 2, R::Bool, ATTR1("pred", A::BVPredicate, true), 0, 0, verifyNothingMore},
-    {SMTOpcode::BV2IntOp, O::SameBV, 1, 1, R::Int, ATTR1("signed", A::Bool, false), 0, 0, verifyBV2Int},
-    {SMTOpcode::IntAddOp, O::Int, 2, variadic, R::Int, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::IntMulOp, O::Int, 2, variadic, R::Int, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::IntSubOp, O::Int, 2, 2, R::Int, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::IntDivOp, O::Int, 2, 2, R::Int, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::IntModOp, O::Int, 2, 2, R::Int, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::IntCmpOp, O::Int, 2, 2, R::Bool, ATTR1("pred", A::IntPredicate, true), 0, 0, verifyNothingMore},
-    {SMTOpcode::Int2BVOp, O::Int, 1, 1, R::BitVector, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::EqOp, O::SameNonFunc, 2, variadic, R::Bool, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::DistinctOp, O::SameNonFunc, 2, variadic, R::Bool, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::IteOp, O::Custom, 3, 3, R::Custom, NO_ATTRS, 0, 0, verifyIte},
-    {SMTOpcode::DeclareFunOp, O::None, 0, 0, R::AnySMT, ATTR1("name_prefix", A::String, false), 0, 0, verifyNothingMore},
-    {SMTOpcode::ApplyFuncOp, O::Custom, 1, variadic, R::Custom, NO_ATTRS, 0, 0, verifyApplyFunc},
-    {SMTOpcode::SolverOp, O::Any, 0, variadic, R::Any, NO_ATTRS, 1, 1, verifySolver},
-    {SMTOpcode::AssertOp, O::Bool, 1, 1, R::None, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::ResetOp, O::None, 0, 0, R::None, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::PushOp, O::None, 0, 0, R::None, ATTR1("count", A::UInt32, true), 0, 0, verifyNothingMore},
-    {SMTOpcode::PopOp, O::None, 0, 0, R::None, ATTR1("count", A::UInt32, true), 0, 0, verifyNothingMore},
-    {SMTOpcode::CheckOp, O::None, 0, 0, R::Any, NO_ATTRS, 3, 3, verifyNothingMore},
-    {SMTOpcode::SetLogicOp, O::None, 0, 0, R::None, ATTR1("logic", A::String, true), 0, 0, verifyNothingMore},
-    {SMTOpcode::NotOp, O::Bool, 1, 1, R::Bool, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::AndOp, O::Bool, 1, variadic, R::Bool, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::OrOp, O::Bool, 1, variadic, R::Bool, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::XOrOp, O::Bool, 2, variadic, R::Bool, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::ImpliesOp, O::Bool, 2, 2, R::Bool, NO_ATTRS, 0, 0, verifyNothingMore},
-    {SMTOpcode::ArrayStoreOp, O::Custom, 3, 3, R::Custom, NO_ATTRS, 0, 0, verifyArrayStore},
-    {SMTOpcode::ArraySelectOp, O::Custom, 2, 2, R::Custom, NO_ATTRS, 0, 0, verifyArraySelect},
-    {SMTOpcode::ArrayBroadcastOp, O::Custom, 1, 1, R::Custom, NO_ATTRS, 0, 0, verifyArrayBroadcast},
-    {SMTOpcode::ForallOp, O::None, 0, 0, R::Bool,
-     {{"weight", A::UInt32, false}, {"no_pattern", A::Bool, false}, {"bound_var_names", A::StringArray, false}}, 3,
-     1, variadic, verifyQuantifier},
-    {SMTOpcode::ExistsOp, O::None, 0, 0, R::Bool,
-     {{"weight", A::UInt32, false}, {"no_pattern", A::Bool, false}, {"bound_var_names", A::StringArray, false}}, 3,
-     1, variadic, verifyQuantifier},
-    {SMTOpcode::YieldOp, O::Any, 0, variadic, R::None, NO_ATTRS, 0, 0, verifyNothingMore},
+constexpr OpDescription opDescriptions[] = {
+#define ATTR(NAME, RULE, REQUIRED) AttrDescription{NAME, A::RULE, REQUIRED}
+#define ZORV_SMT_DESCRIBE(CLASS, NAME, FAMILY, OPERANDS, MIN, MAX, RESULT,     \
+                          ATTRS, MIN_REGIONS, MAX_REGIONS, OWN, ...)           \
+  {SMTOpcode::CLASS, O::OPERANDS, MIN, MAX, R::RESULT,                         \
+   {ZORV_SMT_UNPAREN ATTRS}, MIN_REGIONS, MAX_REGIONS, verify##OWN},
+    ZORV_SMT_OPS(ZORV_SMT_DESCRIBE)
+#undef ZORV_SMT_DESCRIBE
+#undef ATTR
 };
-#undef NO_ATTRS
-#undef ATTR1
 
-static_assert(sizeof(opDescriptions) / sizeof(opDescriptions[0]) ==
-                  size_t(SMTOpcode::NumOpcodes),
-              "one description per op class");
+/// The classes that the op table makes from their rows alone, with how
+/// many operands each takes.
+enum class Family : uint8_t { Unary, Binary, Variadic, Custom };
+constexpr Family families[] = {
+#define ZORV_SMT_FAMILY(CLASS, NAME, FAMILY, ...) Family::FAMILY,
+    ZORV_SMT_OPS(ZORV_SMT_FAMILY)
+#undef ZORV_SMT_FAMILY
+};
+
+/// Whether the rows are in opcode order, and every class made from its row
+/// alone has the operand counts of its family and a result type that
+/// follows from its operands.
+constexpr bool rowsAreConsistent() {
+  for (size_t i = 0; i < std::size(opDescriptions); ++i) {
+    const OpDescription &d = opDescriptions[i];
+    if (d.opcode != SMTOpcode(i))
+      return false;
+    bool inferred = d.results == R::Bool || d.results == R::Int ||
+                    d.results == R::SameAsOperand;
+    switch (families[i]) {
+    case Family::Unary:
+      if (!inferred || d.minOperands != 1 || d.maxOperands != 1)
+        return false;
+      break;
+    case Family::Binary:
+      if (!inferred || d.minOperands != 2 || d.maxOperands != 2)
+        return false;
+      break;
+    case Family::Variadic:
+      if (!inferred || d.maxOperands != Many)
+        return false;
+      break;
+    case Family::Custom:
+      break;
+    }
+  }
+  return true;
+}
+
+static_assert(std::size(opDescriptions) == size_t(SMTOpcode::NumOpcodes),
+              "one row per op class");
+static_assert(rowsAreConsistent(),
+              "rows in opcode order, families with their operand counts");
 
 const OpDescription &describe(SMTOpcode opcode) {
   return opDescriptions[size_t(opcode)];
@@ -179,14 +171,14 @@ LogicalResult verifyCount(Operation *op, const char *what, unsigned count,
     return success();
   auto diag = op->emitOpError();
   diag << "expected ";
-  if (max == variadic)
+  if (max == Many)
     diag << "at least " << min;
   else if (min == max)
     diag << min;
   else
     diag << min << " to " << max;
   // The noun agrees with the number just written: "at least 1 operand".
-  bool singular = min == 1 && (max == variadic || max == min);
+  bool singular = min == 1 && (max == Many || max == min);
   diag << " " << what << (singular ? "" : "s") << ", got " << count;
   return failure();
 }
@@ -340,9 +332,9 @@ LogicalResult verifyAttributes(Operation *op, const OpDescription &d) {
   for (size_t i = 0; i < dict.size(); ++i) {
     NamedAttribute named = dict[i];
     const AttrDescription *known = nullptr;
-    for (unsigned k = 0; k < d.numAttrs; ++k)
-      if (named.name.getValue() == d.attrs[k].name)
-        known = &d.attrs[k];
+    for (const AttrDescription &a : d.attrs)
+      if (a.name && named.name.getValue() == a.name)
+        known = &a;
     if (!known)
       return op->emitOpError() << "unknown attribute '"
                                << named.name.getValue() << "'";
@@ -353,10 +345,9 @@ LogicalResult verifyAttributes(Operation *op, const OpDescription &d) {
     if (failed(verifyAttribute(op, *known, named.value)))
       return failure();
   }
-  for (unsigned k = 0; k < d.numAttrs; ++k)
-    if (d.attrs[k].required && !dict.get(d.attrs[k].name))
-      return op->emitOpError() << "requires attribute '" << d.attrs[k].name
-                               << "'";
+  for (const AttrDescription &a : d.attrs)
+    if (a.name && a.required && !dict.get(a.name))
+      return op->emitOpError() << "requires attribute '" << a.name << "'";
   return success();
 }
 
@@ -368,16 +359,17 @@ LogicalResult verifySpellableType(Operation *op, Type type) {
   while (!worklist.empty()) {
     Type t = worklist.back();
     worklist.pop_back();
-    const zorv::detail::TypeStorage *impl = t.getImpl();
-    if (impl->kind == TypeKind::BitVector && impl->width < 1)
-      return op->emitOpError() << "bit-vector width must be at least 1, got "
-                               << t;
+    if (auto bitVector = t.dyn_cast<BitVectorType>())
+      if (bitVector.getWidth() < 1)
+        return op->emitOpError()
+               << "bit-vector width must be at least 1, got " << t;
     if (auto func = t.dyn_cast<SMTFuncType>())
       if (func.getRangeType().isa<SMTFuncType>())
         return op->emitOpError()
                << "function range must not be a function type, got " << t;
-    for (uint32_t k = impl->numParams; k > 0; --k)
-      worklist.push_back(Type(impl->params[k - 1]));
+    TypeRange nested = t.getNestedTypes();
+    for (size_t k = nested.size(); k > 0; --k)
+      worklist.push_back(nested[k - 1]);
   }
   return success();
 }
@@ -497,8 +489,6 @@ LogicalResult verifyRepeat(Operation *op) {
                              << op->getResult(0).getType();
   return success();
 }
-
-LogicalResult verifyBV2Int(Operation *) { return success(); }
 
 LogicalResult verifyArrayOperand(Operation *op, ArrayType &array) {
   array = op->getOperand(0).getType().dyn_cast<ArrayType>();
@@ -650,7 +640,7 @@ SMTDialect::SMTDialect(ZORVContext *context)
     info.definition = &describe(opcode);
     context->registerOperation(info);
   };
-#define ZORV_SMT_REGISTER(CLASS, NAME)                                         \
+#define ZORV_SMT_REGISTER(CLASS, NAME, ...)                                    \
   add(SMTOpcode::CLASS, NAME, dravn::TypeID::get<CLASS>());
   ZORV_SMT_OPS(ZORV_SMT_REGISTER)
 #undef ZORV_SMT_REGISTER
@@ -700,49 +690,27 @@ Block *yieldOnlyBlock(OpBuilder &builder) {
 }
 } // namespace
 
-#define ZORV_SMT_BUILD_UNARY(CLASS)                                            \
+#define ZORV_SMT_BUILD_Unary(CLASS)                                            \
   void CLASS::build(OpBuilder &, OperationState &state, Value input) {         \
     buildInferred<CLASS>(state, {input});                                      \
   }
-#define ZORV_SMT_BUILD_BINARY(CLASS)                                           \
+#define ZORV_SMT_BUILD_Binary(CLASS)                                           \
   void CLASS::build(OpBuilder &, OperationState &state, Value lhs,             \
                     Value rhs) {                                               \
     buildInferred<CLASS>(state, {lhs, rhs});                                   \
   }
-#define ZORV_SMT_BUILD_VARIADIC(CLASS)                                         \
+#define ZORV_SMT_BUILD_Variadic(CLASS)                                         \
   void CLASS::build(OpBuilder &, OperationState &state, ValueRange inputs) {   \
     buildInferred<CLASS>(state, inputs);                                       \
   }
-ZORV_SMT_BUILD_UNARY(BVNegOp)
-ZORV_SMT_BUILD_UNARY(BVNotOp)
-ZORV_SMT_BUILD_UNARY(NotOp)
-ZORV_SMT_BUILD_BINARY(BVAddOp)
-ZORV_SMT_BUILD_BINARY(BVMulOp)
-ZORV_SMT_BUILD_BINARY(BVURemOp)
-ZORV_SMT_BUILD_BINARY(BVSRemOp)
-ZORV_SMT_BUILD_BINARY(BVSModOp)
-ZORV_SMT_BUILD_BINARY(BVShlOp)
-ZORV_SMT_BUILD_BINARY(BVLShrOp)
-ZORV_SMT_BUILD_BINARY(BVAShrOp)
-ZORV_SMT_BUILD_BINARY(BVUDivOp)
-ZORV_SMT_BUILD_BINARY(BVSDivOp)
-ZORV_SMT_BUILD_BINARY(BVAndOp)
-ZORV_SMT_BUILD_BINARY(BVOrOp)
-ZORV_SMT_BUILD_BINARY(BVXOrOp)
-ZORV_SMT_BUILD_BINARY(IntSubOp)
-ZORV_SMT_BUILD_BINARY(IntDivOp)
-ZORV_SMT_BUILD_BINARY(IntModOp)
-ZORV_SMT_BUILD_BINARY(ImpliesOp)
-ZORV_SMT_BUILD_VARIADIC(IntAddOp)
-ZORV_SMT_BUILD_VARIADIC(IntMulOp)
-ZORV_SMT_BUILD_VARIADIC(EqOp)
-ZORV_SMT_BUILD_VARIADIC(DistinctOp)
-ZORV_SMT_BUILD_VARIADIC(AndOp)
-ZORV_SMT_BUILD_VARIADIC(OrOp)
-ZORV_SMT_BUILD_VARIADIC(XOrOp)
-#undef ZORV_SMT_BUILD_UNARY
-#undef ZORV_SMT_BUILD_BINARY
-#undef ZORV_SMT_BUILD_VARIADIC
+#define ZORV_SMT_BUILD_Custom(CLASS)
+#define ZORV_SMT_BUILD(CLASS, NAME, FAMILY, ...) ZORV_SMT_BUILD_##FAMILY(CLASS)
+ZORV_SMT_OPS(ZORV_SMT_BUILD)
+#undef ZORV_SMT_BUILD
+#undef ZORV_SMT_BUILD_Custom
+#undef ZORV_SMT_BUILD_Unary
+#undef ZORV_SMT_BUILD_Binary
+#undef ZORV_SMT_BUILD_Variadic
 
 void ConcatOp::build(OpBuilder &builder, OperationState &state, Value lhs,
                      Value rhs) {

@@ -2,13 +2,15 @@
 //
 // Every op class is a typed handle with accessors and build functions. What
 // each op accepts (operands, attributes, regions, results) is described once,
-// in the dialect's op table, which the verifier and the builders read.
+// in its row of the op table (SMTOpTable.h); the classes of plain terms are
+// made from their rows, the others are written out here.
 //
 //===----------------------------------------------------------------------===//
 #ifndef ZORV_DIALECT_SMT_SMTOPS_H
 #define ZORV_DIALECT_SMT_SMTOPS_H
 
 #include "zorv/Dialect/SMT/SMTAttributes.h"
+#include "zorv/Dialect/SMT/SMTOpTable.h"
 #include "zorv/Dialect/SMT/SMTTypes.h"
 #include "zorv/IR/Builders.h"
 #include "zorv/IR/Dialect.h"
@@ -21,69 +23,22 @@
 
 namespace zorv::smt {
 
-/// All op classes of the dialect with their names, in dispatch order.
-#define ZORV_SMT_OPS(X)                                                        \
-  X(BoolConstantOp, "smt.constant")                                            \
-  X(IntConstantOp, "smt.int.constant")                                         \
-  X(BVConstantOp, "smt.bv.constant")                                           \
-  X(BVNegOp, "smt.bv.neg")                                                     \
-  X(BVAddOp, "smt.bv.add")                                                     \
-  X(BVMulOp, "smt.bv.mul")                                                     \
-  X(BVURemOp, "smt.bv.urem")                                                   \
-  X(BVSRemOp, "smt.bv.srem")                                                   \
-  X(BVSModOp, "smt.bv.smod")                                                   \
-  X(BVShlOp, "smt.bv.shl")                                                     \
-  X(BVLShrOp, "smt.bv.lshr")                                                   \
-  X(BVAShrOp, "smt.bv.ashr")                                                   \
-  X(BVUDivOp, "smt.bv.udiv")                                                   \
-  X(BVSDivOp, "smt.bv.sdiv")                                                   \
-  X(BVNotOp, "smt.bv.not")                                                     \
-  X(BVAndOp, "smt.bv.and")                                                     \
-  X(BVOrOp, "smt.bv.or")                                                       \
-  X(BVXOrOp, "smt.bv.xor")                                                     \
-  X(ConcatOp, "smt.bv.concat")                                                 \
-  X(ExtractOp, "smt.bv.extract")                                               \
-  X(RepeatOp, "smt.bv.repeat")                                                 \
-  X(BVCmpOp, "smt.bv.cmp")                                                     \
-  X(BV2IntOp, "smt.bv2int")                                                    \
-  X(IntAddOp, "smt.int.add")                                                   \
-  X(IntMulOp, "smt.int.mul")                                                   \
-  X(IntSubOp, "smt.int.sub")                                                   \
-  X(IntDivOp, "smt.int.div")                                                   \
-  X(IntModOp, "smt.int.mod")                                                   \
-  X(IntCmpOp, "smt.int.cmp")                                                   \
-  X(Int2BVOp, "smt.int2bv")                                                    \
-  X(EqOp, "smt.eq")                                                            \
-  X(DistinctOp, "smt.distinct")                                                \
-  X(IteOp, "smt.ite")                                                          \
-  X(DeclareFunOp, "smt.declare_fun")                                           \
-  X(ApplyFuncOp, "smt.apply_func")                                             \
-  X(SolverOp, "smt.solver")                                                    \
-  X(AssertOp, "smt.assert")                                                    \
-  X(ResetOp, "smt.reset")                                                      \
-  X(PushOp, "smt.push")                                                        \
-  X(PopOp, "smt.pop")                                                          \
-  X(CheckOp, "smt.check")                                                      \
-  X(SetLogicOp, "smt.set_logic")                                               \
-  X(NotOp, "smt.not")                                                          \
-  X(AndOp, "smt.and")                                                          \
-  X(OrOp, "smt.or")                                                            \
-  X(XOrOp, "smt.xor")                                                          \
-  X(ImpliesOp, "smt.implies")                                                  \
-  X(ArrayStoreOp, "smt.array.store")                                           \
-  X(ArraySelectOp, "smt.array.select")                                         \
-  X(ArrayBroadcastOp, "smt.array.broadcast")                                   \
-  X(ForallOp, "smt.forall")                                                    \
-  X(ExistsOp, "smt.exists")                                                    \
-  X(YieldOp, "smt.yield")
-
-/// Dense numbers of the op classes, for switch dispatch.
+/// Dense numbers of the op classes, in the order of the op table.
 enum class SMTOpcode : uint32_t {
-#define ZORV_SMT_OPCODE(CLASS, NAME) CLASS,
+#define ZORV_SMT_OPCODE(CLASS, ...) CLASS,
   ZORV_SMT_OPS(ZORV_SMT_OPCODE)
 #undef ZORV_SMT_OPCODE
       NumOpcodes
 };
+
+namespace detail {
+/// The IR names of the op classes, by opcode.
+inline constexpr dravn::StringRef smtOpNames[] = {
+#define ZORV_SMT_OP_NAME(CLASS, NAME, ...) NAME,
+    ZORV_SMT_OPS(ZORV_SMT_OP_NAME)
+#undef ZORV_SMT_OP_NAME
+};
+} // namespace detail
 
 class SMTDialect : public Dialect {
 public:
@@ -111,18 +66,23 @@ public:
 };
 } // namespace detail
 
-#define ZORV_SMT_OP_HEADER(CLASS, NAME)                                        \
+/// The members that every op class takes from its row of the op table.
+#define ZORV_SMT_OP_IDENTITY(CLASS)                                            \
+  static constexpr SMTOpcode getOpcode() { return SMTOpcode::CLASS; }          \
+  static dravn::StringRef getOperationName() {                                 \
+    return detail::smtOpNames[size_t(SMTOpcode::CLASS)];                       \
+  }
+#define ZORV_SMT_OP_HEADER(CLASS)                                              \
 public:                                                                        \
   using SMTOp::SMTOp;                                                          \
-  static dravn::StringRef getOperationName() { return NAME; }                  \
-  static constexpr SMTOpcode getOpcode() { return SMTOpcode::CLASS; }
+  ZORV_SMT_OP_IDENTITY(CLASS)
 
 //===----------------------------------------------------------------------===//
 // Constants and declarations
 //===----------------------------------------------------------------------===//
 
 class BoolConstantOp : public detail::SMTOp<BoolConstantOp> {
-  ZORV_SMT_OP_HEADER(BoolConstantOp, "smt.constant")
+  ZORV_SMT_OP_HEADER(BoolConstantOp)
   static void build(OpBuilder &builder, OperationState &state, bool value);
   bool getValue() {
     return state->getAttr("value").cast<BoolAttr>().getValue();
@@ -130,7 +90,7 @@ class BoolConstantOp : public detail::SMTOp<BoolConstantOp> {
 };
 
 class IntConstantOp : public detail::SMTOp<IntConstantOp> {
-  ZORV_SMT_OP_HEADER(IntConstantOp, "smt.int.constant")
+  ZORV_SMT_OP_HEADER(IntConstantOp)
   static void build(OpBuilder &builder, OperationState &state,
                     const dravn::APInt &value);
   static void build(OpBuilder &builder, OperationState &state, int64_t value);
@@ -140,7 +100,7 @@ class IntConstantOp : public detail::SMTOp<IntConstantOp> {
 };
 
 class BVConstantOp : public detail::SMTOp<BVConstantOp> {
-  ZORV_SMT_OP_HEADER(BVConstantOp, "smt.bv.constant")
+  ZORV_SMT_OP_HEADER(BVConstantOp)
   static void build(OpBuilder &builder, OperationState &state,
                     BitVectorAttr value);
   static void build(OpBuilder &builder, OperationState &state, uint64_t value,
@@ -151,7 +111,7 @@ class BVConstantOp : public detail::SMTOp<BVConstantOp> {
 };
 
 class DeclareFunOp : public detail::SMTOp<DeclareFunOp> {
-  ZORV_SMT_OP_HEADER(DeclareFunOp, "smt.declare_fun")
+  ZORV_SMT_OP_HEADER(DeclareFunOp)
   static void build(OpBuilder &builder, OperationState &state, Type type,
                     std::optional<dravn::StringRef> namePrefix = std::nullopt);
   std::optional<dravn::StringRef> getNamePrefix() {
@@ -166,7 +126,7 @@ class DeclareFunOp : public detail::SMTOp<DeclareFunOp> {
 //===----------------------------------------------------------------------===//
 
 class SolverOp : public detail::SMTOp<SolverOp> {
-  ZORV_SMT_OP_HEADER(SolverOp, "smt.solver")
+  ZORV_SMT_OP_HEADER(SolverOp)
   /// A scope whose body block has arguments of the inputs' types; the
   /// insertion point of `builder` is left unchanged.
   static void build(OpBuilder &builder, OperationState &state,
@@ -177,18 +137,18 @@ class SolverOp : public detail::SMTOp<SolverOp> {
 };
 
 class AssertOp : public detail::SMTOp<AssertOp> {
-  ZORV_SMT_OP_HEADER(AssertOp, "smt.assert")
+  ZORV_SMT_OP_HEADER(AssertOp)
   static void build(OpBuilder &builder, OperationState &state, Value input);
   Value getInput() { return state->getOperand(0); }
 };
 
 class ResetOp : public detail::SMTOp<ResetOp> {
-  ZORV_SMT_OP_HEADER(ResetOp, "smt.reset")
+  ZORV_SMT_OP_HEADER(ResetOp)
   static void build(OpBuilder &builder, OperationState &state);
 };
 
 class PushOp : public detail::SMTOp<PushOp> {
-  ZORV_SMT_OP_HEADER(PushOp, "smt.push")
+  ZORV_SMT_OP_HEADER(PushOp)
   static void build(OpBuilder &builder, OperationState &state, uint32_t count);
   uint32_t getCount() {
     return uint32_t(
@@ -197,7 +157,7 @@ class PushOp : public detail::SMTOp<PushOp> {
 };
 
 class PopOp : public detail::SMTOp<PopOp> {
-  ZORV_SMT_OP_HEADER(PopOp, "smt.pop")
+  ZORV_SMT_OP_HEADER(PopOp)
   static void build(OpBuilder &builder, OperationState &state, uint32_t count);
   uint32_t getCount() {
     return uint32_t(
@@ -206,7 +166,7 @@ class PopOp : public detail::SMTOp<PopOp> {
 };
 
 class CheckOp : public detail::SMTOp<CheckOp> {
-  ZORV_SMT_OP_HEADER(CheckOp, "smt.check")
+  ZORV_SMT_OP_HEADER(CheckOp)
   /// A check whose three regions each hold one block with a bare smt.yield.
   static void build(OpBuilder &builder, OperationState &state,
                     TypeRange resultTypes = {});
@@ -216,7 +176,7 @@ class CheckOp : public detail::SMTOp<CheckOp> {
 };
 
 class SetLogicOp : public detail::SMTOp<SetLogicOp> {
-  ZORV_SMT_OP_HEADER(SetLogicOp, "smt.set_logic")
+  ZORV_SMT_OP_HEADER(SetLogicOp)
   static void build(OpBuilder &builder, OperationState &state,
                     dravn::StringRef logic);
   dravn::StringRef getLogic() {
@@ -225,7 +185,7 @@ class SetLogicOp : public detail::SMTOp<SetLogicOp> {
 };
 
 class YieldOp : public detail::SMTOp<YieldOp> {
-  ZORV_SMT_OP_HEADER(YieldOp, "smt.yield")
+  ZORV_SMT_OP_HEADER(YieldOp)
   static void build(OpBuilder &builder, OperationState &state,
                     ValueRange values = {});
   ValueRange getValues() { return state->getOperands(); }
@@ -235,68 +195,17 @@ class YieldOp : public detail::SMTOp<YieldOp> {
 // Terms with a result type that follows from their operands
 //===----------------------------------------------------------------------===//
 
-/// One operand; the result has the operand's type (bit-vector ops) or is
-/// bool (smt.not).
-#define ZORV_SMT_UNARY_OP(CLASS, NAME)                                         \
-  class CLASS : public detail::SMTOp<CLASS> {                                  \
-    ZORV_SMT_OP_HEADER(CLASS, NAME)                                            \
-    static void build(OpBuilder &builder, OperationState &state,              \
-                      Value input);                                            \
-    Value getInput() { return state->getOperand(0); }                         \
-  };
-/// Two operands.
-#define ZORV_SMT_BINARY_OP(CLASS, NAME)                                        \
-  class CLASS : public detail::SMTOp<CLASS> {                                  \
-    ZORV_SMT_OP_HEADER(CLASS, NAME)                                            \
-    static void build(OpBuilder &builder, OperationState &state, Value lhs,   \
-                      Value rhs);                                              \
-    Value getLhs() { return state->getOperand(0); }                           \
-    Value getRhs() { return state->getOperand(1); }                           \
-  };
-/// Any number of operands (at least what the op table says).
-#define ZORV_SMT_VARIADIC_OP(CLASS, NAME)                                      \
-  class CLASS : public detail::SMTOp<CLASS> {                                  \
-    ZORV_SMT_OP_HEADER(CLASS, NAME)                                            \
-    static void build(OpBuilder &builder, OperationState &state,              \
-                      ValueRange inputs);                                      \
-    ValueRange getInputs() { return state->getOperands(); }                   \
-  };
-
-ZORV_SMT_UNARY_OP(BVNegOp, "smt.bv.neg")
-ZORV_SMT_UNARY_OP(BVNotOp, "smt.bv.not")
-ZORV_SMT_UNARY_OP(NotOp, "smt.not")
-ZORV_SMT_BINARY_OP(BVAddOp, "smt.bv.add")
-ZORV_SMT_BINARY_OP(BVMulOp, "smt.bv.mul")
-ZORV_SMT_BINARY_OP(BVURemOp, "smt.bv.urem")
-ZORV_SMT_BINARY_OP(BVSRemOp, "smt.bv.srem")
-ZORV_SMT_BINARY_OP(BVSModOp, "smt.bv.smod")
-ZORV_SMT_BINARY_OP(BVShlOp, "smt.bv.shl")
-ZORV_SMT_BINARY_OP(BVLShrOp, "smt.bv.lshr")
-ZORV_SMT_BINARY_OP(BVAShrOp, "smt.bv.ashr")
-ZORV_SMT_BINARY_OP(BVUDivOp, "smt.bv.udiv")
-ZORV_SMT_BINARY_OP(BVSDivOp, "smt.bv.sdiv")
-ZORV_SMT_BINARY_OP(BVAndOp, "smt.bv.and")
-ZORV_SMT_BINARY_OP(BVOrOp, "smt.bv.or")
-ZORV_SMT_BINARY_OP(BVXOrOp, "smt.bv.xor")
-ZORV_SMT_BINARY_OP(ConcatOp, "smt.bv.concat")
-ZORV_SMT_BINARY_OP(IntSubOp, "smt.int.sub")
-ZORV_SMT_BINARY_OP(IntDivOp, "smt.int.div")
-ZORV_SMT_BINARY_OP(IntModOp, "smt.int.mod")
-ZORV_SMT_BINARY_OP(ImpliesOp, "smt.implies")
-ZORV_SMT_VARIADIC_OP(IntAddOp, "smt.int.add")
-ZORV_SMT_VARIADIC_OP(IntMulOp, "smt.int.mul")
-ZORV_SMT_VARIADIC_OP(EqOp, "smt.eq")
-ZORV_SMT_VARIADIC_OP(DistinctOp, "smt.distinct")
-ZORV_SMT_VARIADIC_OP(AndOp, "smt.and")
-ZORV_SMT_VARIADIC_OP(OrOp, "smt.or")
-ZORV_SMT_VARIADIC_OP(XOrOp, "smt.xor")
-
-#undef ZORV_SMT_UNARY_OP
-#undef ZORV_SMT_BINARY_OP
-#undef ZORV_SMT_VARIADIC_OP
+class ConcatOp : public detail::SMTOp<ConcatOp> {
+  ZORV_SMT_OP_HEADER(ConcatOp)
+  /// The result is as wide as both operands together.
+  static void build(OpBuilder &builder, OperationState &state, Value lhs,
+                    Value rhs);
+  Value getLhs() { return state->getOperand(0); }
+  Value getRhs() { return state->getOperand(1); }
+};
 
 class ExtractOp : public detail::SMTOp<ExtractOp> {
-  ZORV_SMT_OP_HEADER(ExtractOp, "smt.bv.extract")
+  ZORV_SMT_OP_HEADER(ExtractOp)
   /// Bits [lowBit, lowBit + resultType's width) of `input`.
   static void build(OpBuilder &builder, OperationState &state,
                     Type resultType, uint32_t lowBit, Value input);
@@ -308,7 +217,7 @@ class ExtractOp : public detail::SMTOp<ExtractOp> {
 };
 
 class RepeatOp : public detail::SMTOp<RepeatOp> {
-  ZORV_SMT_OP_HEADER(RepeatOp, "smt.bv.repeat")
+  ZORV_SMT_OP_HEADER(RepeatOp)
   static void build(OpBuilder &builder, OperationState &state, uint32_t count,
                     Value input);
   uint32_t getCount() {
@@ -319,7 +228,7 @@ class RepeatOp : public detail::SMTOp<RepeatOp> {
 };
 
 class BVCmpOp : public detail::SMTOp<BVCmpOp> {
-  ZORV_SMT_OP_HEADER(BVCmpOp, "smt.bv.cmp")
+  ZORV_SMT_OP_HEADER(BVCmpOp)
   static void build(OpBuilder &builder, OperationState &state,
                     BVCmpPredicate pred, Value lhs, Value rhs);
   BVCmpPredicate getPred() {
@@ -331,7 +240,7 @@ class BVCmpOp : public detail::SMTOp<BVCmpOp> {
 };
 
 class IntCmpOp : public detail::SMTOp<IntCmpOp> {
-  ZORV_SMT_OP_HEADER(IntCmpOp, "smt.int.cmp")
+  ZORV_SMT_OP_HEADER(IntCmpOp)
   static void build(OpBuilder &builder, OperationState &state,
                     IntPredicate pred, Value lhs, Value rhs);
   /// The predicate, written as a name (lt, le, gt, ge) or its number.
@@ -341,7 +250,7 @@ class IntCmpOp : public detail::SMTOp<IntCmpOp> {
 };
 
 class BV2IntOp : public detail::SMTOp<BV2IntOp> {
-  ZORV_SMT_OP_HEADER(BV2IntOp, "smt.bv2int")
+  ZORV_SMT_OP_HEADER(BV2IntOp)
   static void build(OpBuilder &builder, OperationState &state, Value input,
                     bool isSigned = false);
   Value getInput() { return state->getOperand(0); }
@@ -352,14 +261,14 @@ class BV2IntOp : public detail::SMTOp<BV2IntOp> {
 };
 
 class Int2BVOp : public detail::SMTOp<Int2BVOp> {
-  ZORV_SMT_OP_HEADER(Int2BVOp, "smt.int2bv")
+  ZORV_SMT_OP_HEADER(Int2BVOp)
   static void build(OpBuilder &builder, OperationState &state,
                     Type resultType, Value input);
   Value getInput() { return state->getOperand(0); }
 };
 
 class IteOp : public detail::SMTOp<IteOp> {
-  ZORV_SMT_OP_HEADER(IteOp, "smt.ite")
+  ZORV_SMT_OP_HEADER(IteOp)
   static void build(OpBuilder &builder, OperationState &state, Value cond,
                     Value thenValue, Value elseValue);
   Value getCond() { return state->getOperand(0); }
@@ -368,7 +277,7 @@ class IteOp : public detail::SMTOp<IteOp> {
 };
 
 class ApplyFuncOp : public detail::SMTOp<ApplyFuncOp> {
-  ZORV_SMT_OP_HEADER(ApplyFuncOp, "smt.apply_func")
+  ZORV_SMT_OP_HEADER(ApplyFuncOp)
   static void build(OpBuilder &builder, OperationState &state, Value func,
                     ValueRange args = {});
   Value getFunc() { return state->getOperand(0); }
@@ -387,7 +296,7 @@ class ApplyFuncOp : public detail::SMTOp<ApplyFuncOp> {
 };
 
 class ArrayStoreOp : public detail::SMTOp<ArrayStoreOp> {
-  ZORV_SMT_OP_HEADER(ArrayStoreOp, "smt.array.store")
+  ZORV_SMT_OP_HEADER(ArrayStoreOp)
   static void build(OpBuilder &builder, OperationState &state, Value array,
                     Value index, Value value);
   Value getArray() { return state->getOperand(0); }
@@ -396,7 +305,7 @@ class ArrayStoreOp : public detail::SMTOp<ArrayStoreOp> {
 };
 
 class ArraySelectOp : public detail::SMTOp<ArraySelectOp> {
-  ZORV_SMT_OP_HEADER(ArraySelectOp, "smt.array.select")
+  ZORV_SMT_OP_HEADER(ArraySelectOp)
   static void build(OpBuilder &builder, OperationState &state, Value array,
                     Value index);
   Value getArray() { return state->getOperand(0); }
@@ -404,12 +313,48 @@ class ArraySelectOp : public detail::SMTOp<ArraySelectOp> {
 };
 
 class ArrayBroadcastOp : public detail::SMTOp<ArrayBroadcastOp> {
-  ZORV_SMT_OP_HEADER(ArrayBroadcastOp, "smt.array.broadcast")
+  ZORV_SMT_OP_HEADER(ArrayBroadcastOp)
   /// An array of type `arrayType` holding `value` at every index.
   static void build(OpBuilder &builder, OperationState &state, Type arrayType,
                     Value value);
   Value getValue() { return state->getOperand(0); }
 };
+
+//===----------------------------------------------------------------------===//
+// Terms made from their row alone: one operand (Unary), two (Binary) or any
+// number (Variadic), with the result type that the row's rule gives
+//===----------------------------------------------------------------------===//
+
+#define ZORV_SMT_CLASS_Unary(CLASS)                                            \
+  class CLASS : public detail::SMTOp<CLASS> {                                  \
+    ZORV_SMT_OP_HEADER(CLASS)                                                  \
+    static void build(OpBuilder &builder, OperationState &state,              \
+                      Value input);                                            \
+    Value getInput() { return state->getOperand(0); }                         \
+  };
+#define ZORV_SMT_CLASS_Binary(CLASS)                                           \
+  class CLASS : public detail::SMTOp<CLASS> {                                  \
+    ZORV_SMT_OP_HEADER(CLASS)                                                  \
+    static void build(OpBuilder &builder, OperationState &state, Value lhs,   \
+                      Value rhs);                                              \
+    Value getLhs() { return state->getOperand(0); }                           \
+    Value getRhs() { return state->getOperand(1); }                           \
+  };
+#define ZORV_SMT_CLASS_Variadic(CLASS)                                         \
+  class CLASS : public detail::SMTOp<CLASS> {                                  \
+    ZORV_SMT_OP_HEADER(CLASS)                                                  \
+    static void build(OpBuilder &builder, OperationState &state,              \
+                      ValueRange inputs);                                      \
+    ValueRange getInputs() { return state->getOperands(); }                   \
+  };
+#define ZORV_SMT_CLASS_Custom(CLASS)
+#define ZORV_SMT_CLASS(CLASS, NAME, FAMILY, ...) ZORV_SMT_CLASS_##FAMILY(CLASS)
+ZORV_SMT_OPS(ZORV_SMT_CLASS)
+#undef ZORV_SMT_CLASS
+#undef ZORV_SMT_CLASS_Unary
+#undef ZORV_SMT_CLASS_Binary
+#undef ZORV_SMT_CLASS_Variadic
+#undef ZORV_SMT_CLASS_Custom
 
 //===----------------------------------------------------------------------===//
 // Quantifiers
@@ -458,16 +403,17 @@ public:
 class ForallOp : public detail::QuantifierOp<ForallOp> {
 public:
   using QuantifierOp::QuantifierOp;
-  static dravn::StringRef getOperationName() { return "smt.forall"; }
+  ZORV_SMT_OP_IDENTITY(ForallOp)
 };
 
 class ExistsOp : public detail::QuantifierOp<ExistsOp> {
 public:
   using QuantifierOp::QuantifierOp;
-  static dravn::StringRef getOperationName() { return "smt.exists"; }
+  ZORV_SMT_OP_IDENTITY(ExistsOp)
 };
 
 #undef ZORV_SMT_OP_HEADER
+#undef ZORV_SMT_OP_IDENTITY
 
 //===----------------------------------------------------------------------===//
 // Dispatch
@@ -484,7 +430,7 @@ public:
     auto *self = static_cast<ConcreteType *>(this);
     if (std::optional<SMTOpcode> opcode = getSMTOpcode(op)) {
       switch (*opcode) {
-#define ZORV_SMT_DISPATCH(CLASS, NAME)                                         \
+#define ZORV_SMT_DISPATCH(CLASS, ...)                                         \
   case SMTOpcode::CLASS:                                                       \
     return self->visitSMTOp(CLASS(op), args...);
         ZORV_SMT_OPS(ZORV_SMT_DISPATCH)
@@ -503,7 +449,7 @@ public:
     return ResultType();
   }
 
-#define ZORV_SMT_VISIT_DEFAULT(CLASS, NAME)                                    \
+#define ZORV_SMT_VISIT_DEFAULT(CLASS, ...)                                    \
   ResultType visitSMTOp(CLASS op, ExtraArgs... args) {                         \
     return static_cast<ConcreteType *>(this)->visitUnhandledSMTOp(op, args...);\
   }

@@ -1,0 +1,224 @@
+//===- CommandWriter.cpp - The commands of one solver scope --------------===//
+#include "CommandWriter.h"
+
+#include "OperatorForms.h"
+#include "SMTLIBSymbols.h"
+#include "SortWriter.h"
+
+#include "zorv/IR/Diagnostics.h"
+#include "zorv/Target/SMTLIB/ExportObserver.h"
+
+#include "dravn/raw_ostream.h"
+
+#include <iterator>
+#include <string>
+
+using namespace zorv;
+using namespace zorv::smt;
+using namespace zorv::smt::detail;
+using dravn::failure;
+using dravn::StringRef;
+using dravn::success;
+
+void CommandWriter::announce(Operation *op) {
+  if (observer)
+    observer->beforeCommand(op);
+}
+
+LogicalResult CommandWriter::visitSMTOp(BoolConstantOp op,
+                                        raw_indented_ostream &,
+                                        ValueBindings &bindings) {
+  bindings.insert(op.getResult(), ValueText{op.getValue() ? "true" : "false"});
+  return success();
+}
+
+LogicalResult CommandWriter::visitSMTOp(IntConstantOp op,
+                                        raw_indented_ostream &,
+                                        ValueBindings &bindings) {
+  // "-5" would be a symbol; a negative number is the negation "(- 5)".
+  std::string digits = op.getValue().toString(10, /*isSigned=*/true);
+  if (!digits.empty() && digits.front() == '-')
+    digits = "(- " + digits.substr(1) + ")";
+  bindings.insert(op.getResult(), ValueText{bindings.keep(digits)});
+  return success();
+}
+
+LogicalResult CommandWriter::visitSMTOp(BVConstantOp op,
+                                        raw_indented_ostream &,
+                                        ValueBindings &bindings) {
+  bindings.insert(op.getResult(),
+                  ValueText{bindings.keep(
+                      op.getValue().getValueAsString(/*prefix=*/true))});
+  return success();
+}
+
+LogicalResult CommandWriter::visitSMTOp(DeclareFunOp op,
+                                        raw_indented_ostream &out,
+                                        ValueBindings &bindings) {
+  std::optional<StringRef> prefix = op.getNamePrefix();
+  StringRef base = prefix ? *prefix : "tmp";
+  if (failed(checkSymbolName(op, base, "name prefix")))
+    return failure();
+  StringRef name = newSymbolName(names, base);
+  StringRef symbol = bindings.keep(formatSymbol(name));
+  bindings.insert(op.getResult(), ValueText{symbol});
+  declarations.emplace_back(pushDepth, op.getResult());
+
+  announce(op);
+  Type type = op.getType();
+  out << "(" << (type.isa<SMTFuncType>() ? "declare-fun " : "declare-const ");
+  writeSymbol(out, name);
+  out << " ";
+  writeSort(type, out);
+  out << ")\n";
+  logic.noteCommand();
+  if (observer)
+    observer->declared(op, symbol);
+  return success();
+}
+
+LogicalResult CommandWriter::visitSMTOp(AssertOp op, raw_indented_ostream &out,
+                                        ValueBindings &bindings) {
+  // Terms written in place live until the assertion is written; the arena
+  // outlives the assertion's bindings, which refer to them.
+  dravn::BumpPtrAllocator ropes;
+  terms.setRopeArena(&ropes);
+  struct ArenaReset {
+    TermWriter &terms;
+    ~ArenaReset() { terms.setRopeArena(nullptr); }
+  } arenaReset{terms};
+  ValueBindings::Scope assertionScope(bindings);
+
+  Value asserted = op.getInput();
+  // A failed assertion leaves items behind. Erasing keeps the storage,
+  // which clear would free.
+  worklist.erase(worklist.begin(), worklist.end());
+  worklist.push_back({asserted, op});
+  TermContext context{out, bindings, /*indentWidth=*/8, /*openLetCount=*/0};
+  context.sink = &sink;
+  logic.noteCommand();
+  announce(op);
+  out << "(assert ";
+  if (failed(terms.writeExpression(worklist, context)))
+    return failure();
+  terms.writeValue(asserted, context);
+  for (unsigned i = 0; i <= context.openLetCount; ++i)
+    out << ")";
+  out << "\n";
+  out.indentTo(0);
+  return success();
+}
+
+LogicalResult CommandWriter::visitSMTOp(ResetOp op, raw_indented_ostream &out,
+                                        ValueBindings &bindings) {
+  announce(op);
+  out << "(reset)\n";
+  pushDepth = 0;
+  removeDeclarationsFrom(0, bindings);
+  logic.noteReset();
+  // What follows the reset starts afresh: a set_logic right after it, then
+  // the sort declarations, which the reset has forgotten.
+  Operation *operation = op;
+  if (operation->getBlock() == body &&
+      failed(logic.hoist(std::next(Block::iterator(operation)), body->end(),
+                         out, nullptr)))
+    return failure();
+  for (const auto &[identifier, arity] : facts.sorts) {
+    announce(op);
+    writeSortDeclaration(out, identifier, arity);
+  }
+  if (!facts.sorts.empty())
+    logic.noteCommand();
+  return success();
+}
+
+LogicalResult CommandWriter::visitSMTOp(PushOp op, raw_indented_ostream &out,
+                                        ValueBindings &) {
+  announce(op);
+  out << "(push " << op.getCount() << ")\n";
+  pushDepth += op.getCount();
+  logic.noteCommand();
+  return success();
+}
+
+LogicalResult CommandWriter::visitSMTOp(PopOp op, raw_indented_ostream &out,
+                                        ValueBindings &bindings) {
+  if (op.getCount() > pushDepth)
+    return op.emitError() << "pop count " << op.getCount()
+                          << " exceeds the push depth " << pushDepth;
+  announce(op);
+  out << "(pop " << op.getCount() << ")\n";
+  pushDepth -= op.getCount();
+  removeDeclarationsFrom(pushDepth + 1, bindings);
+  logic.noteCommand();
+  return success();
+}
+
+/// What SMT-LIB needs of a check: every region has a block, and without an
+/// observer, nothing in it (the script cannot branch on the answer).
+LogicalResult CommandWriter::checkRegions(CheckOp op) {
+  Operation *operation = op;
+  if (operation->getNumResults())
+    return op.emitError("must not have any result values");
+  static const char *const regionNames[] = {"sat", "unknown", "unsat"};
+  for (unsigned r = 0; r < 3; ++r) {
+    Region &region = operation->getRegion(r);
+    if (region.empty())
+      return op.emitError() << "'" << regionNames[r]
+                            << "' region must have a block";
+    if (!observer && !region.front().hasOneOp())
+      return op.emitError() << "'" << regionNames[r]
+                            << "' region must be empty";
+  }
+  return success();
+}
+
+LogicalResult CommandWriter::visitSMTOp(CheckOp op, raw_indented_ostream &out,
+                                        ValueBindings &) {
+  if (failed(checkRegions(op)))
+    return failure();
+  announce(op);
+  out << "(check-sat)\n";
+  logic.noteCommand();
+  if (!observer)
+    return success();
+  // The observer reads the answer from a solver that must have the whole
+  // script so far.
+  sink.flush();
+  dravn::FailureOr<CheckAnswer> answer = observer->checked(op);
+  if (failed(answer))
+    return failure();
+  chosenRegion = &op.getOperation()->getRegion(unsigned(*answer));
+  return success();
+}
+
+LogicalResult CommandWriter::visitSMTOp(SetLogicOp op,
+                                        raw_indented_ostream &out,
+                                        ValueBindings &) {
+  return logic.writeInPlace(op, out);
+}
+
+LogicalResult CommandWriter::visitUnhandledSMTOp(Operation *op,
+                                                 raw_indented_ostream &,
+                                                 ValueBindings &) {
+  if (isUnsupported(op))
+    return op->emitError("operation not supported for SMTLIB emission");
+  return success();
+}
+
+Block *CommandWriter::enterChosenBlock(ValueBindings &bindings) {
+  Region *region = chosenRegion;
+  chosenRegion = nullptr;
+  if (!region)
+    return nullptr;
+  chosenScopes.push_back(std::make_unique<ValueBindings::Scope>(bindings));
+  return &region->front();
+}
+
+void CommandWriter::removeDeclarationsFrom(uint64_t level,
+                                           ValueBindings &bindings) {
+  while (!declarations.empty() && declarations.back().first >= level) {
+    bindings.markRemoved(declarations.back().second);
+    declarations.pop_back();
+  }
+}

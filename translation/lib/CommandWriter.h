@@ -1,0 +1,114 @@
+//===- CommandWriter.h - The commands of one solver scope ----------------===//
+//
+// The second pass over a solver scope: each statement becomes its command
+// (declare-const or declare-fun, assert, check-sat, push, pop, reset,
+// set-logic), constants become the literals that stand for them, and an
+// assertion's expression goes to the term writer. With an observer, every
+// command is announced to it first, and a check's answer picks the region
+// whose statements are written next, in place of the check.
+//
+//===----------------------------------------------------------------------===//
+#ifndef ZORV_TARGET_SMTLIB_COMMANDWRITER_H
+#define ZORV_TARGET_SMTLIB_COMMANDWRITER_H
+
+#include "LetPlanner.h"
+#include "LogicPlacement.h"
+#include "ScopeCheck.h"
+#include "StackSpace.h"
+#include "TermWriter.h"
+#include "ValueBindings.h"
+
+#include "zorv/Dialect/SMT/SMTOps.h"
+#include "zorv/Support/IndentedOstream.h"
+#include "zorv/Support/Namespace.h"
+#include "zorv/Target/SMTLIB/ExportSMTLIB.h"
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace zorv::smt {
+class ExportObserver;
+}
+
+namespace zorv::smt::detail {
+
+using dravn::LogicalResult;
+
+class CommandWriter
+    : public SMTOpVisitor<CommandWriter, LogicalResult,
+                          raw_indented_ostream &, ValueBindings &> {
+public:
+  CommandWriter(const SMTEmissionOptions &options, Namespace &names,
+                const ScopeFacts &facts, Block *body, LogicPlacement &logic,
+                StackSpace &stack, dravn::raw_ostream &sink,
+                ExportObserver *observer)
+      : names(names), terms(options, names, facts, stack), facts(facts),
+        body(body),
+        logic(logic), sink(sink), observer(observer) {}
+
+  using SMTOpVisitor::visitSMTOp;
+  LogicalResult visitSMTOp(BoolConstantOp op, raw_indented_ostream &,
+                           ValueBindings &bindings);
+  LogicalResult visitSMTOp(IntConstantOp op, raw_indented_ostream &,
+                           ValueBindings &bindings);
+  LogicalResult visitSMTOp(BVConstantOp op, raw_indented_ostream &,
+                           ValueBindings &bindings);
+  LogicalResult visitSMTOp(DeclareFunOp op, raw_indented_ostream &out,
+                           ValueBindings &bindings);
+  LogicalResult visitSMTOp(AssertOp op, raw_indented_ostream &out,
+                           ValueBindings &bindings);
+  LogicalResult visitSMTOp(ResetOp op, raw_indented_ostream &out,
+                           ValueBindings &bindings);
+  LogicalResult visitSMTOp(PushOp op, raw_indented_ostream &out,
+                           ValueBindings &bindings);
+  LogicalResult visitSMTOp(PopOp op, raw_indented_ostream &out,
+                           ValueBindings &bindings);
+  LogicalResult visitSMTOp(CheckOp op, raw_indented_ostream &out,
+                           ValueBindings &bindings);
+  LogicalResult visitSMTOp(SetLogicOp op, raw_indented_ostream &out,
+                           ValueBindings &);
+  LogicalResult visitUnhandledSMTOp(Operation *op, raw_indented_ostream &,
+                                    ValueBindings &);
+  LogicalResult visitInvalidSMTOp(Operation *op, raw_indented_ostream &,
+                                  ValueBindings &) {
+    return op->emitOpError("unknown SMT node");
+  }
+
+  /// With an observer: the block of the region that the last check's answer
+  /// chose, whose statements go on in its place; null if there is none.
+  /// Opens the block's scope of the bindings, which leaveChosenBlock closes.
+  Block *enterChosenBlock(ValueBindings &bindings);
+  void leaveChosenBlock() { chosenScopes.pop_back(); }
+
+private:
+  /// Marks the declarations made at push level `level` or above as removed.
+  void removeDeclarationsFrom(uint64_t level, ValueBindings &bindings);
+  void announce(Operation *op);
+  LogicalResult checkRegions(CheckOp op);
+
+  Namespace &names;
+  TermWriter terms;
+  const ScopeFacts &facts;
+  Block *body;
+  LogicPlacement &logic;
+  dravn::raw_ostream &sink;
+  ExportObserver *observer;
+  /// Shared by the assertions of the scope, so that it grows only as far
+  /// as the deepest one needs, once.
+  Worklist worklist;
+  /// The levels pushed and not popped yet.
+  uint64_t pushDepth = 0;
+  /// The declarations still in the solver, with the push level they were
+  /// made at, oldest first.
+  std::vector<std::pair<uint64_t, Value>> declarations;
+  /// The region the last check's answer chose, until it is entered.
+  Region *chosenRegion = nullptr;
+  /// One scope of the bindings per chosen block being written.
+  std::vector<std::unique_ptr<ValueBindings::Scope>> chosenScopes;
+};
+
+} // namespace zorv::smt::detail
+
+#endif

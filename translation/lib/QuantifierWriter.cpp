@@ -1,0 +1,267 @@
+//===- QuantifierWriter.cpp - forall and exists written as SMT-LIB terms -===//
+//
+// The part of the term writer that writes quantifiers: the bound variables
+// with their sorts, the body, and the weight and patterns as annotations.
+// Everything bound while a quantifier is written lands in its own scope of
+// the bindings, and the lets of the body and of each pattern term close
+// with it.
+//
+//===----------------------------------------------------------------------===//
+#include "TermWriter.h"
+
+#include "OperatorForms.h"
+#include "SMTLIBSymbols.h"
+#include "SortWriter.h"
+
+#include "zorv/IR/Diagnostics.h"
+
+#include "dravn/SmallVector.h"
+#include "dravn/Twine.h"
+
+#include <optional>
+
+using namespace zorv;
+using namespace zorv::smt;
+using namespace zorv::smt::detail;
+using dravn::failure;
+using dravn::StringRef;
+using dravn::success;
+
+namespace {
+
+/// How deeply quantifiers may nest in one expression. Each level costs a
+/// few recursive calls, and this bound keeps them far from the end of an
+/// ordinary thread stack, sanitizers included.
+constexpr unsigned maxQuantifierDepth = 1000;
+
+/// The stack that a quantifier must find left to be printed: enough for
+/// the frames down to the next quantifier and for reporting an error.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t quantifierStackReserve = size_t(128) << 10;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr size_t quantifierStackReserve = size_t(128) << 10;
+#else
+constexpr size_t quantifierStackReserve = size_t(32) << 10;
+#endif
+#else
+constexpr size_t quantifierStackReserve = size_t(32) << 10;
+#endif
+
+} // namespace
+
+namespace zorv::smt::detail {
+
+/// What a forall or an exists is written from.
+struct QuantifierParts {
+  StringRef keyword;
+  bool noPattern;
+  uint32_t weight;
+  ArrayAttr boundVarNames;
+  Block *body;
+  dravn::MutableArrayRef<Region> patterns;
+};
+
+/// A quantifier being written. Everything bound while it is written lands
+/// in its scope.
+struct QuantifierState {
+  QuantifierState(const QuantifierParts &parts, raw_indented_ostream &out,
+                  ValueBindings &bindings, unsigned width, RopeBuilder *rope)
+      : parts(parts), scope(bindings), out(out), bindings(bindings),
+        width(width), rope(rope) {}
+
+  QuantifierParts parts;
+  ValueBindings::Scope scope;
+  raw_indented_ostream &out;
+  ValueBindings &bindings;
+  /// The column at which the quantifier begins.
+  unsigned width;
+  RopeBuilder *rope;
+  bool annotated = false;
+  /// The bound variables' names, as written.
+  dravn::SmallVector<StringRef, 4> boundNames;
+  /// The worklist and context of the body or of the current pattern term.
+  Worklist worklist;
+  std::optional<TermContext> termContext;
+  /// The lets of the body or of a pattern term are closed at its end, so
+  /// what it binds must not outlive it: a later term that needs the same
+  /// value prints it again.
+  std::optional<ValueBindings::Scope> termScope;
+
+  void startTerm(Value root, Operation *user) {
+    termScope.reset();
+    termScope.emplace(bindings);
+    worklist.push_back({root, user});
+    termContext.emplace(TermContext{out, bindings, width + 8, 0, rope});
+  }
+  void endTerm() { termScope.reset(); }
+};
+
+} // namespace zorv::smt::detail
+
+namespace {
+
+template <typename OpTy> QuantifierParts getQuantifierParts(OpTy op) {
+  // The scope check verified the quantifier: a body block that binds at
+  // least one variable, a name for each variable if names are given, and
+  // pattern blocks with no more arguments than the body.
+  return {getOperatorForm(OpTy::getOpcode()).name,
+          op.getNoPattern(),
+          op.getWeight(),
+          op.getBoundVarNames(),
+          &op.getBody().front(),
+          op.getPatterns()};
+}
+
+QuantifierParts getQuantifierParts(Operation *op) {
+  if (isa<ForallOp>(op))
+    return getQuantifierParts(ForallOp(op));
+  return getQuantifierParts(ExistsOp(op));
+}
+
+} // namespace
+
+LogicalResult TermWriter::writeQuantifier(Operation *op,
+                                          raw_indented_ostream &out,
+                                          ValueBindings &bindings,
+                                          unsigned width, RopeBuilder *rope) {
+  std::unique_ptr<QuantifierState> state =
+      openQuantifier(op, out, bindings, width, rope);
+  if (!state)
+    return failure();
+  ++quantifierDepth;
+  LogicalResult result = writeQuantifierBody(*state);
+  --quantifierDepth;
+  // Freeing the state closes the quantifier's scopes; those of nested
+  // quantifiers are closed already.
+  return result;
+}
+
+LogicalResult TermWriter::writeQuantifierBody(QuantifierState &state) {
+  if (failed(writeExpression(state.worklist, *state.termContext)))
+    return failure();
+  closeBody(state);
+  for (size_t r = 0; r < state.parts.patterns.size(); ++r) {
+    Operation *yield = openPattern(state, r);
+    for (unsigned t = 0; t < yield->getNumOperands(); ++t) {
+      openTerm(state, yield->getOperand(t), yield);
+      if (failed(writeExpression(state.worklist, *state.termContext)))
+        return failure();
+      closeTerm(state, yield->getOperand(t));
+    }
+  }
+  closeQuantifier(state);
+  return success();
+}
+
+/// What a quantifier is checked for before any of it is written.
+LogicalResult TermWriter::checkQuantifier(Operation *op,
+                                          const QuantifierParts &parts) {
+  if (parts.noPattern)
+    return op->emitError("no-pattern attribute not supported yet");
+  if (quantifierDepth >= maxQuantifierDepth)
+    return op->emitError() << "quantifiers nested more than "
+                           << maxQuantifierDepth << " deep are not supported";
+  // The limit holds on an ordinary stack; a thread given less must stop
+  // before its stack runs out.
+  if (stack.isBelow(quantifierStackReserve))
+    return op->emitError() << "quantifiers nested " << quantifierDepth + 1
+                           << " deep do not fit on this thread's stack";
+  if (!parts.boundVarNames)
+    return success();
+  for (unsigned i = 0; i < parts.body->getNumArguments(); ++i)
+    if (failed(checkSymbolName(
+            op, parts.boundVarNames[i].cast<StringAttr>().getValue(),
+            "bound variable name " + dravn::Twine(i))))
+      return failure();
+  return success();
+}
+
+/// Writes the quantifier up to its body and opens its scope; null after a
+/// reported error, when nothing has been written.
+std::unique_ptr<QuantifierState>
+TermWriter::openQuantifier(Operation *op, raw_indented_ostream &out,
+                           ValueBindings &bindings, unsigned width,
+                           RopeBuilder *rope) {
+  QuantifierParts parts = getQuantifierParts(op);
+  if (failed(checkQuantifier(op, parts)))
+    return nullptr;
+  auto state =
+      std::make_unique<QuantifierState>(parts, out, bindings, width, rope);
+
+  out << "(" << parts.keyword << " (";
+  for (unsigned i = 0; i < parts.body->getNumArguments(); ++i) {
+    BlockArgument arg = parts.body->getArgument(i);
+    StringRef prefix = parts.boundVarNames
+                           ? parts.boundVarNames[i].cast<StringAttr>().getValue()
+                           : StringRef("tmp");
+    state->boundNames.push_back(
+        bindings.keep(formatSymbol(newSymbolName(names, prefix))));
+    state->bindings.insert(arg, ValueText{state->boundNames.back()});
+    if (i)
+      out << " ";
+    out << "(" << state->boundNames.back() << " ";
+    writeSort(arg.getType(), out);
+    out << ")";
+  }
+  out << ")\n";
+
+  // The body's column is 8 to the right: "(forall " and "(exists " are 8
+  // wide.
+  state->annotated = parts.weight != 0 || !parts.patterns.empty();
+  if (state->annotated) {
+    out.indentTo(state->width + 8);
+    out << "( ! ";
+  } else {
+    out.indentTo(state->width);
+  }
+  Operation *bodyYield = parts.body->getTerminator();
+  state->startTerm(bodyYield->getOperand(0), bodyYield);
+  return state;
+}
+
+void TermWriter::closeBody(QuantifierState &state) {
+  Value bodyValue = state.parts.body->getTerminator()->getOperand(0);
+  writeValue(bodyValue, *state.termContext);
+  for (unsigned i = 0; i < state.termContext->openLetCount; ++i)
+    state.out << ")";
+  state.endTerm();
+  if (state.parts.weight != 0)
+    state.out << " :weight " << state.parts.weight;
+  if (!state.parts.patterns.empty())
+    state.out << "\n:pattern (";
+}
+
+/// Binds the arguments of pattern `index` to the bound variables' names
+/// and returns the yield that holds its terms.
+Operation *TermWriter::openPattern(QuantifierState &state, size_t index) {
+  if (index)
+    state.out << " ";
+  Block &pattern = state.parts.patterns[index].front();
+  for (unsigned i = 0; i < pattern.getNumArguments(); ++i)
+    state.bindings.insert(pattern.getArgument(i),
+                          ValueText{state.boundNames[i]});
+  return pattern.getTerminator();
+}
+
+void TermWriter::openTerm(QuantifierState &state, Value term,
+                          Operation *yield) {
+  // Each term starts with the line indentation at 0.
+  state.out.indentTo(0);
+  state.startTerm(term, yield);
+}
+
+void TermWriter::closeTerm(QuantifierState &state, Value term) {
+  writeValue(term, *state.termContext);
+  for (unsigned i = 0; i < state.termContext->openLetCount; ++i)
+    state.out << ")";
+  state.endTerm();
+}
+
+void TermWriter::closeQuantifier(QuantifierState &state) {
+  if (!state.parts.patterns.empty())
+    state.out << ")";
+  if (state.annotated)
+    state.out << ")";
+  state.out << ")";
+}

@@ -1,0 +1,83 @@
+//===- ScopeCheck.h - The first pass over a solver scope -----------------===//
+//
+// Before anything of a scope's statements is written, one pass over its body
+// rejects what cannot be written (operations of other dialects, malformed
+// operations, types SMT-LIB has no sort for) and declares the uninterpreted
+// sorts the scope's types contain. It also learns what the writing pass
+// needs: the blocks of the scope and the sorts, which every reset forgets.
+//
+//===----------------------------------------------------------------------===//
+#ifndef ZORV_TARGET_SMTLIB_SCOPECHECK_H
+#define ZORV_TARGET_SMTLIB_SCOPECHECK_H
+
+#include "zorv/Dialect/SMT/SMTOps.h"
+#include "zorv/IR/Visitors.h"
+#include "zorv/Support/IndentedOstream.h"
+
+#include "dravn/DenseMap.h"
+#include "dravn/LogicalResult.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace zorv::smt {
+class ExportObserver;
+}
+
+namespace zorv::smt::detail {
+
+using dravn::LogicalResult;
+
+/// What the first pass learns about one solver scope and the second needs.
+struct ScopeFacts {
+  /// Every block in the scope, its body included. A value defined in any
+  /// other block cannot be named in the scope's script.
+  dravn::DenseSet<const Block *> blocks;
+  /// The uninterpreted sorts declared, in order, with their arities. A
+  /// reset forgets them, so they are declared again after every reset.
+  std::vector<std::pair<dravn::StringRef, uint32_t>> sorts;
+  /// The results and block arguments of the operations visited: the values
+  /// that the second pass may name.
+  size_t valueCount = 0;
+};
+
+/// The first pass over one solver scope: rejects operations that are not
+/// SMT or not well-formed, and writes a declare-sort line for every
+/// uninterpreted sort that the scope's types contain.
+class ScopeCheck {
+public:
+  ScopeCheck(raw_indented_ostream &out, ScopeFacts &facts,
+             ExportObserver *observer)
+      : out(out), facts(facts), observer(observer) {}
+
+  /// Checks `op` as the verifier would before anything reads its operands,
+  /// attributes or regions, so that the export is safe on IR that was never
+  /// verified.
+  LogicalResult checkOperation(Operation *op);
+  /// Checks one operation of the scope's body and declares its sorts.
+  WalkResult visit(Operation *op);
+
+private:
+  LogicalResult checkTypes(Operation *op);
+  LogicalResult declareSortsIn(Type type, Operation *op);
+  LogicalResult declareSort(SortType sort, Operation *op);
+  /// Why `type` cannot be written, or null.
+  const char *typeProblem(Type type);
+
+  raw_indented_ostream &out;
+  ScopeFacts &facts;
+  ExportObserver *observer;
+  /// The arity of every sort identifier declared in this scope.
+  dravn::DenseMap<StringAttr, uint32_t> arities;
+  dravn::DenseSet<Type> soundTypes;
+  /// The last type found sound: most operations of a scope share one type.
+  Type lastSoundType;
+  dravn::DenseSet<Type> typesDeclared;
+  /// The last type whose sorts were all declared.
+  Type lastDeclaredType;
+};
+
+} // namespace zorv::smt::detail
+
+#endif

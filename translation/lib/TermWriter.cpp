@@ -1,0 +1,300 @@
+//===- TermWriter.cpp - Expressions written as SMT-LIB terms -------------===//
+#include "TermWriter.h"
+
+#include "OperatorForms.h"
+#include "SortWriter.h"
+
+#include "zorv/IR/Diagnostics.h"
+
+#include <optional>
+
+using namespace zorv;
+using namespace zorv::smt;
+using namespace zorv::smt::detail;
+using dravn::failure;
+using dravn::StringRef;
+using dravn::success;
+
+namespace {
+
+/// The stream that renders one term, to be written in place, into its rope.
+struct InPlaceTerm {
+  explicit InPlaceTerm(const TermContext &user)
+      : context{stream, user.bindings, user.indentWidth, user.openLetCount,
+                &rope} {}
+  RopeBuilder rope;
+  raw_indented_ostream stream{rope};
+  TermContext context;
+};
+
+} // namespace
+
+void TermWriter::writeText(const ValueText *text, TermContext &context) {
+  if (!text)
+    return;
+  if (!text->rope) {
+    context.out << text->text;
+    return;
+  }
+  if (!context.rope) {
+    writeRope(text->rope, context.out);
+    return;
+  }
+  // The rope's first line continues this one, indented as any text would
+  // be that starts a line.
+  if (context.out.isIndentPending())
+    context.out.indentTo(context.out.getLineIndent());
+  context.rope->appendRope(text->rope, context.out.getLineIndent());
+}
+
+LogicalResult TermWriter::writeExpression(Worklist &worklist,
+                                          TermContext &context) {
+  while (!worklist.empty()) {
+    switch (planner.examineTop(worklist, context.bindings)) {
+    case LetPlanner::Step::Failed:
+      return failure();
+    case LetPlanner::Step::Dropped:
+    case LetPlanner::Step::Queued:
+      continue;
+    case LetPlanner::Step::Ready:
+      break;
+    }
+    // Every operand of the top value is bound now. (Nested calls work on
+    // worklists of their own, so the reference stays valid.)
+    WorkItem &top = worklist.back();
+    Operation *def = top.value.getDefiningOp();
+    LogicalResult bound =
+        planner.bindingOf(top) == BindingKind::InPlace
+            ? bindInPlace(top.id, top.firstOperand, def, context)
+            : bindLet(top.id, top.firstOperand, def, context);
+    if (failed(bound))
+      return failure();
+    planner.finishTop(worklist, context.bindings);
+  }
+  return success();
+}
+
+LogicalResult TermWriter::bindInPlace(ValueBindings::Id id,
+                                      uint32_t firstOperand, Operation *def,
+                                      TermContext &context) {
+  // On the heap: a quantifier's term recurses while it lives.
+  auto term = std::make_unique<InPlaceTerm>(context);
+  term->context.operandBase = firstOperand;
+  LogicalResult result =
+      isQuantifier(def)
+          ? writeQuantifier(def, term->stream, context.bindings,
+                            context.indentWidth, &term->rope)
+          : dispatchSMTOpVisitor(def, term->context);
+  if (succeeded(result))
+    context.bindings.insert(id, ValueText{{}, term->rope.finish(*ropeArena)});
+  return result;
+}
+
+LogicalResult TermWriter::bindLet(ValueBindings::Id id, uint32_t firstOperand,
+                                  Operation *def, TermContext &context) {
+  // Most lets are one line of plain texts: assembled here, the line costs
+  // one write to the stream instead of a dozen. The text is what the
+  // general path below writes piece by piece; none of it holds a line feed.
+  if (!isQuantifier(def) &&
+      assemblePlainTerm(def, firstOperand, context.bindings)) {
+    StringRef name = names.newName("tmp");
+    context.bindings.insert(id, ValueText{name});
+    letText.assign("(let ((");
+    letText.append(name.data(), name.size());
+    letText.push_back(' ');
+    letText.append(termText);
+    letText.append("))\n");
+    // When the line is mid-way and the next one keeps its indentation, the
+    // stream would write the line as it is and then the blanks of the next:
+    // both go straight to the sink in one piece.
+    if (context.sink && !options.nestLetIndentation &&
+        !context.out.isIndentPending() &&
+        context.out.getLineIndent() == context.indentWidth) {
+      letText.append(context.indentWidth, ' ');
+      context.sink->write(letText.data(), letText.size());
+      ++context.openLetCount;
+      return success();
+    }
+    context.out.write(letText.data(), letText.size());
+    finishLet(context);
+    return success();
+  }
+  unsigned termWidth = openLet(id, context);
+  LogicalResult result =
+      isQuantifier(def) ? writeQuantifier(def, context.out, context.bindings,
+                                          termWidth, context.rope)
+                        : writePlainTerm(def, firstOperand, context, termWidth);
+  if (succeeded(result))
+    closeLet(context);
+  return result;
+}
+
+LogicalResult TermWriter::writePlainTerm(Operation *def, uint32_t firstOperand,
+                                         TermContext &context, unsigned width) {
+  TermContext term{context.out, context.bindings, width, 0, context.rope,
+                   firstOperand};
+  return dispatchSMTOpVisitor(def, term);
+}
+
+/// Names the value numbered `id`, writes the opening of its let and returns
+/// the column at which its term begins.
+unsigned TermWriter::openLet(ValueBindings::Id id, TermContext &context) {
+  // The Namespace keeps the name's text for the whole solver scope.
+  StringRef name = names.newName("tmp");
+  context.bindings.insert(id, ValueText{name});
+  context.out << "(let ((" << name << " ";
+  // The 8 is "(let ((" and the blank after the name.
+  return context.indentWidth + unsigned(name.size()) + 8;
+}
+
+void TermWriter::closeLet(TermContext &context) {
+  context.out << "))\n";
+  finishLet(context);
+}
+
+/// Moves on to the line after a let-binding.
+void TermWriter::finishLet(TermContext &context) {
+  if (options.nestLetIndentation)
+    context.indentWidth += 5;
+  ++context.openLetCount;
+  context.out.indentTo(context.indentWidth);
+}
+
+/// Lays out the term of `def` in `termText` if it has one of the plain
+/// forms and all its operands have plain texts (no ropes); false, with
+/// nothing else changed, otherwise.
+bool TermWriter::assemblePlainTerm(Operation *def, uint32_t firstOperand,
+                                   const ValueBindings &bindings) {
+  std::optional<SMTOpcode> opcode = getSMTOpcode(def);
+  if (!opcode)
+    return false;
+  const OperatorForm &form = getOperatorForm(*opcode);
+  std::optional<unsigned> operands = plainOperandCount(form, def);
+  if (!operands)
+    return false;
+  unsigned count = *operands;
+  termText.assign("(");
+  termText.append(form.name);
+  for (unsigned i = 0; i < count; ++i) {
+    const ValueText *text = bindings.lookup(planner.operandId(firstOperand, i));
+    if (!text || text->rope)
+      return false;
+    termText.push_back(' ');
+    termText.append(text->text.data(), text->text.size());
+  }
+  termText.push_back(')');
+  return true;
+}
+
+LogicalResult TermWriter::visitUnhandledSMTOp(Operation *op,
+                                              TermContext &context) {
+  std::optional<SMTOpcode> opcode = getSMTOpcode(op);
+  if (!opcode)
+    return visitInvalidSMTOp(op, context);
+  const OperatorForm &form = getOperatorForm(*opcode);
+  std::optional<unsigned> operands = plainOperandCount(form, op);
+  if (!operands)
+    return success();
+  unsigned count = *operands;
+  // The verifier checked the operand count of every fixed shape. The plain
+  // texts between ropes are gathered and written in one piece; none of
+  // them holds a line feed, so the stream lays them out the same.
+  pieceText.assign("(");
+  pieceText.append(form.name);
+  for (unsigned i = 0; i < count; ++i) {
+    pieceText.push_back(' ');
+    const ValueText *text =
+        context.bindings.lookup(planner.operandId(context.operandBase, i));
+    if (!text || !text->rope) {
+      if (text)
+        pieceText.append(text->text.data(), text->text.size());
+      continue;
+    }
+    context.out.write(pieceText.data(), pieceText.size());
+    pieceText.clear();
+    writeText(text, context);
+  }
+  pieceText.push_back(')');
+  context.out.write(pieceText.data(), pieceText.size());
+  return success();
+}
+
+LogicalResult TermWriter::writeBinaryApplication(StringRef name,
+                                                 TermContext &context) {
+  context.out << "(" << name << " ";
+  writeOperand(0, context);
+  context.out << " ";
+  writeOperand(1, context);
+  context.out << ")";
+  return success();
+}
+
+LogicalResult TermWriter::visitSMTOp(ExtractOp op, TermContext &context) {
+  uint32_t low = op.getLowBit();
+  int64_t width = op.getType().cast<BitVectorType>().getWidth();
+  int64_t high = int64_t(low) + width - 1;
+  context.out << "((_ " << getOperatorForm(ExtractOp::getOpcode()).name << " "
+              << high << " " << low << ") ";
+  writeOperand(0, context);
+  context.out << ")";
+  return success();
+}
+
+LogicalResult TermWriter::visitSMTOp(RepeatOp op, TermContext &context) {
+  context.out << "((_ " << getOperatorForm(RepeatOp::getOpcode()).name << " "
+              << op.getCount() << ") ";
+  writeOperand(0, context);
+  context.out << ")";
+  return success();
+}
+
+LogicalResult TermWriter::visitSMTOp(BVCmpOp op, TermContext &context) {
+  std::string name = "bv" + stringifyBVCmpPredicate(op.getPred()).str();
+  return writeBinaryApplication(name, context);
+}
+
+LogicalResult TermWriter::visitSMTOp(IntCmpOp op, TermContext &context) {
+  switch (op.getPred()) {
+  case IntPredicate::lt:
+    return writeBinaryApplication("<", context);
+  case IntPredicate::le:
+    return writeBinaryApplication("<=", context);
+  case IntPredicate::gt:
+    return writeBinaryApplication(">", context);
+  case IntPredicate::ge:
+    return writeBinaryApplication(">=", context);
+  }
+  // The verifier admits only the four predicates.
+  return op.emitError("unknown integer comparison predicate");
+}
+
+LogicalResult TermWriter::visitSMTOp(ApplyFuncOp op, TermContext &context) {
+  auto [funcStart, funcLength] = op.getODSOperandIndexAndLength(0);
+  auto [argStart, argLength] = op.getODSOperandIndexAndLength(1);
+  (void)funcLength;
+  // A function without arguments is applied by its name alone: "(g)" is
+  // not a term.
+  if (argLength == 0) {
+    writeOperand(funcStart, context);
+    return success();
+  }
+  context.out << "(";
+  writeOperand(funcStart, context);
+  for (unsigned i = 0; i < argLength; ++i) {
+    context.out << " ";
+    writeOperand(argStart + i, context);
+  }
+  context.out << ")";
+  return success();
+}
+
+LogicalResult TermWriter::visitSMTOp(ArrayBroadcastOp op,
+                                     TermContext &context) {
+  context.out << "((as " << getOperatorForm(ArrayBroadcastOp::getOpcode()).name
+              << " ";
+  writeSort(op.getType(), context.out);
+  context.out << ") ";
+  writeOperand(0, context);
+  context.out << ")";
+  return success();
+}

@@ -1,0 +1,164 @@
+//===- TermWriter.h - Expressions written as SMT-LIB terms ---------------===//
+//
+// Writes the expression of an assertion, a quantifier body or a pattern
+// term. The let planner says which value to bind next and how; the writer
+// prints the value's let, or renders its term into a rope that its single
+// user then writes in place, in the operator form of the value's op.
+// Quantifiers write their bodies and patterns through the same writer.
+//
+//===----------------------------------------------------------------------===//
+#ifndef ZORV_TARGET_SMTLIB_TERMWRITER_H
+#define ZORV_TARGET_SMTLIB_TERMWRITER_H
+
+#include "LetPlanner.h"
+#include "Rope.h"
+#include "ScopeCheck.h"
+#include "StackSpace.h"
+#include "ValueBindings.h"
+
+#include "zorv/Dialect/SMT/SMTOps.h"
+#include "zorv/Support/IndentedOstream.h"
+#include "zorv/Support/Namespace.h"
+#include "zorv/Target/SMTLIB/ExportSMTLIB.h"
+
+#include "dravn/Allocator.h"
+
+#include <memory>
+#include <string>
+
+namespace zorv::smt::detail {
+
+using dravn::LogicalResult;
+
+/// Where and how one expression is being written.
+struct TermContext {
+  /// Where text goes.
+  raw_indented_ostream &out;
+  /// The texts that stand for values.
+  ValueBindings &bindings;
+  /// The column at which the expression begins.
+  unsigned indentWidth;
+  /// Let-bindings opened through this context and not yet closed.
+  unsigned openLetCount;
+  /// The rope that `out` writes into while a term is rendered to be
+  /// written in place; null when `out` leads to the script.
+  RopeBuilder *rope = nullptr;
+  /// While a term is printed: where the numbers of its operation's
+  /// operands begin in the planner's operand list.
+  uint32_t operandBase = 0;
+  /// The stream that `out` wraps, when known. `out` is unbuffered, so a
+  /// line whose layout is known can go here directly, in one write.
+  dravn::raw_ostream *sink = nullptr;
+};
+
+struct QuantifierParts;
+struct QuantifierState;
+
+class TermWriter
+    : public SMTOpVisitor<TermWriter, LogicalResult, TermContext &> {
+public:
+  TermWriter(const SMTEmissionOptions &options, Namespace &names,
+             const ScopeFacts &facts, StackSpace &stack)
+      : options(options), names(names), planner(options, facts),
+        stack(stack) {}
+
+  /// Binds every value on the worklist, writing the let-bindings it needs
+  /// to `context.out`. The caller then writes each value's text and closes
+  /// `context.openLetCount` lets.
+  LogicalResult writeExpression(Worklist &worklist, TermContext &context);
+
+  /// Writes the text that stands for the bound `value`.
+  void writeValue(Value value, TermContext &context) {
+    writeText(context.bindings.lookup(value), context);
+  }
+
+  /// Where the ropes of terms written in place are allocated; set while an
+  /// assertion is written.
+  void setRopeArena(dravn::BumpPtrAllocator *arena) { ropeArena = arena; }
+
+  using SMTOpVisitor::visitSMTOp;
+  LogicalResult visitSMTOp(ExtractOp op, TermContext &context);
+  LogicalResult visitSMTOp(RepeatOp op, TermContext &context);
+  LogicalResult visitSMTOp(BVCmpOp op, TermContext &context);
+  LogicalResult visitSMTOp(IntCmpOp op, TermContext &context);
+  LogicalResult visitSMTOp(ApplyFuncOp op, TermContext &context);
+  LogicalResult visitSMTOp(ArrayBroadcastOp op, TermContext &context);
+  LogicalResult visitSMTOp(ForallOp op, TermContext &context) {
+    return writeQuantifier(op, context.out, context.bindings,
+                           context.indentWidth, context.rope);
+  }
+  LogicalResult visitSMTOp(ExistsOp op, TermContext &context) {
+    return writeQuantifier(op, context.out, context.bindings,
+                           context.indentWidth, context.rope);
+  }
+  /// Every class with a plain form, and the classes without a term.
+  LogicalResult visitUnhandledSMTOp(Operation *op, TermContext &context);
+  LogicalResult visitInvalidSMTOp(Operation *op, TermContext &) {
+    return op->emitOpError("unknown SMT node");
+  }
+
+private:
+  // Quantifiers write their bodies and patterns through writeExpression,
+  // so each level of quantifier nesting puts writeExpression, bindLet or
+  // bindInPlace, writeQuantifier and writeQuantifierBody on the stack once
+  // more. These functions keep their frames small: the work that needs
+  // locals of its own is done by helpers that return before the recursion,
+  // what must live across it is on the heap, and the operation dispatch,
+  // whose frame has a case for every class, is never on that path.
+
+  void writeText(const ValueText *text, TermContext &context);
+  /// Writes the text of operand `index` of the operation whose term is
+  /// being printed: its number is known, so no lookup by value is needed.
+  void writeOperand(unsigned index, TermContext &context) {
+    writeText(context.bindings.lookup(
+                  planner.operandId(context.operandBase, index)),
+              context);
+  }
+  LogicalResult writeBinaryApplication(dravn::StringRef name,
+                                       TermContext &context);
+
+  LogicalResult bindInPlace(ValueBindings::Id id, uint32_t firstOperand,
+                            Operation *def, TermContext &context);
+  LogicalResult bindLet(ValueBindings::Id id, uint32_t firstOperand,
+                        Operation *def, TermContext &context);
+  unsigned openLet(ValueBindings::Id id, TermContext &context);
+  void closeLet(TermContext &context);
+  void finishLet(TermContext &context);
+  bool assemblePlainTerm(Operation *def, uint32_t firstOperand,
+                         const ValueBindings &bindings);
+  LogicalResult writePlainTerm(Operation *def, uint32_t firstOperand,
+                               TermContext &context, unsigned width);
+
+  static bool isQuantifier(Operation *op) {
+    return isa<ForallOp>(op) || isa<ExistsOp>(op);
+  }
+  // Quantifiers (QuantifierWriter.cpp).
+  LogicalResult writeQuantifier(Operation *op, raw_indented_ostream &out,
+                                ValueBindings &bindings, unsigned width,
+                                RopeBuilder *rope);
+  LogicalResult writeQuantifierBody(QuantifierState &state);
+  LogicalResult checkQuantifier(Operation *op, const QuantifierParts &parts);
+  std::unique_ptr<QuantifierState>
+  openQuantifier(Operation *op, raw_indented_ostream &out,
+                 ValueBindings &bindings, unsigned width, RopeBuilder *rope);
+  void closeBody(QuantifierState &state);
+  Operation *openPattern(QuantifierState &state, size_t index);
+  void openTerm(QuantifierState &state, Value term, Operation *yield);
+  void closeTerm(QuantifierState &state, Value term);
+  void closeQuantifier(QuantifierState &state);
+
+  const SMTEmissionOptions &options;
+  Namespace &names;
+  LetPlanner planner;
+  StackSpace &stack;
+  dravn::BumpPtrAllocator *ropeArena = nullptr;
+  unsigned quantifierDepth = 0;
+  /// Reused for every let that is written in one piece.
+  std::string termText, letText;
+  /// Reused for the plain texts of a term that holds ropes.
+  std::string pieceText;
+};
+
+} // namespace zorv::smt::detail
+
+#endif
