@@ -89,6 +89,7 @@ py::object binary(const BinaryForm &form, const Term &self, py::handle other,
                   bool reflected) {
   if (!TermMaker::isOperand(other))
     return notImplemented();
+  requireOpen(*self.module);
   BinaryBuild build = nullptr;
   switch (self.type().getKind()) {
   case TypeKind::BitVector:
@@ -115,6 +116,7 @@ py::object binary(const BinaryForm &form, const Term &self, py::handle other,
 /// Raises unless `self` is of the sort kind a method is for.
 template <typename SortTy>
 void requireSort(const Term &self, const std::string &method, const char *words) {
+  requireOpen(*self.module);
   if (!self.type().isa<SortTy>())
     raiseSortError(method + "() applies to " + words + ", not to " +
                    sortName(self.type()));
@@ -142,6 +144,7 @@ Term integerBinary(const char *name, const Term &self, py::handle other) {
 py::object order(IntPredicate pred, const Term &self, py::handle other) {
   if (!TermMaker::isOperand(other))
     return notImplemented();
+  requireOpen(*self.module);
   if (self.type().isa<BitVectorType>())
     raiseSortError("bit-vectors have a signed and an unsigned order: use "
                    "ult/ule/ugt/uge or slt/sle/sgt/sge");
@@ -168,6 +171,7 @@ template <typename OpTy> Term unaryOnSelf(const Term &self) {
 }
 
 Term negate(const Term &self) {
+  requireOpen(*self.module);
   if (self.type().isa<BitVectorType>())
     return unaryOnSelf<BVNegOp>(self);
   if (!self.type().isa<IntType>())
@@ -181,6 +185,7 @@ Term negate(const Term &self) {
 }
 
 Term invert(const Term &self) {
+  requireOpen(*self.module);
   if (self.type().isa<BitVectorType>())
     return unaryOnSelf<BVNotOp>(self);
   if (self.type().isa<BoolType>())
