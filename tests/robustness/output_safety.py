@@ -208,8 +208,9 @@ def main():
             else:
                 done = c.run(["in.zorv", "-o", out])
                 subprocess.run(["umount", "-l", locked], capture_output=True)
-                c.expect_error(done, "cannot create a temporary file beside "
-                               f"'{out}': Read-only file system")
+                # The existing FILE is found unwritable before any
+                # temporary file is tried.
+                c.expect_error(done, f"cannot write '{out}': Read-only file system")
                 c.expect_unchanged(out)
         else:
             os.chmod(locked, 0o555)

@@ -67,7 +67,8 @@ protected:
     observer = std::make_unique<ScriptedObserver>(std::move(answers), output);
     dravn::raw_string_ostream os(output);
     smt::SMTEmissionOptions options;
-    return dravn::succeeded(smt::exportSMTLIB(top.get(), os, options, *observer));
+    return dravn::succeeded(
+        smt::exportSMTLIB(top.get(), os, options, *observer));
   }
 
   ZORVContext context;
@@ -142,13 +143,13 @@ TEST_F(ExportObserverTest, WritesTheRegionOfEachAnswerInPlaceOfItsCheck) {
 }
 
 TEST_F(ExportObserverTest, TellsOfEveryCommandAndShowsTheTextAtEachCheck) {
-  ASSERT_TRUE(exportObserved(branchingScope,
-                             {CheckAnswer::Sat, CheckAnswer::Unsat}));
+  ASSERT_TRUE(
+      exportObserved(branchingScope, {CheckAnswer::Sat, CheckAnswer::Unsat}));
   EXPECT_EQ(observer->events,
-            (std::vector<std::string>{
-                "begin 0", "smt.declare_fun", "declared x", "smt.push",
-                "smt.check", "smt.assert", "smt.check", "smt.pop",
-                "smt.assert", "end", "smt.solver"}));
+            (std::vector<std::string>{"begin 0", "smt.declare_fun",
+                                      "declared x", "smt.push", "smt.check",
+                                      "smt.assert", "smt.check", "smt.pop",
+                                      "smt.assert", "end", "smt.solver"}));
   ASSERT_EQ(observer->textAtChecks.size(), 2u);
   // Each check sees everything up to and including its own "(check-sat)".
   for (const std::string &text : observer->textAtChecks) {

@@ -28,8 +28,8 @@ TEST(RegistrationTest, OneOptionAndOneTranslationHoweverOftenCalled) {
   EXPECT_EQ(option->getDescription(), "Inline expressions that are used only "
                                       "once rather than generating a "
                                       "let-binding");
-  EXPECT_TRUE(option->isFlag());
-  auto *flag = static_cast<dravn::cl::opt<bool> *>(option);
+  auto *flag = dynamic_cast<dravn::cl::opt<bool> *>(option);
+  ASSERT_NE(flag, nullptr);
   EXPECT_FALSE(flag->getDefault());
 
   int translations = 0;
@@ -79,8 +79,7 @@ TEST_F(TranslateFunctionTest, ReadsTheOptionAtEveryCall) {
   EXPECT_EQ(translate(), header + "(assert (let ((tmp (not x)))\n"
                                   "        tmp))\n(reset)\n");
   dravn::cl::Option *option = dravn::cl::findOption(optionName);
-  std::string error;
-  ASSERT_TRUE(option->parseValue("true", error)) << error;
+  *static_cast<dravn::cl::opt<bool> *>(option) = true;
   EXPECT_EQ(translate(), header + "(assert (not x))\n(reset)\n");
   option->reset();
   EXPECT_EQ(translate(), header + "(assert (let ((tmp (not x)))\n"

@@ -53,6 +53,7 @@ std::string systemError() { return std::strerror(errno); }
 } // namespace
 
 std::unique_ptr<OutputFile> OutputFile::create(const std::string &path,
+                                               const struct stat *input,
                                                std::string &error) {
   if (path.empty()) {
     error = "the output file name is empty";
@@ -70,6 +71,15 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string &path,
   bool exists = ::stat(target.c_str(), &info) == 0;
   if (exists && S_ISDIR(info.st_mode)) {
     error = "cannot write '" + path + "': " + std::strerror(EISDIR);
+    return nullptr;
+  }
+  if (exists && S_ISREG(info.st_mode) && input &&
+      input->st_dev == info.st_dev && input->st_ino == info.st_ino) {
+    error = "cannot write '" + path + "': it is the input file";
+    return nullptr;
+  }
+  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    error = "cannot write '" + path + "': " + systemError();
     return nullptr;
   }
   if (exists && !S_ISREG(info.st_mode)) {

@@ -6,17 +6,22 @@
 
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 /// Writes to a temporary file beside the target and renames it over the
 /// target on commit, so a failed run leaves an existing target unchanged.
 /// A target that is a symbolic link is replaced through the link; one that
 /// is no regular file (a device, a pipe) cannot be replaced and is written
-/// directly.
+/// directly. A replaced file keeps its permissions.
 class OutputFile {
 public:
   /// Creates the temporary file (or opens the device); on failure `error`
-  /// says why.
+  /// says why. The target must not be the input file, whose status is
+  /// `input` (when known), by any name or link; and a target that exists
+  /// must be writable by the caller: replacing it would otherwise go around
+  /// its permissions.
   static std::unique_ptr<OutputFile> create(const std::string &path,
+                                            const struct stat *input,
                                             std::string &error);
   ~OutputFile();
 

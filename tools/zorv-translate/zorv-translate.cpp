@@ -6,6 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "OutputFile.h"
+#include "ToolCommandLine.h"
 
 #include "zorv/Parser/Parser.h"
 #if __has_include("zorv/Target/SMTLIB/ExportSMTLIB.h")
@@ -15,119 +16,106 @@
 #include "zorv/Tools/Translation.h"
 #include "zorv/IR/ZORVContext.h"
 
-#include "dravn/CommandLine.h"
+#include "dravn/StackSpace.h"
 #include "dravn/raw_ostream.h"
 
-#include <CLI/CLI.hpp>
-
-#include <map>
+#include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-int reportError(const std::string &message) {
-  dravn::errs() << "zorv-translate: error: " << message << '\n';
-  return 1;
-}
+/// The stack the tool needs below main: its own frames, the parser's and the
+/// export's down to their first recursion, and the room each recursion
+/// checks for.
+constexpr size_t stackToStart = dravn::recursionStackReserve + (size_t(16) << 10);
 
-} // namespace
+/// What the run is doing, for the message when memory runs out.
+const char *step = "starting";
 
-int main(int argc, char **argv) {
+void registerTranslations() {
 #ifdef ZORV_HAVE_SMTLIB
   zorv::smt::registerExportSMTLIBTranslation();
 #endif
   zorv::registerPrintIRTranslation();
+}
 
-  CLI::App app{"Translates a file of textual IR with one registered "
-               "translation.",
-               "zorv-translate"};
-  app.set_version_flag("--version", std::string("zorv-translate ") +
-                                        ZORV_VERSION);
-  app.get_formatter()->column_width(44);
+/// Diagnostics in the tool's form: those without a place in the input
+/// start with the tool's name, as its own errors do.
+void setUpDiagnostics(zorv::ZORVContext &context, const ToolOptions &options) {
+  context.setDiagnosticColors(options.color == "always" ||
+                              (options.color == "auto" &&
+                               ::isatty(STDERR_FILENO)));
+  context.setDiagnosticHandler([&context](const zorv::Diagnostic &d) {
+    if (d.location.isUnknown())
+      dravn::errs() << "zorv-translate: ";
+    context.printDiagnostic(d, dravn::errs());
+  });
+}
 
-  std::string input = "-";
-  std::string output = "-";
-  bool allowUnregistered = false, noImplicitModule = false;
-  std::string color = "auto";
-  app.add_option("INPUT", input, "the IR file; '-' or nothing reads standard input");
-  app.add_option("-o", output, "write the output to FILE ('-' = standard output)")
-      ->type_name("FILE");
-  app.add_flag("--allow-unregistered", allowUnregistered,
-               "accept unregistered operations");
-  app.add_flag("--no-implicit-module", noImplicitModule,
-               "the file's single operation is the top-level operation");
-  app.add_option("--color", color, "colour diagnostics: auto, always or never")
-      ->check(CLI::IsMember({"auto", "always", "never"}));
+/// Translates to standard output, which receives the text as it is
+/// written: a failing translation leaves what it wrote before the error.
+int translateToStandardOutput(const zorv::Translation &translation,
+                              zorv::Operation *top) {
+  dravn::raw_fd_ostream &out = dravn::outs();
+  bool ok = dravn::succeeded(translation.translate(top, out));
+  out.flush();
+  if (out.has_error())
+    return reportError("cannot write to standard output: " +
+                       out.error().message());
+  return ok ? 0 : 1;
+}
 
-  // One flag per translation.
-  std::map<std::string, bool> chosen;
-  auto *translations = app.add_option_group("Translations");
-  for (const zorv::Translation *t : zorv::getRegisteredTranslations())
-    translations->add_flag("--" + t->name, chosen[t->name], t->description);
+int translateToFile(const zorv::Translation &translation, zorv::Operation *top,
+                    OutputFile &file) {
+  if (dravn::failed(translation.translate(top, file.os())))
+    return 1;
+  std::string error;
+  if (!file.commit(error))
+    return reportError(error);
+  return 0;
+}
 
-  // The options that translations registered: boolean flags that also take
-  // =true or =false, each allowed once.
-  std::map<std::string, std::pair<dravn::cl::Option *, bool>> optionValues;
-  auto *optionGroup = app.add_option_group("Translation options");
-  for (dravn::cl::Option *option : dravn::cl::getRegisteredOptions()) {
-    auto &slot = optionValues[option->getArgName()];
-    slot.first = option;
-    optionGroup
-        ->add_flag("--" + option->getArgName(), slot.second,
-                   option->getDescription())
-        ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
-  }
+int run(int argc, char **argv) {
+  if (size_t left = dravn::StackSpace().remaining(); left < stackToStart)
+    return reportError("the stack is too small: " + std::to_string(left >> 10) +
+                       " KiB are left, " + std::to_string(stackToStart >> 10) +
+                       " KiB are needed (see ulimit -s)");
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError &e) {
-    return app.exit(e);
-  }
-
-  for (auto &[name, slot] : optionValues) {
-    if (!app.get_option_group("Translation options")
-             ->get_option("--" + name)
-             ->count())
-      continue;
-    std::string error;
-    if (!slot.first->parseValue(slot.second ? "true" : "false", error))
-      return reportError("--" + name + ": " + error);
-  }
-
-  const zorv::Translation *translation = nullptr;
-  for (const zorv::Translation *t : zorv::getRegisteredTranslations()) {
-    if (!chosen[t->name])
-      continue;
-    if (translation)
-      return reportError("only one translation may be named, got --" +
-                         translation->name + " and --" + t->name);
-    translation = t;
-  }
-  if (!translation)
-    return reportError("name a translation, such as --export-smtlib (see --help)");
+  step = "reading the command line";
+  registerTranslations();
+  ToolOptions options;
+  if (std::optional<int> status = readCommandLine(argc, argv, options))
+    return *status;
 
   zorv::DialectRegistry registry;
-  translation->registerDialects(registry);
+  options.translation->registerDialects(registry);
   zorv::ZORVContext context(registry);
-  context.setDiagnosticColors(color == "always" ||
-                              (color == "auto" && ::isatty(STDERR_FILENO)));
+  setUpDiagnostics(context, options);
 
   // The output file is set up first, so that an unwritable target is
   // reported before a long parse. Until it is committed, the target stays
   // as it was.
-  std::string error;
+  step = "opening the output";
   std::unique_ptr<OutputFile> file;
-  if (output != "-") {
-    file = OutputFile::create(output, error);
+  if (options.output != "-") {
+    struct stat input;
+    bool inputKnown = options.input == "-"
+                          ? ::fstat(STDIN_FILENO, &input) == 0
+                          : ::stat(options.input.c_str(), &input) == 0;
+    std::string error;
+    file = OutputFile::create(options.output, inputKnown ? &input : nullptr,
+                              error);
     if (!file)
       return reportError(error);
   }
 
+  step = "reading the input";
   zorv::ParserConfig config;
-  config.allowUnregistered = allowUnregistered;
-  config.implicitModule = !noImplicitModule;
+  config.allowUnregistered = options.allowUnregistered;
+  config.implicitModule = !options.noImplicitModule;
   zorv::OwningOpRef<zorv::Operation *> parsed =
-      zorv::parseSourceFile(input, context, config);
+      zorv::parseSourceFile(options.input, context, config);
   if (!parsed)
     return 1;
   // The IR lives in the context's arena, which is freed in one piece with
@@ -136,19 +124,23 @@ int main(int argc, char **argv) {
   // operation takes far longer than the translation.
   zorv::Operation *top = parsed.release();
 
-  if (!file) {
-    dravn::raw_fd_ostream &out = dravn::outs();
-    bool ok = dravn::succeeded(translation->translate(top, out));
-    out.flush();
-    if (out.has_error())
-      return reportError("cannot write to standard output: " +
-                         out.error().message());
-    return ok ? 0 : 1;
-  }
+  if (options.verbose && options.translation->noteLimits)
+    options.translation->noteLimits(top);
 
-  if (dravn::failed(translation->translate(top, file->os())))
+  step = "translating";
+  return file ? translateToFile(*options.translation, top, *file)
+              : translateToStandardOutput(*options.translation, top);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc &) {
+    // Everything the run held is freed by now; the message needs no memory.
+    dravn::errs() << "zorv-translate: error: out of memory while " << step
+                  << '\n';
     return 1;
-  if (!file->commit(error))
-    return reportError(error);
-  return 0;
+  }
 }

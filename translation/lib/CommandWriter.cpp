@@ -43,8 +43,7 @@ LogicalResult CommandWriter::visitSMTOp(IntConstantOp op,
   return success();
 }
 
-LogicalResult CommandWriter::visitSMTOp(BVConstantOp op,
-                                        raw_indented_ostream &,
+LogicalResult CommandWriter::visitSMTOp(BVConstantOp op, raw_indented_ostream &,
                                         ValueBindings &bindings) {
   bindings.insert(op.getResult(),
                   ValueText{bindings.keep(
@@ -164,11 +163,11 @@ LogicalResult CommandWriter::checkRegions(CheckOp op) {
   for (unsigned r = 0; r < 3; ++r) {
     Region &region = operation->getRegion(r);
     if (region.empty())
-      return op.emitError() << "'" << regionNames[r]
-                            << "' region must have a block";
+      return op.emitError()
+             << "'" << regionNames[r] << "' region must have a block";
     if (!observer && !region.front().hasOneOp())
-      return op.emitError() << "'" << regionNames[r]
-                            << "' region must be empty";
+      return op.emitError()
+             << "'" << regionNames[r] << "' region must be empty";
   }
   return success();
 }

@@ -14,7 +14,6 @@
 #include "LetPlanner.h"
 #include "LogicPlacement.h"
 #include "ScopeCheck.h"
-#include "StackSpace.h"
 #include "TermWriter.h"
 #include "ValueBindings.h"
 
@@ -22,6 +21,7 @@
 #include "zorv/Support/IndentedOstream.h"
 #include "zorv/Support/Namespace.h"
 #include "zorv/Target/SMTLIB/ExportSMTLIB.h"
+#include "dravn/StackSpace.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,16 +37,15 @@ namespace zorv::smt::detail {
 using dravn::LogicalResult;
 
 class CommandWriter
-    : public SMTOpVisitor<CommandWriter, LogicalResult,
-                          raw_indented_ostream &, ValueBindings &> {
+    : public SMTOpVisitor<CommandWriter, LogicalResult, raw_indented_ostream &,
+                          ValueBindings &> {
 public:
   CommandWriter(const SMTEmissionOptions &options, Namespace &names,
                 const ScopeFacts &facts, Block *body, LogicPlacement &logic,
-                StackSpace &stack, dravn::raw_ostream &sink,
+                dravn::StackSpace &stack, dravn::raw_ostream &sink,
                 ExportObserver *observer)
       : names(names), terms(options, names, facts, stack), facts(facts),
-        body(body),
-        logic(logic), sink(sink), observer(observer) {}
+        body(body), logic(logic), sink(sink), observer(observer) {}
 
   using SMTOpVisitor::visitSMTOp;
   LogicalResult visitSMTOp(BoolConstantOp op, raw_indented_ostream &,

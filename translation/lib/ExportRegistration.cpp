@@ -6,6 +6,8 @@
 #include "zorv/Dialect/SMT/SMTOps.h"
 #include "zorv/Tools/Translation.h"
 
+#include "SolverLimits.h"
+
 #include "dravn/CommandLine.h"
 #include "dravn/raw_ostream.h"
 
@@ -29,5 +31,6 @@ void smt::registerExportSMTLIBTranslation() {
       },
       [](DialectRegistry &registry) {
         registry.insert<func::FuncDialect, arith::ArithDialect, SMTDialect>();
-      });
+      },
+      detail::noteSolverLimits);
 }

@@ -11,17 +11,19 @@
 #include "LogicPlacement.h"
 #include "ScopeCheck.h"
 #include "ScopeWalk.h"
-#include "StackSpace.h"
 #include "ValueBindings.h"
 
 #include "zorv/Dialect/SMT/SMTOps.h"
 #include "zorv/IR/Diagnostics.h"
 #include "zorv/IR/Operation.h"
 #include "zorv/IR/Visitors.h"
+#include "zorv/IR/ZORVContext.h"
 #include "zorv/Support/IndentedOstream.h"
 #include "zorv/Support/Namespace.h"
 #include "zorv/Target/SMTLIB/ExportObserver.h"
 
+#include "dravn/OutOfMemory.h"
+#include "dravn/StackSpace.h"
 #include "dravn/raw_ostream.h"
 
 using namespace zorv;
@@ -36,7 +38,7 @@ namespace {
 /// What the solver scopes of one export call share.
 struct ExportState {
   NestedScopeChains chains;
-  StackSpace stack;
+  dravn::StackSpace stack;
   /// The caller's stream, which the indenting stream of the export wraps.
   dravn::raw_ostream &sink;
   ExportObserver *observer;
@@ -58,11 +60,11 @@ LogicalResult writeStatements(Block *body, CommandWriter &commands,
   };
   if (!shared.observer)
     return failure(walkScopeBody(body, visit, shared.chains).wasInterrupted());
-  return failure(
-      walkObservedScopeBody(
-          body, visit, [&] { return commands.enterChosenBlock(bindings); },
-          [&] { commands.leaveChosenBlock(); }, shared.chains)
-          .wasInterrupted());
+  return failure(walkObservedScopeBody(
+                     body, visit,
+                     [&] { return commands.enterChosenBlock(bindings); },
+                     [&] { commands.leaveChosenBlock(); }, shared.chains)
+                     .wasInterrupted());
 }
 
 /// Writes everything of one solver scope after its comment line.
@@ -126,21 +128,28 @@ LogicalResult writeModule(Operation *module, dravn::raw_ostream &os,
   if (!module->getRegion(0).hasOneBlock())
     return module->emitError("op region must have exactly one block");
 
-  raw_indented_ostream stream(os);
-  ExportState shared{{}, {}, os, observer};
-  uint32_t scopeNumber = 0;
-  WalkResult result = zorv::walk(module, [&](Operation *op) {
-    auto solver = dyn_cast<SolverOp>(op);
-    if (!solver)
-      return WalkResult::advance();
-    if (observer && failed(observer->beginScope(solver, scopeNumber)))
-      return WalkResult::interrupt();
-    stream << "; solver scope " << scopeNumber << "\n";
-    if (failed(writeSolverScope(solver, options, stream, shared)))
-      return WalkResult::interrupt();
-    ++scopeNumber;
-    return WalkResult::advance();
-  });
+  WalkResult result = WalkResult::advance();
+  if (!dravn::runUnlessOutOfMemory([&] {
+        raw_indented_ostream stream(os);
+        ExportState shared{{}, {}, os, observer};
+        uint32_t scopeNumber = 0;
+        result = zorv::walk(module, [&](Operation *op) {
+          auto solver = dyn_cast<SolverOp>(op);
+          if (!solver)
+            return WalkResult::advance();
+          if (observer && failed(observer->beginScope(solver, scopeNumber)))
+            return WalkResult::interrupt();
+          stream << "; solver scope " << scopeNumber << "\n";
+          if (failed(writeSolverScope(solver, options, stream, shared)))
+            return WalkResult::interrupt();
+          ++scopeNumber;
+          return WalkResult::advance();
+        });
+      })) {
+    module->getContext()->emitError(Location::unknown())
+        << "out of memory while exporting SMT-LIB";
+    return failure();
+  }
   return failure(result.wasInterrupted());
 }
 

@@ -34,20 +34,6 @@ namespace {
 /// ordinary thread stack, sanitizers included.
 constexpr unsigned maxQuantifierDepth = 1000;
 
-/// The stack that a quantifier must find left to be printed: enough for
-/// the frames down to the next quantifier and for reporting an error.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr size_t quantifierStackReserve = size_t(128) << 10;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr size_t quantifierStackReserve = size_t(128) << 10;
-#else
-constexpr size_t quantifierStackReserve = size_t(32) << 10;
-#endif
-#else
-constexpr size_t quantifierStackReserve = size_t(32) << 10;
-#endif
-
 } // namespace
 
 namespace zorv::smt::detail {
@@ -164,7 +150,7 @@ LogicalResult TermWriter::checkQuantifier(Operation *op,
                            << maxQuantifierDepth << " deep are not supported";
   // The limit holds on an ordinary stack; a thread given less must stop
   // before its stack runs out.
-  if (stack.isBelow(quantifierStackReserve))
+  if (stack.isBelow())
     return op->emitError() << "quantifiers nested " << quantifierDepth + 1
                            << " deep do not fit on this thread's stack";
   if (!parts.boundVarNames)
@@ -192,9 +178,10 @@ TermWriter::openQuantifier(Operation *op, raw_indented_ostream &out,
   out << "(" << parts.keyword << " (";
   for (unsigned i = 0; i < parts.body->getNumArguments(); ++i) {
     BlockArgument arg = parts.body->getArgument(i);
-    StringRef prefix = parts.boundVarNames
-                           ? parts.boundVarNames[i].cast<StringAttr>().getValue()
-                           : StringRef("tmp");
+    StringRef prefix =
+        parts.boundVarNames
+            ? parts.boundVarNames[i].cast<StringAttr>().getValue()
+            : StringRef("tmp");
     state->boundNames.push_back(
         bindings.keep(formatSymbol(newSymbolName(names, prefix))));
     state->bindings.insert(arg, ValueText{state->boundNames.back()});

@@ -13,7 +13,6 @@
 #include "LetPlanner.h"
 #include "Rope.h"
 #include "ScopeCheck.h"
-#include "StackSpace.h"
 #include "ValueBindings.h"
 
 #include "zorv/Dialect/SMT/SMTOps.h"
@@ -22,6 +21,7 @@
 #include "zorv/Target/SMTLIB/ExportSMTLIB.h"
 
 #include "dravn/Allocator.h"
+#include "dravn/StackSpace.h"
 
 #include <memory>
 #include <string>
@@ -58,9 +58,8 @@ class TermWriter
     : public SMTOpVisitor<TermWriter, LogicalResult, TermContext &> {
 public:
   TermWriter(const SMTEmissionOptions &options, Namespace &names,
-             const ScopeFacts &facts, StackSpace &stack)
-      : options(options), names(names), planner(options, facts),
-        stack(stack) {}
+             const ScopeFacts &facts, dravn::StackSpace &stack)
+      : options(options), names(names), planner(options, facts), stack(stack) {}
 
   /// Binds every value on the worklist, writing the let-bindings it needs
   /// to `context.out`. The caller then writes each value's text and closes
@@ -110,9 +109,9 @@ private:
   /// Writes the text of operand `index` of the operation whose term is
   /// being printed: its number is known, so no lookup by value is needed.
   void writeOperand(unsigned index, TermContext &context) {
-    writeText(context.bindings.lookup(
-                  planner.operandId(context.operandBase, index)),
-              context);
+    writeText(
+        context.bindings.lookup(planner.operandId(context.operandBase, index)),
+        context);
   }
   LogicalResult writeBinaryApplication(dravn::StringRef name,
                                        TermContext &context);
@@ -150,7 +149,7 @@ private:
   const SMTEmissionOptions &options;
   Namespace &names;
   LetPlanner planner;
-  StackSpace &stack;
+  dravn::StackSpace &stack;
   dravn::BumpPtrAllocator *ropeArena = nullptr;
   unsigned quantifierDepth = 0;
   /// Reused for every let that is written in one piece.

@@ -4,15 +4,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstdio>
+#include <new>
 #include <vector>
 
 namespace dravn {
 
 /// Hands out memory from large slabs and frees it all at once. Objects put
 /// here are never destroyed one by one, so they must not own heap memory
-/// (or their owner must destroy them explicitly).
+/// (or their owner must destroy them explicitly). A slab that cannot be had
+/// fails as any allocation does (std::bad_alloc), which the library's entry
+/// points turn into a reported failure.
 class BumpPtrAllocator {
 public:
   BumpPtrAllocator() = default;
@@ -20,7 +21,7 @@ public:
   BumpPtrAllocator &operator=(const BumpPtrAllocator &) = delete;
   ~BumpPtrAllocator() {
     for (void *slab : slabs)
-      std::free(slab);
+      ::operator delete(slab);
   }
 
   void *allocate(size_t size, size_t alignment = alignof(std::max_align_t)) {
@@ -43,18 +44,13 @@ public:
   size_t getTotalMemory() const { return totalMemory; }
 
 private:
-  [[noreturn]] static void reportOutOfMemory() {
-    std::fputs("error: out of memory\n", stderr);
-    std::abort();
-  }
   void *allocateSlow(size_t size, size_t alignment) {
     // Slabs double up to 4 MiB; oversized requests get a slab of their own.
     size_t slabSize = size_t(4096) << (slabs.size() < 10 ? slabs.size() : 10);
     size_t needed = size + alignment;
     if (needed > slabSize) {
-      char *slab = static_cast<char *>(std::malloc(needed));
-      if (!slab)
-        reportOutOfMemory();
+      slabs.reserve(slabs.size() + 1);
+      char *slab = static_cast<char *>(::operator new(needed));
       slabs.push_back(slab);
       totalMemory += needed;
       bytesAllocated += size;
@@ -62,9 +58,8 @@ private:
                           ~uintptr_t(alignment - 1);
       return reinterpret_cast<void *>(aligned);
     }
-    char *slab = static_cast<char *>(std::malloc(slabSize));
-    if (!slab)
-      reportOutOfMemory();
+    slabs.reserve(slabs.size() + 1);
+    char *slab = static_cast<char *>(::operator new(slabSize));
     slabs.push_back(slab);
     totalMemory += slabSize;
     cur = slab;

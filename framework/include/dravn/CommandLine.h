@@ -2,8 +2,9 @@
 //
 // An option object registers itself, on construction, with the process's
 // option registry and leaves it on destruction. The host tool reads the
-// registry to put every option on its command line; the value can be read at
-// any time.
+// registry to put every option on its command line, where its command-line
+// parser reads and checks the text and sets the value; the value can be read
+// at any time.
 //
 //===----------------------------------------------------------------------===//
 #ifndef DRAVN_COMMANDLINE_H
@@ -29,7 +30,8 @@ template <typename T> initializer<T> init(const T &value) {
   return initializer<T>(value);
 }
 
-/// The type-independent part of an option, as the command-line parser sees it.
+/// The type-independent part of an option, as the host tool sees it. The
+/// kinds of option are the specializations of `opt`.
 class Option {
 public:
   Option(const Option &) = delete;
@@ -37,13 +39,8 @@ public:
 
   const std::string &getArgName() const { return argName; }
   const std::string &getDescription() const { return description; }
-  /// Sets the value from its text ("" for a flag given without a value).
-  /// Returns false, with `error` set, for text the option does not take.
-  virtual bool parseValue(StringRef text, std::string &error) = 0;
   /// Back to the default value, as if the option had never been given.
   virtual void reset() = 0;
-  /// Whether the option may be given without a value.
-  virtual bool isFlag() const = 0;
 
 protected:
   Option(StringRef argName, StringRef description);
@@ -55,6 +52,7 @@ private:
 
 template <typename T> class opt;
 
+/// A flag: given alone it means true, and it also takes =true or =false.
 template <> class opt<bool> final : public Option {
 public:
   opt(StringRef argName, const desc &description,
@@ -71,9 +69,7 @@ public:
   }
   bool getDefault() const { return defaultValue; }
 
-  bool parseValue(StringRef text, std::string &error) override;
   void reset() override { value = defaultValue; }
-  bool isFlag() const override { return true; }
 
 private:
   bool value, defaultValue;

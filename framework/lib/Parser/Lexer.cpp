@@ -110,6 +110,10 @@ Token Lexer::lex() {
         ++cur;
       return make(TokenKind::BareId, start);
     }
+    // Editors put one before the text without showing it.
+    if ((unsigned char)c == 0xef && end - cur >= 2 &&
+        (unsigned char)cur[0] == 0xbb && (unsigned char)cur[1] == 0xbf)
+      return fail(start, "unexpected UTF-8 byte-order mark");
     return fail(start, "unexpected " + describeChar(c));
   }
 }

@@ -2,8 +2,8 @@
 //
 // The parser is iterative: an operation that opens a region pushes a frame,
 // and the closing brace pops it, so region nesting costs heap, not C++ stack.
-// Only types and attribute arrays are parsed recursively, and their depth is
-// bounded. Value names in scope live in one hash set of the values
+// Only types and attribute arrays are parsed recursively; their depth is
+// bounded, and each level checks that the thread's stack has room for it. Value names in scope live in one hash set of the values
 // themselves: each value remembers where its name stands in the source, so a
 // slot of the set is a single pointer and no name is copied. Leaving a block
 // removes the names of the block's own arguments and results.
@@ -11,6 +11,7 @@
 //===----------------------------------------------------------------------===//
 #include "zorv/Parser/Parser.h"
 #include "Lexer.h"
+#include "SourceReader.h"
 
 #include "zorv/Dialect/SMT/SMTAttributes.h"
 #include "zorv/Dialect/SMT/SMTTypes.h"
@@ -19,16 +20,18 @@
 #include "zorv/IR/ZORVContext.h"
 
 #include "dravn/APInt.h"
+#include "dravn/OutOfMemory.h"
 #include "absl/container/flat_hash_set.h"
 #include "dravn/SmallVector.h"
+#include "dravn/StackSpace.h"
 
 #include <cassert>
 #include <cerrno>
 #include <charconv>
 #include <optional>
-#include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <limits>
 #include <vector>
 
@@ -145,6 +148,7 @@ private:
   Token token;
   /// Where the token before `token` ends.
   const char *previousEnd = nullptr;
+  dravn::StackSpace stackSpace;
 
   /// Programs spell the same few types and operation names over and over:
   /// the last ones read are kept with their source text, so that the same
@@ -354,6 +358,11 @@ Type Parser::parseTypeText(unsigned depth) {
     emitError("types are nested too deeply");
     return Type();
   }
+  if (stackSpace.isBelow()) {
+    emitError(dravn::Twine("types nested ") + dravn::Twine(uint64_t(depth) + 1) +
+              " deep do not fit on this thread's stack");
+    return Type();
+  }
   Token start = token;
   if (!token.is(TokenKind::BareId)) {
     emitError("expected a type");
@@ -490,6 +499,12 @@ Type Parser::parseTypeText(unsigned depth) {
 Attribute Parser::parseAttributeValue(unsigned depth) {
   if (depth > maxAttributeDepth) {
     emitError("attribute arrays are nested too deeply");
+    return Attribute();
+  }
+  if (stackSpace.isBelow()) {
+    emitError(dravn::Twine("attribute arrays nested ") +
+              dravn::Twine(uint64_t(depth) + 1) +
+              " deep do not fit on this thread's stack");
     return Attribute();
   }
   ZORVContext *ctx = &context;
@@ -821,8 +836,16 @@ OwningOpRef<Operation *> zorv::parseSourceBuffer(uint32_t bufferId,
         << "input is larger than 4 GiB";
     return nullptr;
   }
-  Parser parser(context, config, bufferId, StringRef(buffer->text));
-  OwningOpRef<Operation *> result(parser.parseFile());
+  Operation *parsed = nullptr;
+  if (!dravn::runUnlessOutOfMemory([&] {
+        Parser parser(context, config, bufferId, StringRef(buffer->text));
+        parsed = parser.parseFile();
+      })) {
+    context.emitError(Location::unknown())
+        << "out of memory while parsing '" << buffer->name << "'";
+    return nullptr;
+  }
+  OwningOpRef<Operation *> result(parsed);
   if (result && config.verify && failed(verify(result.get())))
     return nullptr;
   return result;
@@ -832,7 +855,14 @@ OwningOpRef<Operation *> zorv::parseSourceString(dravn::StringRef text,
                                                  ZORVContext &context,
                                                  const ParserConfig &config,
                                                  dravn::StringRef bufferName) {
-  uint32_t id = context.addSourceBuffer(bufferName.str(), text.str());
+  uint32_t id = 0;
+  if (!dravn::runUnlessOutOfMemory([&] {
+        id = context.addSourceBuffer(bufferName.str(), text.str());
+      })) {
+    context.emitError(Location::unknown())
+        << "out of memory while reading '" << bufferName << "'";
+    return nullptr;
+  }
   return parseSourceBuffer(id, context, config);
 }
 
@@ -845,34 +875,30 @@ OwningOpRef<Operation *> zorv::parseSourceFile(dravn::StringRef path,
                                                ZORVContext &context,
                                                const ParserConfig &config) {
   bool fromStdin = path == "-";
-  std::string pathText = path.str();
-  FILE *file = fromStdin ? stdin : std::fopen(pathText.c_str(), "rb");
-  if (!file) {
-    context.emitError(Location::unknown())
-        << "cannot open '" << path << "': " << std::strerror(errno);
-    return nullptr;
+  std::string name = fromStdin ? "<stdin>" : path.str();
+  int fd = STDIN_FILENO;
+  if (!fromStdin) {
+    do {
+      fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      context.emitError(Location::unknown())
+          << "cannot open '" << path << "': " << std::strerror(errno);
+      return nullptr;
+    }
   }
-  std::string text;
-  // A regular file is read into a buffer of its exact size: growing the
-  // buffer as it fills would briefly need twice the input's memory.
-  struct stat info;
-  if (::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode))
-    text.reserve(size_t(info.st_size) + 1);
-  char chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
-    text.append(chunk, n);
-  bool readError = std::ferror(file);
-  int savedErrno = errno;
+  uint32_t id = 0;
+  bool read = dravn::runUnlessOutOfMemory(
+      [&] { id = readSourceBuffer(fd, name, context); });
   if (!fromStdin)
-    std::fclose(file);
-  if (readError) {
+    ::close(fd);
+  if (!read) {
     context.emitError(Location::unknown())
-        << "cannot read '" << path << "': " << std::strerror(savedErrno);
+        << "out of memory while reading '" << name << "'";
     return nullptr;
   }
-  uint32_t id =
-      context.addSourceBuffer(fromStdin ? "<stdin>" : pathText, std::move(text));
+  if (!id)
+    return nullptr;
   return parseSourceBuffer(id, context, config);
 }
 

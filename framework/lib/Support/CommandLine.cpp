@@ -34,20 +34,6 @@ Option::~Option() {
                   r.options.end());
 }
 
-bool opt<bool>::parseValue(StringRef text, std::string &error) {
-  if (text.empty() || text == "true" || text == "TRUE" || text == "True" ||
-      text == "1") {
-    value = true;
-    return true;
-  }
-  if (text == "false" || text == "FALSE" || text == "False" || text == "0") {
-    value = false;
-    return true;
-  }
-  error = "'" + text.str() + "' is not a value for a boolean option";
-  return false;
-}
-
 std::vector<Option *> cl::getRegisteredOptions() {
   Registry &r = registry();
   std::lock_guard<std::mutex> lock(r.mutex);

@@ -28,14 +28,15 @@ Registry &registry() {
 TranslateFromZORVRegistration::TranslateFromZORVRegistration(
     dravn::StringRef name, dravn::StringRef description,
     const TranslateFromZORVFunction &function,
-    const DialectRegistrationFunction &dialects) {
+    const DialectRegistrationFunction &dialects,
+    const NoteLimitsFunction &noteLimits) {
   Registry &r = registry();
   std::lock_guard<std::mutex> lock(r.mutex);
   for (auto &existing : r.translations)
     if (existing->name == std::string_view(name))
       return; // first registration of a name wins
   r.translations.push_back(std::make_unique<Translation>(
-      Translation{name.str(), description.str(), function, dialects}));
+      Translation{name.str(), description.str(), function, dialects, noteLimits}));
 }
 
 std::vector<const Translation *> zorv::getRegisteredTranslations() {

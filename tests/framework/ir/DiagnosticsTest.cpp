@@ -119,6 +119,22 @@ TEST_F(DiagnosticsTest, DefaultFormatShowsTheSourceLineAndACaret) {
   EXPECT_EQ(format(Location::unknown(), "nowhere"), "error: nowhere\n");
 }
 
+TEST_F(DiagnosticsTest, UntrustedBytesAreShownEscapedWithTheCaretUnderTheColumn) {
+  // ESC, a bell, valid UTF-8 (two bytes, one column), a right-to-left
+  // override and a byte that is no UTF-8; the column is that of the 'x'.
+  uint32_t id = context.addSourceBuffer(
+      "in\x1b.zorv", "a\x1b[31m\a \xc3\xa9 \xe2\x80\xae\xff x\n");
+  Diagnostic d;
+  d.location = {id, 1, 17};
+  d.message = "bad \x1b]0;title\a name";
+  std::string text;
+  dravn::raw_string_ostream os(text);
+  context.printDiagnostic(d, os);
+  EXPECT_EQ(text, "in\\x1b.zorv:1:17: error: bad \\x1b]0;title\\x07 name\n"
+                  "a\\x1b[31m\\x07 \xc3\xa9 \\xe2\\x80\\xae\\xff x\n" +
+                      std::string(33, ' ') + "^\n");
+}
+
 TEST_F(DiagnosticsTest, LongSourceLinesAreCutAroundTheColumn) {
   std::string line;
   for (int i = 0; i < 300; ++i)

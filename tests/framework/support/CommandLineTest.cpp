@@ -26,7 +26,6 @@ TEST(CommandLine, OptionRegistersForItsLifetime) {
     EXPECT_EQ(flag.getArgName(), "fw-test-flag");
     EXPECT_EQ(flag.getDescription(), "a flag for the test");
     EXPECT_FALSE(flag.getValue());
-    EXPECT_TRUE(flag.isFlag());
   }
   EXPECT_EQ(cl::findOption("fw-test-flag"), nullptr);
 }
@@ -53,39 +52,11 @@ TEST(CommandLine, RegistryKeepsRegistrationOrder) {
   EXPECT_EQ(cl::findOption("fw-order-c"), third.get());
 }
 
-TEST(CommandLine, ParseValueOfABooleanOption) {
-  cl::opt<bool> flag("fw-parse", cl::desc("d"), cl::init(false));
-  struct Case {
-    const char *text;
-    bool accepted, value;
-  } cases[] = {
-      {"", true, true},       {"true", true, true},   {"TRUE", true, true},
-      {"True", true, true},   {"1", true, true},      {"false", true, false},
-      {"FALSE", true, false}, {"False", true, false}, {"0", true, false},
-      {"yes", false, false},  {"2", false, false},    {"tru", false, false},
-  };
-  for (const Case &c : cases) {
-    flag = !c.value; // a rejected text must leave the value alone
-    bool before = flag.getValue();
-    std::string error;
-    EXPECT_EQ(flag.parseValue(c.text, error), c.accepted) << c.text;
-    if (c.accepted) {
-      EXPECT_EQ(flag.getValue(), c.value) << c.text;
-      EXPECT_TRUE(error.empty());
-    } else {
-      EXPECT_EQ(flag.getValue(), before) << c.text;
-      EXPECT_EQ(error, "'" + std::string(c.text) +
-                           "' is not a value for a boolean option");
-    }
-  }
-}
-
 TEST(CommandLine, InitialValueAndReset) {
   cl::opt<bool> flag("fw-reset", cl::desc("d"), cl::init(true));
   EXPECT_TRUE(flag);
   EXPECT_TRUE(flag.getDefault());
-  std::string error;
-  ASSERT_TRUE(flag.parseValue("false", error));
+  flag = false;
   EXPECT_FALSE(flag);
   flag.reset();
   EXPECT_TRUE(flag.getValue());

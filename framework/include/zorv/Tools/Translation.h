@@ -21,6 +21,10 @@ class Operation;
 using TranslateFromZORVFunction =
     std::function<dravn::LogicalResult(Operation *, dravn::raw_ostream &)>;
 using DialectRegistrationFunction = std::function<void(DialectRegistry &)>;
+/// Reports, as note diagnostics, where the input translates fine but the
+/// output meets a known limit of the programs that read it. The host tool
+/// runs it before the translation when asked to (--verbose).
+using NoteLimitsFunction = std::function<void(Operation *)>;
 
 /// One translation from the IR to some output, known to the host tool by
 /// name. Constructing it registers it with the process-wide registry.
@@ -30,7 +34,8 @@ public:
                                 dravn::StringRef description,
                                 const TranslateFromZORVFunction &function,
                                 const DialectRegistrationFunction &dialects =
-                                    [](DialectRegistry &) {});
+                                    [](DialectRegistry &) {},
+                                const NoteLimitsFunction &noteLimits = {});
 };
 
 /// A registered translation, as the host tool sees it.
@@ -39,6 +44,8 @@ struct Translation {
   std::string description;
   TranslateFromZORVFunction translate;
   DialectRegistrationFunction registerDialects;
+  /// Empty when the translation knows of no limits.
+  NoteLimitsFunction noteLimits;
 };
 
 /// Registers "print-ir", which writes the parsed IR back as text: useful to

@@ -1,13 +1,14 @@
 //===- StackSpace.cpp - How much of the thread's stack is left -----------===//
-#include "StackSpace.h"
+#include "dravn/StackSpace.h"
 
 #include <pthread.h>
 
-using namespace zorv::smt::detail;
+using namespace dravn;
 
 namespace {
 
-/// The lowest address of the calling thread's stack, or 0.
+/// The lowest address of the calling thread's stack, or 0. For the main
+/// thread the size is its resource limit (ulimit -s), as it may grow to it.
 uintptr_t findStackBottom() {
 #if defined(__GLIBC__)
   pthread_attr_t attributes;
@@ -25,14 +26,16 @@ uintptr_t findStackBottom() {
 
 } // namespace
 
-bool StackSpace::isBelow(size_t reserve) {
+size_t StackSpace::remaining() {
   if (!known) {
     low = findStackBottom();
     known = true;
   }
   if (!low)
-    return false;
+    return SIZE_MAX;
   // The stack grows down, towards `low`.
   auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  return here < low || here - low < reserve;
+  return here < low ? 0 : here - low;
 }
+
+bool StackSpace::isBelow(size_t reserve) { return remaining() < reserve; }
