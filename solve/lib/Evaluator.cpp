@@ -27,8 +27,11 @@ void Model::setApplication(Value function, Arguments arguments,
                                              std::move(value));
 }
 
-std::optional<GroundValue>
-Model::getApplication(Value function, const Arguments &arguments) const {
+std::optional<GroundValue> Model::getApplication(Value function,
+                                                 const Arguments &arguments,
+                                                 bool *undecided) const {
+  if (undecided)
+    *undecided = false;
   auto it = functions.find(function.getImpl());
   if (it == functions.end())
     return std::nullopt;
@@ -39,8 +42,11 @@ Model::getApplication(Value function, const Arguments &arguments) const {
     bool same = true;
     for (size_t i = 0; i < fixed.size() && same; ++i) {
       std::optional<bool> equal = groundEquals(fixed[i], arguments[i]);
-      if (!equal)
+      if (!equal) {
+        if (undecided)
+          *undecided = true;
         return std::nullopt;
+      }
       same = *equal;
     }
     if (same)

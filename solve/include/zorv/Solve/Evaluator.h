@@ -33,9 +33,11 @@ public:
   void setFunction(Value function, GroundValue table);
   void setApplication(Value function, Arguments arguments, GroundValue value);
   /// The value at `arguments`, or nothing when it is not fixed or comparing
-  /// the arguments with a fixed tuple is undecided.
+  /// the arguments with a fixed tuple is undecided (then `undecided`, if
+  /// given, is set).
   std::optional<GroundValue> getApplication(Value function,
-                                            const Arguments &arguments) const;
+                                            const Arguments &arguments,
+                                            bool *undecided = nullptr) const;
 
   bool empty() const { return constants.empty() && functions.empty(); }
 
