@@ -63,7 +63,9 @@ void SolveSession::collectAnswer(SolverSeat &seat, Operation *at) {
     fault(message, at);
   };
   if (!process) {
-    fault(seat.name() + " is not running", at);
+    fault(seat.stopReason.empty() ? seat.name() + " is not running"
+                                  : seat.stopReason,
+          at);
     return;
   }
 
@@ -169,7 +171,7 @@ SolveSession::reportFaults(const std::vector<SolverSeat *> &round) {
 dravn::FailureOr<CheckAnswer> SolveSession::checked(CheckOp check) {
   Operation *checkOp = check;
   closeLastEntry();
-  dispatch(true);
+  dispatch();
   std::vector<SolverSeat *> round = activeSeats();
   auto started = Clock::now();
   for (SolverSeat *seat : round) {

@@ -85,7 +85,7 @@ private:
   void applyPop(uint64_t count);
   /// Streams the scope's text written since the last call to every
   /// interactive solver, and moves their pipes along.
-  void dispatch(bool wait);
+  void dispatch();
   void sendModelOption(SolverSeat &seat);
   /// Starts `seat` again and replays the commands in force.
   bool restart(SolverSeat &seat);
