@@ -173,6 +173,10 @@ dravn::FailureOr<CheckAnswer> SolveSession::checked(CheckOp check) {
   closeLastEntry();
   dispatch();
   std::vector<SolverSeat *> round = activeSeats();
+  if (round.empty()) {
+    report(checkOp, true, "no solver is left to answer this check");
+    return dravn::failure();
+  }
   auto started = Clock::now();
   for (SolverSeat *seat : round) {
     seat->answer = SeatAnswer();

@@ -8,6 +8,7 @@
 #include "zorv/Solve/Solve.h"
 
 #include "DiagnosticCapture.h"
+#include "RunTogether.h"
 
 #include "zorv/IR/ZORVContext.h"
 #include "zorv/Parser/Parser.h"
@@ -201,6 +202,26 @@ TEST(Solve, APortfolioTakesTheFirstDefiniteAnswer) {
     EXPECT_EQ(check.solver, "z3");
     EXPECT_LT(check.seconds, 1.5);
   }
+  EXPECT_EQ(childCount(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// Runs on several threads at once, as batches do: each with its own context
+// and solvers, sharing only the registry of running children.
+TEST(SolveThreads, ThreadsSolveAtOnce) {
+  const int threads = 4;
+  std::vector<std::vector<std::string>> results(threads);
+  test::runTogether(threads, [&](int i) {
+    SolveOptions options;
+    options.solvers = {i % 2 ? "cvc5" : "z3"};
+    options.model = true;
+    results[i] = solveText(incremental, options).results();
+  });
+  for (const auto &r : results)
+    EXPECT_EQ(r, (std::vector<std::string>{"sat", "unsat", "sat"}));
   EXPECT_EQ(childCount(), 0u);
 }
 
