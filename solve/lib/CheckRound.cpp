@@ -304,6 +304,7 @@ dravn::FailureOr<CheckAnswer> SolveSession::checked(CheckOp check) {
   if (failed(reportFaults(round)))
     return dravn::failure();
 
+  unconfirmed = false;
   CheckAnswer answer = record.result == "sat"     ? CheckAnswer::Sat
                        : record.result == "unsat" ? CheckAnswer::Unsat
                                                   : CheckAnswer::Unknown;

@@ -273,11 +273,17 @@ dravn::LogicalResult SolveSession::beginScope(SolverOp, unsigned number) {
 dravn::LogicalResult SolveSession::endScope(SolverOp scope) {
   closeLastEntry();
   dispatch();
+  // A scope that ends with a check has had everything confirmed by its
+  // answer; otherwise the solvers are asked to confirm the rest.
+  if (!unconfirmed)
+    return dravn::success();
+  unconfirmed = false;
   return syncSeats(scope);
 }
 
 void SolveSession::beforeCommand(Operation *op) {
   closeLastEntry();
+  unconfirmed = true;
   if (modelOptionPending) {
     dispatch();
     for (SolverSeat *seat : activeSeats())

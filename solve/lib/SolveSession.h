@@ -125,6 +125,9 @@ private:
   bool entryOpen = false;
   unsigned scopeNumber = 0;
   bool modelOptionPending = false;
+  /// Commands were sent since the last answer was read: errors in them
+  /// may still be on their way.
+  bool unconfirmed = false;
 };
 
 } // namespace zorv::smt::detail

@@ -141,9 +141,12 @@ TEST(Solve, FaultsAreDiagnosedAndEveryChildIsReaped) {
        {"8: fake-solver.py: line 4 column 1: this solver rejects the "
         "assertion"},
        {}},
-      {"stops responding", {}, fake("hang-query"), false, false, SolveStatus::Error,
-       {"1: fake-solver.py stopped responding (no answer in 1 s)"},
-       {"sat", "sat", "sat"}},
+      // It answers check-sat but never the get-value after it.
+      {"stops responding", {}, fake("hang-query"), false, true,
+       SolveStatus::Error,
+       {"11: fake-solver.py stopped responding (no answer to get-value in 1 "
+        "s)"},
+       {}},
       {"crash in a portfolio", {"z3"}, fake("crash"), true, false,
        SolveStatus::Answered,
        {"11: fake-solver.py ended by signal 11 (Segmentation fault); the "
