@@ -170,6 +170,28 @@ TEST_F(ExportObserverTest, AResetInTheChosenRegionOutlivesIt) {
                         "removed"}));
 }
 
+// After a reset in the chosen region, a set_logic that follows it comes
+// before the sorts the reset declares again, as after a reset in the body.
+TEST_F(ExportObserverTest, ASetLogicAfterAResetInTheChosenRegionComesFirst) {
+  ASSERT_TRUE(exportObserved(R"(
+smt.solver {
+  %s = smt.declare_fun [name_prefix = "s"] : sort<S>
+  smt.check {
+    smt.reset
+    smt.set_logic [logic = "QF_UF"]
+    %t = smt.declare_fun [name_prefix = "t"] : sort<S>
+    smt.yield
+  } { smt.yield } { smt.yield }
+}
+)",
+                             {CheckAnswer::Sat}))
+      << (errors.empty() ? "" : errors.front());
+  EXPECT_EQ(output, "; solver scope 0\n(declare-sort S 0)\n"
+                    "(declare-const s S)\n(check-sat)\n(reset)\n"
+                    "(set-logic QF_UF)\n(declare-sort S 0)\n"
+                    "(declare-const t S)\n(reset)\n");
+}
+
 TEST_F(ExportObserverTest, AFailedAnswerStopsTheExport) {
   EXPECT_FALSE(exportObserved(branchingScope, {}));
   EXPECT_EQ(errors, (std::vector<std::string>{"no answer left"}));

@@ -117,10 +117,14 @@ LogicalResult CommandWriter::visitSMTOp(ResetOp op, raw_indented_ostream &out,
   logic.noteReset();
   // What follows the reset starts afresh: a set_logic right after it, then
   // the sort declarations, which the reset has forgotten.
+  // Statements stand in the body and, with an observer, in the chosen
+  // blocks; what a reset nested anywhere else is followed by is no script.
   Operation *operation = op;
-  if (operation->getBlock() == body &&
-      failed(logic.hoist(std::next(Block::iterator(operation)), body->end(),
-                         out, nullptr)))
+  Block *block = operation->getBlock();
+  bool statements = block == body ||
+                    (!chosenBlocks.empty() && block == chosenBlocks.back());
+  if (statements && failed(logic.hoist(std::next(Block::iterator(operation)),
+                                       block->end(), out, nullptr)))
     return failure();
   for (const auto &[identifier, arity] : facts.sorts) {
     announce(op);
@@ -211,7 +215,8 @@ Block *CommandWriter::enterChosenBlock(ValueBindings &bindings) {
   if (!region)
     return nullptr;
   chosenScopes.push_back(std::make_unique<ValueBindings::Scope>(bindings));
-  return &region->front();
+  chosenBlocks.push_back(&region->front());
+  return chosenBlocks.back();
 }
 
 void CommandWriter::removeDeclarationsFrom(uint64_t level,

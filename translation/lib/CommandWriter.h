@@ -79,7 +79,10 @@ public:
   /// chose, whose statements go on in its place; null if there is none.
   /// Opens the block's scope of the bindings, which leaveChosenBlock closes.
   Block *enterChosenBlock(ValueBindings &bindings);
-  void leaveChosenBlock() { chosenScopes.pop_back(); }
+  void leaveChosenBlock() {
+    chosenScopes.pop_back();
+    chosenBlocks.pop_back();
+  }
 
 private:
   /// Marks the declarations made at push level `level` or above as removed.
@@ -104,7 +107,9 @@ private:
   std::vector<std::pair<uint64_t, Value>> declarations;
   /// The region the last check's answer chose, until it is entered.
   Region *chosenRegion = nullptr;
-  /// One scope of the bindings per chosen block being written.
+  /// The chosen blocks being written, innermost last, each with its scope
+  /// of the bindings.
+  std::vector<Block *> chosenBlocks;
   std::vector<std::unique_ptr<ValueBindings::Scope>> chosenScopes;
 };
 
