@@ -11,6 +11,8 @@ IR, then export it::
     s.add((x + 1).ult(x))
     s.check()
     print(m.export_smtlib())
+    [check] = zorv.solve(m, model=True)     # check.result == "sat"
+    print(check.model["x"])                 # 255, a BitVecValue of width 8
 
 Errors of the input raise zorv.Error with the located diagnostic; a term used
 where its sort does not fit raises zorv.SortError (also a TypeError) at the
@@ -45,10 +47,19 @@ from ._zorv import (
     Sum,
     Term,
     Xor,
+    import_smtlib,
     parse,
     parse_file,
 )
 from ._export import export_smtlib as _export_smtlib
+from ._solving import (
+    ArrayValue,
+    BitVecValue,
+    CheckResult,
+    FunctionValue,
+    UninterpretedValue,
+    solve,
+)
 
 Module.export_smtlib = _export_smtlib
 
@@ -56,7 +67,9 @@ __all__ = [
     "And", "Array", "BitVec", "Bool", "Concat", "ConstArray",
     "Distinct", "Error", "Extract", "Func", "If", "Implies", "Int",
     "Module", "Not", "Or", "Product", "Select", "Solver", "Sort", "SortError",
-    "Store", "Sum", "Term", "Xor", "parse", "parse_file",
+    "Store", "Sum", "Term", "Xor", "import_smtlib", "parse", "parse_file",
+    "ArrayValue", "BitVecValue", "CheckResult", "FunctionValue",
+    "UninterpretedValue", "solve",
 ]
 
 # Modules that other parts of the project add to the package; each is
