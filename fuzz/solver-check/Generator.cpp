@@ -2,6 +2,8 @@
 #include "Generator.h"
 
 #include "Evaluator.h"
+
+#include <gmpxx.h>
 #include "Names.h"
 #include "Random.h"
 
@@ -661,7 +663,7 @@ Value ScopeGenerator::application(Value f, int depth, std::vector<Value> args,
     values.push_back(*v);
   }
   bool undecided = false;
-  if (model.getApplication(f, values, undecided)) {
+  if (model.getApplication(f, values, &undecided)) {
     Value app = make<ApplyFuncOp>(f, argRange);
     frameOf[app.getImpl()] = topFrame();
     return app;
@@ -814,7 +816,7 @@ Value ScopeGenerator::intTerm(int depth) {
       values.push_back(term(intType(), depth - 1));
     ValueRange range(values.data(), values.size());
     Value result = add ? make<IntAddOp>(range) : make<IntMulOp>(range);
-    if (ground && mpz_sizeinbase(valueOf(result)->getNumber().get_mpz_t(), 2) > 600) {
+    if (ground && mpz_sizeinbase(valueOf(result)->getNumber().raw(), 2) > 600) {
       // Keep integers printable: products of products grow without bound.
       discard(result);
       return constant(intType());

@@ -53,7 +53,7 @@ bool defineFrom(Value target, Value source, Model &model, Evaluator &evaluator) 
       args.push_back(*arg);
     }
     bool undecided = false;
-    if (model.getApplication(function, args, undecided) || undecided)
+    if (model.getApplication(function, args, &undecided) || undecided)
       return false;
     std::optional<GroundValue> value = evaluator.evaluate(source);
     if (!value)

@@ -1,7 +1,7 @@
 //===- zorv.h - Everything a program needs to build and export SMT IR -----===//
 //
 // One include for programs that link zorv::zorv: the IR and its builder, the
-// dialects, the parser of the textual IR, and the SMT-LIB export.
+// dialects, the parser of the textual IR, the SMT-LIB export and solving.
 //
 //===----------------------------------------------------------------------===//
 #ifndef ZORV_ZORV_H
@@ -20,6 +20,7 @@
 #include "zorv/IR/ZORVContext.h"
 #include "zorv/Parser/Parser.h"
 #include "zorv/Target/SMTLIB/ExportObserver.h"
+#include "zorv/Solve/Solve.h"
 #include "zorv/Target/SMTLIB/ExportSMTLIB.h"
 
 #endif

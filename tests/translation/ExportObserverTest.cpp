@@ -67,7 +67,8 @@ protected:
     observer = std::make_unique<ScriptedObserver>(std::move(answers), output);
     dravn::raw_string_ostream os(output);
     smt::SMTEmissionOptions options;
-    return dravn::succeeded(smt::exportSMTLIB(top.get(), os, options, *observer));
+    return dravn::succeeded(
+        smt::exportSMTLIB(top.get(), os, options, *observer));
   }
 
   ZORVContext context;
@@ -142,13 +143,13 @@ TEST_F(ExportObserverTest, WritesTheRegionOfEachAnswerInPlaceOfItsCheck) {
 }
 
 TEST_F(ExportObserverTest, TellsOfEveryCommandAndShowsTheTextAtEachCheck) {
-  ASSERT_TRUE(exportObserved(branchingScope,
-                             {CheckAnswer::Sat, CheckAnswer::Unsat}));
+  ASSERT_TRUE(
+      exportObserved(branchingScope, {CheckAnswer::Sat, CheckAnswer::Unsat}));
   EXPECT_EQ(observer->events,
-            (std::vector<std::string>{
-                "begin 0", "smt.declare_fun", "declared x", "smt.push",
-                "smt.check", "smt.assert", "smt.check", "smt.pop",
-                "smt.assert", "end", "smt.solver"}));
+            (std::vector<std::string>{"begin 0", "smt.declare_fun",
+                                      "declared x", "smt.push", "smt.check",
+                                      "smt.assert", "smt.check", "smt.pop",
+                                      "smt.assert", "end", "smt.solver"}));
   ASSERT_EQ(observer->textAtChecks.size(), 2u);
   // Each check sees everything up to and including its own "(check-sat)".
   for (const std::string &text : observer->textAtChecks) {
@@ -167,6 +168,28 @@ TEST_F(ExportObserverTest, AResetInTheChosenRegionOutlivesIt) {
   EXPECT_EQ(errors, (std::vector<std::string>{
                         "uses a declaration that an earlier reset or pop "
                         "removed"}));
+}
+
+// After a reset in the chosen region, a set_logic that follows it comes
+// before the sorts the reset declares again, as after a reset in the body.
+TEST_F(ExportObserverTest, ASetLogicAfterAResetInTheChosenRegionComesFirst) {
+  ASSERT_TRUE(exportObserved(R"(
+smt.solver {
+  %s = smt.declare_fun [name_prefix = "s"] : sort<S>
+  smt.check {
+    smt.reset
+    smt.set_logic [logic = "QF_UF"]
+    %t = smt.declare_fun [name_prefix = "t"] : sort<S>
+    smt.yield
+  } { smt.yield } { smt.yield }
+}
+)",
+                             {CheckAnswer::Sat}))
+      << (errors.empty() ? "" : errors.front());
+  EXPECT_EQ(output, "; solver scope 0\n(declare-sort S 0)\n"
+                    "(declare-const s S)\n(check-sat)\n(reset)\n"
+                    "(set-logic QF_UF)\n(declare-sort S 0)\n"
+                    "(declare-const t S)\n(reset)\n");
 }
 
 TEST_F(ExportObserverTest, AFailedAnswerStopsTheExport) {

@@ -44,8 +44,7 @@ LogicalResult CommandWriter::visitSMTOp(IntConstantOp op,
   return success();
 }
 
-LogicalResult CommandWriter::visitSMTOp(BVConstantOp op,
-                                        raw_indented_ostream &,
+LogicalResult CommandWriter::visitSMTOp(BVConstantOp op, raw_indented_ostream &,
                                         ValueBindings &bindings) {
   bindings.insert(op.getResult(),
                   ValueText{bindings.keep(
@@ -122,10 +121,14 @@ LogicalResult CommandWriter::visitSMTOp(ResetOp op, raw_indented_ostream &out,
   logic.noteReset();
   // What follows the reset starts afresh: a set_logic right after it, then
   // the sort declarations, which the reset has forgotten.
+  // Statements stand in the body and, with an observer, in the chosen
+  // blocks; what a reset nested anywhere else is followed by is no script.
   Operation *operation = op;
-  if (operation->getBlock() == body &&
-      failed(logic.hoist(std::next(Block::iterator(operation)), body->end(),
-                         out, nullptr)))
+  Block *block = operation->getBlock();
+  bool statements = block == body ||
+                    (!chosenBlocks.empty() && block == chosenBlocks.back());
+  if (statements && failed(logic.hoist(std::next(Block::iterator(operation)),
+                                       block->end(), out, nullptr)))
     return failure();
   for (const auto &[identifier, arity] : facts.sorts) {
     announce(op);
@@ -168,11 +171,11 @@ LogicalResult CommandWriter::checkRegions(CheckOp op) {
   for (unsigned r = 0; r < 3; ++r) {
     Region &region = operation->getRegion(r);
     if (region.empty())
-      return op.emitError() << "'" << regionNames[r]
-                            << "' region must have a block";
+      return op.emitError()
+             << "'" << regionNames[r] << "' region must have a block";
     if (!observer && !region.front().hasOneOp())
-      return op.emitError() << "'" << regionNames[r]
-                            << "' region must be empty";
+      return op.emitError()
+             << "'" << regionNames[r] << "' region must be empty";
   }
   return success();
 }
@@ -216,7 +219,8 @@ Block *CommandWriter::enterChosenBlock(ValueBindings &bindings) {
   if (!region)
     return nullptr;
   chosenScopes.push_back(std::make_unique<ValueBindings::Scope>(bindings));
-  return &region->front();
+  chosenBlocks.push_back(&region->front());
+  return chosenBlocks.back();
 }
 
 void CommandWriter::removeDeclarationsFrom(uint64_t level,

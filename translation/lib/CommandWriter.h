@@ -38,16 +38,15 @@ namespace zorv::smt::detail {
 using dravn::LogicalResult;
 
 class CommandWriter
-    : public SMTOpVisitor<CommandWriter, LogicalResult,
-                          raw_indented_ostream &, ValueBindings &> {
+    : public SMTOpVisitor<CommandWriter, LogicalResult, raw_indented_ostream &,
+                          ValueBindings &> {
 public:
   CommandWriter(const SMTEmissionOptions &options, Namespace &names,
                 const ScopeFacts &facts, Block *body, LogicPlacement &logic,
                 dravn::StackSpace &stack, dravn::raw_ostream &sink,
                 ExportObserver *observer)
       : options(options), names(names), terms(options, names, facts, stack),
-        facts(facts), body(body),
-        logic(logic), sink(sink), observer(observer) {}
+        facts(facts), body(body), logic(logic), sink(sink), observer(observer) {}
 
   using SMTOpVisitor::visitSMTOp;
   LogicalResult visitSMTOp(BoolConstantOp op, raw_indented_ostream &,
@@ -81,7 +80,10 @@ public:
   /// chose, whose statements go on in its place; null if there is none.
   /// Opens the block's scope of the bindings, which leaveChosenBlock closes.
   Block *enterChosenBlock(ValueBindings &bindings);
-  void leaveChosenBlock() { chosenScopes.pop_back(); }
+  void leaveChosenBlock() {
+    chosenScopes.pop_back();
+    chosenBlocks.pop_back();
+  }
 
 private:
   /// Marks the declarations made at push level `level` or above as removed,
@@ -121,7 +123,9 @@ private:
   std::vector<std::pair<uint64_t, Value>> definitions;
   /// The region the last check's answer chose, until it is entered.
   Region *chosenRegion = nullptr;
-  /// One scope of the bindings per chosen block being written.
+  /// The chosen blocks being written, innermost last, each with its scope
+  /// of the bindings.
+  std::vector<Block *> chosenBlocks;
   std::vector<std::unique_ptr<ValueBindings::Scope>> chosenScopes;
 };
 

@@ -60,11 +60,11 @@ LogicalResult writeStatements(Block *body, CommandWriter &commands,
   };
   if (!shared.observer)
     return failure(walkScopeBody(body, visit, shared.chains).wasInterrupted());
-  return failure(
-      walkObservedScopeBody(
-          body, visit, [&] { return commands.enterChosenBlock(bindings); },
-          [&] { commands.leaveChosenBlock(); }, shared.chains)
-          .wasInterrupted());
+  return failure(walkObservedScopeBody(
+                     body, visit,
+                     [&] { return commands.enterChosenBlock(bindings); },
+                     [&] { commands.leaveChosenBlock(); }, shared.chains)
+                     .wasInterrupted());
 }
 
 /// Writes everything of one solver scope after its comment line.

@@ -12,6 +12,7 @@
 #ifndef ZORV_TARGET_SMTLIB_LETPLANNER_H
 #define ZORV_TARGET_SMTLIB_LETPLANNER_H
 
+#include "OperatorForms.h"
 #include "ScopeCheck.h"
 #include "ValueBindings.h"
 
@@ -69,7 +70,9 @@ public:
     /// Every operand of the top is bound: the top is to be bound now.
     Ready,
   };
-  Step examineTop(Worklist &worklist, ValueBindings &bindings);
+  /// Looks at the top of `worklist`: drops it when it is bound, queues its
+  /// unbound operands above it, or finds it ready to be bound.
+  Step planTop(Worklist &worklist, ValueBindings &bindings);
 
   /// How the value at the top, once Ready, is to be bound.
   BindingKind bindingOf(const WorkItem &item) const {
@@ -94,7 +97,21 @@ public:
   }
 
 private:
-  LogicalResult checkWritable(const WorkItem &item);
+  /// Whether the value of `item` can be given a text; reports why not.
+  LogicalResult checkWritable(const WorkItem &item) {
+    const Block *block = item.value.getParentBlock();
+    if (!block || (block != lastBlockInScope && !facts.blocks.contains(block)))
+      return reportOutsideScope(item);
+    lastBlockInScope = block;
+    Operation *def = item.value.getDefiningOp();
+    if (!def || hasNoTerm(def))
+      return reportUnwritable(item);
+    return dravn::success();
+  }
+  static LogicalResult reportCycle(Operation *user);
+  static LogicalResult reportRemoved(Operation *user);
+  static LogicalResult reportOutsideScope(const WorkItem &item);
+  static LogicalResult reportUnwritable(const WorkItem &item);
 
   const SMTEmissionOptions &options;
   const ScopeFacts &facts;
@@ -106,6 +123,66 @@ private:
   /// and its numbers dropped, before any value below it.
   std::vector<ValueBindings::Id> operandIds;
 };
+
+// The planner's step runs once or twice per value of every expression: it
+// is inline, so that the term writer's loop holds it.
+inline LetPlanner::Step LetPlanner::planTop(Worklist &worklist,
+                                            ValueBindings &bindings) {
+  WorkItem &item = worklist.back();
+  if (item.expanded)
+    return Step::Ready;
+  ValueBindings::Id id =
+      item.numbered ? item.id : bindings.numberOf(item.value);
+  // A let name is bound before its term is printed, so a term that reaches
+  // its own value finds it bound.
+  if (bindings.isInProgress(id)) {
+    (void)reportCycle(item.user);
+    return Step::Failed;
+  }
+  if (const ValueText *text = bindings.lookup(id)) {
+    if (text->removed) {
+      (void)reportRemoved(item.user);
+      return Step::Failed;
+    }
+    worklist.pop_back();
+    return Step::Dropped;
+  }
+  if (failed(checkWritable(item)))
+    return Step::Failed;
+  item.expanded = true;
+  item.numbered = true;
+  item.id = id;
+  item.firstOperand = uint32_t(operandIds.size());
+  bindings.setInProgress(id, true);
+  Operation *def = item.value.getDefiningOp();
+  bool queued = false;
+  // `item` is not used below: queuing may move the worklist.
+  for (unsigned i = 0, e = def->getNumOperands(); i < e; ++i) {
+    Value operand = def->getOperand(i);
+    ValueBindings::Id operandId = bindings.numberOf(operand);
+    operandIds.push_back(operandId);
+    if (bindings.isInProgress(operandId)) {
+      (void)reportCycle(def);
+      return Step::Failed;
+    }
+    if (const ValueText *text = bindings.lookup(operandId)) {
+      if (text->removed) {
+        (void)reportRemoved(def);
+        return Step::Failed;
+      }
+      continue;
+    }
+    // The operand is expanded soon, and the numbers of its own operands
+    // are then looked up: their slots are mostly not in the cache yet.
+    if (Operation *operandDef = operand.getDefiningOp())
+      for (unsigned j = 0, n = operandDef->getNumOperands(); j < n && j < 4;
+           ++j)
+        bindings.prefetch(operandDef->getOperand(j));
+    worklist.push_back({operand, def, false, true, operandId});
+    queued = true;
+  }
+  return queued ? Step::Queued : Step::Ready;
+}
 
 } // namespace zorv::smt::detail
 

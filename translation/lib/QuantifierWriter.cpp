@@ -181,9 +181,10 @@ TermWriter::openQuantifier(Operation *op, raw_indented_ostream &out,
   out << "(" << parts.keyword << " (";
   for (unsigned i = 0; i < parts.body->getNumArguments(); ++i) {
     BlockArgument arg = parts.body->getArgument(i);
-    StringRef prefix = parts.boundVarNames
-                           ? parts.boundVarNames[i].cast<StringAttr>().getValue()
-                           : StringRef("tmp");
+    StringRef prefix =
+        parts.boundVarNames
+            ? parts.boundVarNames[i].cast<StringAttr>().getValue()
+            : StringRef("tmp");
     state->boundNames.push_back(
         bindings.keep(formatSymbol(newSymbolName(names, prefix))));
     state->bindings.insert(arg, ValueText{state->boundNames.back()});

@@ -88,8 +88,8 @@ LogicalResult ScopeCheck::checkTypes(Operation *op) {
   for (unsigned i = 0; i < op->getNumResults(); ++i) {
     Type type = op->getResult(i).getType();
     if (const char *problem = typeProblem(type))
-      return op->emitError() << "result " << i << " has an invalid type: "
-                             << problem;
+      return op->emitError()
+             << "result " << i << " has an invalid type: " << problem;
     // Only a declared function can be applied; a function-valued term,
     // such as an ite of two functions, has no SMT-LIB form.
     if (type.isa<SMTFuncType>() && getSMTOpcode(op) && !hasNoTerm(op))
@@ -98,8 +98,8 @@ LogicalResult ScopeCheck::checkTypes(Operation *op) {
   }
   for (unsigned i = 0; i < op->getNumOperands(); ++i)
     if (const char *problem = typeProblem(op->getOperand(i).getType()))
-      return op->emitError() << "operand " << i << " has an invalid type: "
-                             << problem;
+      return op->emitError()
+             << "operand " << i << " has an invalid type: " << problem;
   for (unsigned r = 0; r < op->getNumRegions(); ++r)
     for (Block &block : op->getRegion(r))
       for (unsigned i = 0; i < block.getNumArguments(); ++i)

@@ -30,9 +30,12 @@ SortPart typePart(Type type) { return {SortPart::Kind::Type, {}, 0, type}; }
 
 /// Queues the parts of one type's text, last first: the queue is a stack
 /// whose top is the next part to write.
-class SortPartVisitor : public SMTTypeVisitor<SortPartVisitor, void, SortParts &> {
+class SortPartVisitor
+    : public SMTTypeVisitor<SortPartVisitor, void, SortParts &> {
 public:
-  void visitSMTType(BoolType, SortParts &parts) { parts.push_back(text("Bool")); }
+  void visitSMTType(BoolType, SortParts &parts) {
+    parts.push_back(text("Bool"));
+  }
   void visitSMTType(IntType, SortParts &parts) { parts.push_back(text("Int")); }
   void visitSMTType(BitVectorType type, SortParts &parts) {
     parts.push_back(text(")"));

@@ -50,7 +50,7 @@ void TermWriter::writeText(const ValueText *text, TermContext &context) {
 LogicalResult TermWriter::writeExpression(Worklist &worklist,
                                           TermContext &context) {
   while (!worklist.empty()) {
-    switch (planner.examineTop(worklist, context.bindings)) {
+    switch (planner.planTop(worklist, context.bindings)) {
     case LetPlanner::Step::Failed:
       return failure();
     case LetPlanner::Step::Dropped:
@@ -81,10 +81,9 @@ LogicalResult TermWriter::bindInPlace(ValueBindings::Id id,
   auto term = std::make_unique<InPlaceTerm>(context);
   term->context.operandBase = firstOperand;
   LogicalResult result =
-      isQuantifier(def)
-          ? writeQuantifier(def, term->stream, context.bindings,
-                            context.indentWidth, &term->rope)
-          : dispatchSMTOpVisitor(def, term->context);
+      isQuantifier(def) ? writeQuantifier(def, term->stream, context.bindings,
+                                          context.indentWidth, &term->rope)
+                        : dispatchSMTOpVisitor(def, term->context);
   if (succeeded(result))
     context.bindings.insert(id, ValueText{{}, term->rope.finish(*ropeArena)});
   return result;
@@ -131,8 +130,8 @@ LogicalResult TermWriter::bindLet(ValueBindings::Id id, uint32_t firstOperand,
 
 LogicalResult TermWriter::writePlainTerm(Operation *def, uint32_t firstOperand,
                                          TermContext &context, unsigned width) {
-  TermContext term{context.out, context.bindings, width, 0, context.rope,
-                   firstOperand};
+  TermContext term{context.out, context.bindings, width,
+                   0,           context.rope,     firstOperand};
   return dispatchSMTOpVisitor(def, term);
 }
 

@@ -59,8 +59,7 @@ class TermWriter
 public:
   TermWriter(const SMTEmissionOptions &options, Namespace &names,
              const ScopeFacts &facts, dravn::StackSpace &stack)
-      : options(options), names(names), planner(options, facts),
-        stack(stack) {}
+      : options(options), names(names), planner(options, facts), stack(stack) {}
 
   /// Binds every value on the worklist, writing the let-bindings it needs
   /// to `context.out`. The caller then writes each value's text and closes
@@ -110,9 +109,9 @@ private:
   /// Writes the text of operand `index` of the operation whose term is
   /// being printed: its number is known, so no lookup by value is needed.
   void writeOperand(unsigned index, TermContext &context) {
-    writeText(context.bindings.lookup(
-                  planner.operandId(context.operandBase, index)),
-              context);
+    writeText(
+        context.bindings.lookup(planner.operandId(context.operandBase, index)),
+        context);
   }
   LogicalResult writeBinaryApplication(dravn::StringRef name,
                                        TermContext &context);

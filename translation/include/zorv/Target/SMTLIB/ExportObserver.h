@@ -40,7 +40,9 @@ public:
   virtual dravn::LogicalResult endScope(SolverOp scope);
   /// The text of the command of `op` (declare-fun/const, assert, check-sat,
   /// push, pop, reset, set-logic, and declare-sort for the op whose type
-  /// needs the sort) is about to be written.
+  /// needs the sort) is about to be written. The sorts that a reset
+  /// declares again are told with the reset, a scope's closing reset with
+  /// the scope.
   virtual void beforeCommand(Operation *op);
   /// `declaration` is written under the SMT-LIB symbol `symbol`, as the
   /// script spells it (between bars when it needs quoting).

@@ -1,12 +1,10 @@
 //===- Evaluator.cpp - Values of ground terms of the SMT dialect ----------===//
-#include "Evaluator.h"
+#include "zorv/Solve/Evaluator.h"
 
 #include "zorv/Dialect/SMT/SMTOps.h"
 
-using namespace zorv;
-using namespace zorv::smt;
 
-namespace solvercheck {
+namespace zorv::smt {
 
 void Model::setConstant(Value symbol, GroundValue value) {
   constants.insert_or_assign(symbol.getImpl(), std::move(value));
@@ -17,44 +15,55 @@ const GroundValue *Model::getConstant(Value symbol) const {
   return it == constants.end() ? nullptr : &it->second;
 }
 
+void Model::setFunction(Value function, GroundValue table) {
+  auto &points = functions[function.getImpl()];
+  points.clear();
+  points.emplace_back(Arguments{}, std::move(table));
+}
+
 void Model::setApplication(Value function, Arguments arguments,
                            GroundValue value) {
   functions[function.getImpl()].emplace_back(std::move(arguments),
                                              std::move(value));
 }
 
-const GroundValue *Model::getApplication(Value function,
-                                         const Arguments &arguments,
-                                         bool &undecided) const {
-  undecided = false;
+std::optional<GroundValue> Model::getApplication(Value function,
+                                                 const Arguments &arguments,
+                                                 bool *undecided) const {
+  if (undecided)
+    *undecided = false;
   auto it = functions.find(function.getImpl());
   if (it == functions.end())
-    return nullptr;
+    return std::nullopt;
   for (const auto &[fixed, value] : it->second) {
+    // A whole table is kept as the one point without arguments.
+    if (fixed.empty() && value.getKind() == GroundValue::Kind::Function)
+      return applyFunction(value, arguments);
     bool same = true;
     for (size_t i = 0; i < fixed.size() && same; ++i) {
       std::optional<bool> equal = groundEquals(fixed[i], arguments[i]);
       if (!equal) {
-        undecided = true;
-        return nullptr;
+        if (undecided)
+          *undecided = true;
+        return std::nullopt;
       }
       same = *equal;
     }
     if (same)
-      return &value;
+      return value;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 Cardinality cardinalityOf(Type type) {
   switch (type.getKind()) {
   case TypeKind::Bool:
-    return Cardinality::finite(2);
+    return Cardinality::finite(dravn::APInt(64, 2));
   case TypeKind::BitVector: {
-    mpz_class count;
-    mpz_ui_pow_ui(count.get_mpz_t(), 2,
+    dravn::APInt count;
+    mpz_ui_pow_ui(count.raw(), 2,
                   (unsigned long)type.cast<BitVectorType>().getWidth());
-    return Cardinality::finite(count);
+    return Cardinality::finite(std::move(count));
   }
   case TypeKind::Int:
     return Cardinality::infinite();
@@ -66,18 +75,17 @@ Cardinality cardinalityOf(Type type) {
         range.kind == Cardinality::Kind::Unknown)
       return Cardinality::unknown();
     if (range.kind == Cardinality::Kind::Finite && range.count == 1)
-      return Cardinality::finite(1);
+      return Cardinality::finite(dravn::APInt(64, 1));
     if (domain.kind == Cardinality::Kind::Infinite ||
         range.kind == Cardinality::Kind::Infinite)
       return Cardinality::infinite();
     // |R|^|D|; only ever compared with small index counts, so a huge
     // exponent is as good as infinite.
-    if (!domain.count.fits_ulong_p() || domain.count > 4096)
+    if (mpz_cmp_ui(domain.count.raw(), 4096) > 0)
       return Cardinality::infinite();
-    mpz_class count;
-    mpz_pow_ui(count.get_mpz_t(), range.count.get_mpz_t(),
-               domain.count.get_ui());
-    return Cardinality::finite(count);
+    dravn::APInt count;
+    mpz_pow_ui(count.raw(), range.count.raw(), mpz_get_ui(domain.count.raw()));
+    return Cardinality::finite(std::move(count));
   }
   case TypeKind::Func:
   case TypeKind::Sort:
@@ -140,16 +148,11 @@ std::optional<GroundValue> Evaluator::compute(Operation *op) {
   switch (*opcode) {
   case SMTOpcode::BoolConstantOp:
     return boolean(BoolConstantOp(op).getValue());
-  case SMTOpcode::IntConstantOp: {
-    mpz_class n;
-    mpz_set(n.get_mpz_t(), IntConstantOp(op).getValue().raw());
-    return GroundValue::integer(n);
-  }
+  case SMTOpcode::IntConstantOp:
+    return GroundValue::integer(IntConstantOp(op).getValue());
   case SMTOpcode::BVConstantOp: {
     BitVectorAttr attr = BVConstantOp(op).getValue();
-    mpz_class n;
-    mpz_set(n.get_mpz_t(), attr.getValue().raw());
-    return GroundValue::bitVector(n, attr.getWidth());
+    return GroundValue::bitVector(attr.getValue(), attr.getWidth());
   }
   case SMTOpcode::DeclareFunOp:
     if (const GroundValue *v = model.getConstant(op->getResult(0)))
@@ -159,10 +162,7 @@ std::optional<GroundValue> Evaluator::compute(Operation *op) {
     Value function = op->getOperand(0);
     if (!isa<DeclareFunOp>(function.getDefiningOp()))
       return std::nullopt;
-    bool undecided = false;
-    if (const GroundValue *v = model.getApplication(function, args, undecided))
-      return *v;
-    return std::nullopt;
+    return model.getApplication(function, args);
   }
   case SMTOpcode::BVNegOp:
     return bvNeg(args[0]);
@@ -212,16 +212,16 @@ std::optional<GroundValue> Evaluator::compute(Operation *op) {
         args[0].getNumber(),
         unsigned(resultType.cast<BitVectorType>().getWidth()));
   case SMTOpcode::IntAddOp: {
-    mpz_class sum = 0;
+    dravn::APInt sum;
     for (const GroundValue &a : args)
-      sum += a.getNumber();
-    return GroundValue::integer(sum);
+      sum = sum + a.getNumber();
+    return GroundValue::integer(std::move(sum));
   }
   case SMTOpcode::IntMulOp: {
-    mpz_class product = 1;
+    dravn::APInt product(64, 1);
     for (const GroundValue &a : args)
-      product *= a.getNumber();
-    return GroundValue::integer(product);
+      product = product * a.getNumber();
+    return GroundValue::integer(std::move(product));
   }
   case SMTOpcode::IntSubOp:
     return GroundValue::integer(args[0].getNumber() - args[1].getNumber());
@@ -296,4 +296,4 @@ std::optional<GroundValue> Evaluator::compute(Operation *op) {
   }
 }
 
-} // namespace solvercheck
+} // namespace zorv::smt

@@ -1,29 +1,30 @@
 //===- GroundValueTest.cpp - SMT-LIB meaning of the ground operators ------===//
 //
-// The evaluator is the oracle that solver answers are held against, so its
+// The evaluator is what models and solver answers are held against, so its
 // operators are pinned here to values worked out by hand from the theory
 // definitions, at the edges where C++ and SMT-LIB part ways.
 //
 //===----------------------------------------------------------------------===//
-#include "Evaluator.h"
-#include "GroundValue.h"
-#include "Oracle.h"
-
-#include "zorv/Dialect/SMT/SMTOps.h"
-#include "zorv/IR/BuiltinOps.h"
+#include "zorv/Solve/GroundValue.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-using namespace solvercheck;
+using namespace zorv::smt;
+using dravn::APInt;
 
 namespace {
 
-GroundValue bv(long value, unsigned width) {
-  return GroundValue::bitVector(mpz_class(value), width);
+APInt number(long value) {
+  APInt n;
+  mpz_set_si(n.raw(), value);
+  return n;
 }
-GroundValue integer(long value) { return GroundValue::integer(mpz_class(value)); }
+GroundValue bv(long value, unsigned width) {
+  return GroundValue::bitVector(number(value), width);
+}
+GroundValue integer(long value) { return GroundValue::integer(number(value)); }
 
 struct BVCase {
   const char *name;
@@ -81,10 +82,11 @@ TEST(GroundValue, BitVectorShapes) {
   EXPECT_EQ(bvSigned(bv(0x80, 8)), -128);
   // Widths beyond 64 bits keep every bit.
   GroundValue wide = bvShl(bv(1, 200), bv(199, 200));
-  mpz_class top;
-  mpz_ui_pow_ui(top.get_mpz_t(), 2, 199);
+  APInt top;
+  mpz_ui_pow_ui(top.raw(), 2, 199);
   EXPECT_EQ(wide.getNumber(), top);
-  EXPECT_EQ(bvUDiv(bv(5, 200), bv(0, 200)).getNumber(), 2 * top - 1);
+  EXPECT_EQ(bvUDiv(bv(5, 200), bv(0, 200)).getNumber(),
+            number(2) * top - number(1));
 }
 
 TEST(GroundValue, IntegerDivisionIsEuclidean) {
@@ -113,9 +115,9 @@ TEST(GroundValue, ArraysAreMapsWithADefault) {
 
   // Over a two-element domain, storing at both indices hides the default.
   GroundValue falses = GroundValue::constantArray(GroundValue::boolean(false),
-                                                  Cardinality::finite(2));
+                                                  Cardinality::finite(number(2)));
   GroundValue trues = GroundValue::constantArray(GroundValue::boolean(true),
-                                                 Cardinality::finite(2));
+                                                 Cardinality::finite(number(2)));
   GroundValue both = *arrayStore(*arrayStore(falses, bv(0, 1), GroundValue::boolean(true)),
                                  bv(1, 1), GroundValue::boolean(true));
   EXPECT_EQ(groundEquals(both, trues), true);
@@ -125,42 +127,6 @@ TEST(GroundValue, ArraysAreMapsWithADefault) {
   GroundValue twice = *arrayStore(*arrayStore(zeros, integer(1), integer(5)),
                                   integer(1), integer(6));
   EXPECT_EQ(arraySelect(twice, integer(1))->getNumber(), 6);
-}
-
-// The oracle on a small scope built in IR: a symbol fixed by an equation,
-// the checks that follow and the frames that end.
-TEST(Oracle, ForcedValuesDecideChecks) {
-  using namespace zorv;
-  using namespace zorv::smt;
-  ZORVContext context;
-  ModuleOp module = ModuleOp::create(&context);
-  OpBuilder top = OpBuilder::atBlockEnd(module.getBody());
-  auto solver = top.create<SolverOp>(Location::unknown());
-  OpBuilder b = OpBuilder::atBlockEnd(solver.getBody());
-  Location loc = Location::unknown();
-  Type intType = IntType::get(&context);
-  Value x = b.create<DeclareFunOp>(loc, intType, dravn::StringRef("x")).getResult();
-  Value five = b.create<IntConstantOp>(loc, int64_t(5)).getResult();
-  Value two = b.create<IntConstantOp>(loc, int64_t(2)).getResult();
-  b.create<CheckOp>(loc); // nothing asserted: sat
-  b.create<AssertOp>(loc, b.create<EqOp>(loc, ValueRange{x, five}).getResult());
-  Value mod = b.create<IntModOp>(loc, x, two).getResult();
-  Value isOne = b.create<EqOp>(loc, ValueRange{mod, two}).getResult();
-  b.create<PushOp>(loc, 1u);
-  b.create<AssertOp>(loc, isOne); // 5 mod 2 = 1, not 2
-  b.create<CheckOp>(loc);
-  b.create<PopOp>(loc, 1u);
-  b.create<CheckOp>(loc);
-  Value y = b.create<DeclareFunOp>(loc, intType, dravn::StringRef("y")).getResult();
-  b.create<AssertOp>(loc, b.create<IntCmpOp>(loc, IntPredicate::lt, y, x).getResult());
-  b.create<CheckOp>(loc); // y is free: no verdict
-  std::vector<std::optional<Answer>> answers = expectedAnswers(module.getOperation());
-  ASSERT_EQ(answers.size(), 4u);
-  EXPECT_EQ(answers[0], Answer::Sat);
-  EXPECT_EQ(answers[1], Answer::Unsat);
-  EXPECT_EQ(answers[2], Answer::Sat);
-  EXPECT_EQ(answers[3], std::nullopt);
-  module.getOperation()->erase();
 }
 
 } // namespace

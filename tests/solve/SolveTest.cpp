@@ -1,0 +1,207 @@
+//===- SolveTest.cpp - Solving through the C++ API, faults included -------===//
+//
+// Real solvers answer real checks; a fake solver (fake-solver.py) crashes,
+// hangs, prints garbage or an error line on purpose. After every run no
+// child process, running or zombie, may be left.
+//
+//===----------------------------------------------------------------------===//
+#include "zorv/Solve/Solve.h"
+
+#include "DiagnosticCapture.h"
+
+#include "zorv/IR/ZORVContext.h"
+#include "zorv/Parser/Parser.h"
+
+#include <dirent.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace zorv;
+using namespace zorv::smt;
+
+namespace {
+
+/// The processes whose parent is this one, zombies included.
+unsigned childCount() {
+  unsigned count = 0;
+  DIR *proc = opendir("/proc");
+  while (dirent *entry = readdir(proc)) {
+    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+    std::string text;
+    if (!std::getline(stat, text))
+      continue;
+    // pid (comm) state ppid ...: comm may hold blanks, so parse after ')'.
+    size_t close = text.rfind(')');
+    char state;
+    long parent;
+    if (close != std::string::npos &&
+        sscanf(text.c_str() + close + 1, " %c %ld", &state, &parent) == 2 &&
+        parent == long(getpid()))
+      ++count;
+  }
+  closedir(proc);
+  return count;
+}
+
+std::string fake(const char *mode) {
+  return std::string(ZORV_FAKE_SOLVER) + " " + mode;
+}
+
+const char *const incremental = R"(smt.solver {
+  %x = smt.declare_fun [name_prefix = "x"] : int
+  %y = smt.declare_fun [name_prefix = "y"] : int
+  %zero = smt.int.constant [value = 0] : int
+  %ten = smt.int.constant [value = 10] : int
+  %sum = smt.int.add(%x, %y) : int
+  %total = smt.eq(%sum, %ten) : bool
+  smt.assert(%total)
+  %pos = smt.int.cmp(%y, %zero) [pred = gt] : bool
+  smt.assert(%pos)
+  smt.check { smt.yield } { smt.yield } { smt.yield }
+  smt.push [count = 1]
+  %neg = smt.int.cmp(%x, %ten) [pred = gt] : bool
+  %neg2 = smt.int.cmp(%y, %zero) [pred = ge] : bool
+  %both = smt.and(%neg, %neg2) : bool
+  smt.assert(%both)
+  smt.check { smt.yield } { smt.yield } { smt.yield }
+  smt.pop [count = 1]
+  smt.check { smt.yield } { smt.yield } { smt.yield }
+}
+)";
+
+struct SolveRun {
+  SolveResult result;
+  std::vector<std::string> diagnostics;
+  std::vector<std::string> results() const {
+    std::vector<std::string> r;
+    for (const CheckRecord &c : result.checks)
+      r.push_back(c.result);
+    return r;
+  }
+};
+
+SolveRun solveText(const std::string &text, const SolveOptions &options) {
+  ZORVContext context;
+  test::DiagnosticCapture capture(context);
+  OwningOpRef<Operation *> module = parseSourceString(text, context, ParserConfig(), "input.zorv");
+  EXPECT_TRUE(module);
+  SolveRun run;
+  run.result = solve(module.get(), options);
+  for (const Diagnostic &d : capture.diagnostics)
+    run.diagnostics.push_back(std::to_string(d.location.line) + ": " + d.message);
+  return run;
+}
+
+TEST(Solve, EverySolverAnswersAndTheRegionsFollowTheAnswers) {
+  for (const char *solver : {"z3", "cvc5"}) {
+    SolveOptions options;
+    options.solvers = {solver};
+    options.model = true;
+    SolveRun run = solveText(incremental, options);
+    EXPECT_EQ(run.result.status, SolveStatus::Answered) << solver;
+    EXPECT_EQ(run.results(),
+              (std::vector<std::string>{"sat", "unsat", "sat"}))
+        << solver;
+    ASSERT_EQ(run.result.checks.size(), 3u);
+    const CheckRecord &first = run.result.checks[0];
+    EXPECT_EQ(first.location, "input.zorv:11:3");
+    EXPECT_EQ(first.solver, solver);
+    ASSERT_EQ(first.model.size(), 2u);
+    EXPECT_EQ(first.model[0].name, "x");
+    EXPECT_EQ(first.model[0].location, "input.zorv:2:8");
+    // The model was held against both assertions, which it satisfies.
+    EXPECT_EQ(first.assertionsChecked, 2u);
+    EXPECT_TRUE(run.diagnostics.empty());
+  }
+  EXPECT_EQ(childCount(), 0u);
+}
+
+TEST(Solve, FaultsAreDiagnosedAndEveryChildIsReaped) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> solvers;
+    std::string command;
+    bool crossCheck;
+    bool model;
+    SolveStatus status;
+    std::vector<std::string> diagnostics;
+    std::vector<std::string> results;
+  } cases[] = {
+      {"crash", {}, fake("crash"), false, false, SolveStatus::Error,
+       {"11: fake-solver.py ended by signal 11 (Segmentation fault)"}, {}},
+      {"garbage", {}, fake("garbage"), false, false, SolveStatus::Error,
+       {"11: fake-solver.py answered check-sat with 'hello', not sat, unsat "
+        "or unknown"},
+       {}},
+      // The solver names line 4 of its input, the first assertion's, which
+      // stands at line 8 of the program.
+      {"error line", {}, fake("error-line"), false, false, SolveStatus::Error,
+       {"8: fake-solver.py: line 4 column 1: this solver rejects the "
+        "assertion"},
+       {}},
+      {"stops responding", {}, fake("hang-query"), false, false, SolveStatus::Error,
+       {"1: fake-solver.py stopped responding (no answer in 1 s)"},
+       {"sat", "sat", "sat"}},
+      {"crash in a portfolio", {"z3"}, fake("crash"), true, false,
+       SolveStatus::Answered,
+       {"11: fake-solver.py ended by signal 11 (Segmentation fault); the "
+        "other solvers go on"},
+       {"sat", "unsat", "sat"}},
+      {"disagreement", {"z3"}, fake("unsat"), true, false, SolveStatus::Disagreement,
+       {"11: the solvers disagree on this check: z3 answered sat, "
+        "fake-solver.py answered unsat"},
+       {"disagreement"}},
+      // It answers sat with every symbol 0, which breaks x + y = 10.
+      {"wrong model", {}, fake("sat"), false, true, SolveStatus::Error,
+       {"8: the model from fake-solver.py does not satisfy this assertion"},
+       {}},
+      {"missing", {}, "no-such-solver-program", false, false, SolveStatus::Error,
+       {"0: solver 'no-such-solver-program' not found"}, {}},
+  };
+  for (const Case &c : cases) {
+    SolveOptions options;
+    options.solvers = c.solvers;
+    options.solverCommand = c.command;
+    options.crossCheck = c.crossCheck;
+    options.model = c.model;
+    options.responseSeconds = 1;
+    SolveRun run = solveText(incremental, options);
+    EXPECT_EQ(run.result.status, c.status) << c.name;
+    EXPECT_EQ(run.diagnostics, c.diagnostics) << c.name;
+    EXPECT_EQ(run.results(), c.results) << c.name;
+    EXPECT_EQ(childCount(), 0u) << c.name;
+  }
+}
+
+TEST(Solve, ACheckPastItsTimeLimitIsUnknownAndTheSolverStartsAgain) {
+  SolveOptions options;
+  options.solvers = {};
+  options.solverCommand = fake("hang");
+  options.timeoutSeconds = 0.2;
+  SolveRun run = solveText(incremental, options);
+  EXPECT_EQ(run.result.status, SolveStatus::Answered);
+  EXPECT_EQ(run.results(),
+            (std::vector<std::string>{"unknown", "unknown", "unknown"}));
+  for (const CheckRecord &check : run.result.checks)
+    EXPECT_EQ(check.reason, "timeout");
+  EXPECT_EQ(childCount(), 0u);
+}
+
+TEST(Solve, APortfolioTakesTheFirstDefiniteAnswer) {
+  SolveOptions options;
+  options.solvers = {"z3"};
+  // Two seconds per check: z3 answers first, and the slow one is stopped
+  // and started again where the script goes on.
+  options.solverCommand = fake("slow-sat");
+  SolveRun run = solveText(incremental, options);
+  EXPECT_EQ(run.result.status, SolveStatus::Answered);
+  EXPECT_EQ(run.results(), (std::vector<std::string>{"sat", "unsat", "sat"}));
+  for (const CheckRecord &check : run.result.checks) {
+    EXPECT_EQ(check.solver, "z3");
+    EXPECT_LT(check.seconds, 1.5);
+  }
+  EXPECT_EQ(childCount(), 0u);
+}
+
+} // namespace
