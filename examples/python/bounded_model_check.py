@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Bounded model check of a small mutual-exclusion protocol, built with zorv.
+
+Two processes each step through idle -> waiting -> critical -> idle. A
+process may enter its critical section only when it holds the turn; leaving
+it hands the turn to the other process. The script unrolls the transition
+relation for DEPTH steps and asks, for every bound, whether both processes
+can be critical at once (the answer must be unsat at every bound), and
+whether process 0 can reach its critical section (sat from bound 2 on).
+
+    python3 bounded_model_check.py [DEPTH] [--smt2 FILE]
+
+prints the answers of z3 for each query; --smt2 also writes the script.
+"""
+
+import argparse
+import shutil
+import subprocess
+import sys
+
+import zorv
+
+IDLE, WAITING, CRITICAL = 0, 1, 2
+PHASE = zorv.BitVec(2)
+
+
+def step(s, phase, turn, me, moves, next_phase):
+    """The constraint relating one process's phase before and after a step."""
+    may_enter = turn == me
+    advanced = zorv.If(phase == IDLE, s.value(WAITING, PHASE),
+                       zorv.If(phase == WAITING,
+                               zorv.If(may_enter, s.value(CRITICAL, PHASE), phase),
+                               s.value(IDLE, PHASE)))
+    return next_phase == zorv.If(moves, advanced, phase)
+
+
+def unroll(depth):
+    module = zorv.Module()
+    s = module.solver()
+    s.set_logic("QF_BV")
+    phases = [[s.declare(f"p{k}_0", PHASE)] for k in range(2)]
+    turns = [s.declare("turn_0", zorv.Bool)]
+    s.add(phases[0][0] == IDLE, phases[1][0] == IDLE)
+    for t in range(depth):
+        mover = s.declare(f"mover_{t}", zorv.Bool)  # which process moves
+        nxt = [s.declare(f"p{k}_{t + 1}", PHASE) for k in range(2)]
+        turn = s.declare(f"turn_{t + 1}", zorv.Bool)
+        for k in range(2):
+            moves = mover if k == 1 else ~mover
+            s.add(step(s, phases[k][t], turns[t], bool(k), moves, nxt[k]))
+            phases[k].append(nxt[k])
+        leaving = zorv.Or([(phases[k][t] == CRITICAL) & (nxt[k] == IDLE)
+                           for k in range(2)])
+        s.add(turn == zorv.If(leaving, ~turns[t], turns[t]))
+        turns.append(turn)
+
+    queries = []
+    for bound in range(depth + 1):
+        for name, goal in [
+            ("both critical", zorv.Or([(phases[0][t] == CRITICAL) &
+                                       (phases[1][t] == CRITICAL)
+                                       for t in range(bound + 1)])),
+            ("0 critical", zorv.Or([phases[0][t] == CRITICAL
+                                    for t in range(bound + 1)])),
+        ]:
+            s.push()
+            s.add(goal)
+            s.check()
+            s.pop()
+            queries.append((bound, name))
+    return module, queries
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("depth", nargs="?", type=int, default=4)
+    parser.add_argument("--smt2", help="also write the script to this file")
+    args = parser.parse_args()
+
+    module, queries = unroll(args.depth)
+    script = module.export_smtlib()
+    if args.smt2:
+        module.export_smtlib(file=args.smt2)
+    if shutil.which("z3") is None:
+        sys.exit("z3 is not installed; the script is:\n" + script)
+    answers = subprocess.run(["z3", "-smt2", "-in"], input=script, text=True,
+                             capture_output=True, check=True).stdout.split()
+    for (bound, name), answer in zip(queries, answers):
+        print(f"bound {bound}: {name}: {answer}")
+
+
+if __name__ == "__main__":
+    main()
