@@ -201,9 +201,11 @@ TEST(Solve, APortfolioTakesTheFirstDefiniteAnswer) {
   SolveRun run = solveText(incremental, options);
   EXPECT_EQ(run.result.status, SolveStatus::Answered);
   EXPECT_EQ(run.results(), (std::vector<std::string>{"sat", "unsat", "sat"}));
+  // Only z3 answered: the slow one was not waited for.
   for (const CheckRecord &check : run.result.checks) {
     EXPECT_EQ(check.solver, "z3");
-    EXPECT_LT(check.seconds, 1.5);
+    EXPECT_EQ(check.answers,
+              (std::vector<std::pair<std::string, std::string>>{{"z3", check.result}}));
   }
   EXPECT_EQ(childCount(), 0u);
 }
