@@ -345,6 +345,14 @@ dravn::LogicalResult SolveSession::syncSeats(Operation *at) {
         continue;
       if (response->isApplication(root, "error") && response->size(root) == 2) {
         const std::string &message = response->text(response->child(root, 1));
+        // A solver without echo rejects the echo itself: that, too, says
+        // that everything before it was read.
+        std::optional<unsigned long> line = errorLineOf(message);
+        if (line && seat.operationAtLine(*line + seat.getProfile().errorLineOffset,
+                                         commandLines) == at) {
+          seat.answer.state = SeatAnswer::State::Answered;
+          return;
+        }
         seat.answer.state = SeatAnswer::State::Faulted;
         seat.answer.fault = seat.name() + ": " + firstLine(message);
         Operation *op = seat.operationOfError(message, commandLines);
