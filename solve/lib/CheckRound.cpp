@@ -137,8 +137,12 @@ void SolveSession::collectAnswer(SolverSeat &seat, Operation *at) {
             seat.operationOfError(message, commandLines));
       return;
     }
-    fault(seat.name() + " answered check-sat with '" +
-              shorten(response->source()) + "', not sat, unsat or unknown",
+    // Show the whole line, not just its first word.
+    std::string_view rest = process->output().pending();
+    std::string line = response->source() +
+                       std::string(rest.substr(0, rest.find('\n')));
+    fault(seat.name() + " answered check-sat with '" + shorten(line) +
+              "', not sat, unsat or unknown",
           at);
     return;
   }

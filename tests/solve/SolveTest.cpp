@@ -132,8 +132,8 @@ TEST(Solve, FaultsAreDiagnosedAndEveryChildIsReaped) {
       {"crash", {}, fake("crash"), false, false, SolveStatus::Error,
        {"11: fake-solver.py ended by signal 11 (Segmentation fault)"}, {}},
       {"garbage", {}, fake("garbage"), false, false, SolveStatus::Error,
-       {"11: fake-solver.py answered check-sat with 'hello', not sat, unsat "
-        "or unknown"},
+       {"11: fake-solver.py answered check-sat with 'hello world', not sat, "
+        "unsat or unknown"},
        {}},
       // The solver names line 4 of its input, the first assertion's, which
       // stands at line 8 of the program.
