@@ -251,6 +251,8 @@ dravn::FailureOr<CheckAnswer> SolveSession::checked(CheckOp check) {
         result.status = SolveStatus::Disagreement;
         record.result = "disagreement";
         record.solver = answers;
+        record.seconds =
+            std::chrono::duration<double>(Clock::now() - started).count();
         result.checks.push_back(std::move(record));
         return dravn::failure();
       }
