@@ -8,15 +8,13 @@ relation for DEPTH steps and asks, for every bound, whether both processes
 can be critical at once (the answer must be unsat at every bound), and
 whether process 0 can reach its critical section (sat from bound 2 on).
 
-    python3 bounded_model_check.py [DEPTH] [--smt2 FILE]
+    python3 bounded_model_check.py [DEPTH] [--solver z3] [--smt2 FILE]
 
-prints the answers of z3 for each query; --smt2 also writes the script.
+prints the answer to each query, and for the first reachable critical
+section the run that reaches it; --smt2 also writes the SMT-LIB script.
 """
 
 import argparse
-import shutil
-import subprocess
-import sys
 
 import zorv
 
@@ -74,19 +72,27 @@ def unroll(depth):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("depth", nargs="?", type=int, default=4)
+    parser.add_argument("--solver", default="z3", help="z3, cvc5 or boolector")
     parser.add_argument("--smt2", help="also write the script to this file")
     args = parser.parse_args()
 
     module, queries = unroll(args.depth)
-    script = module.export_smtlib()
     if args.smt2:
         module.export_smtlib(file=args.smt2)
-    if shutil.which("z3") is None:
-        sys.exit("z3 is not installed; the script is:\n" + script)
-    answers = subprocess.run(["z3", "-smt2", "-in"], input=script, text=True,
-                             capture_output=True, check=True).stdout.split()
-    for (bound, name), answer in zip(queries, answers):
-        print(f"bound {bound}: {name}: {answer}")
+    witness = None
+    checks = zorv.solve(module, solver=args.solver, model=True, timeout=60)
+    for (bound, name), check in zip(queries, checks):
+        print(f"bound {bound}: {name}: {check.result}")
+        if name == "0 critical" and check.result == "sat" and witness is None:
+            witness = bound, check.model
+    if witness:
+        bound, model = witness
+        phases = ["idle", "waiting", "critical"]
+        print(f"a run to process 0's critical section in {bound} steps:")
+        for t in range(bound + 1):
+            print(f"  step {t}: process 0 {phases[model[f'p0_{t}']]}, "
+                  f"process 1 {phases[model[f'p1_{t}']]}, "
+                  f"turn {int(model[f'turn_{t}'])}")
 
 
 if __name__ == "__main__":

@@ -32,8 +32,24 @@ DiagnosticCapture::DiagnosticCapture() : outer(activeCapture) {
 
 DiagnosticCapture::~DiagnosticCapture() { activeCapture = outer; }
 
+DiagnosticCapture::OnThisThread::OnThisThread(DiagnosticCapture &capture)
+    : saved(activeCapture) {
+  activeCapture = &capture;
+}
+
+DiagnosticCapture::OnThisThread::~OnThisThread() { activeCapture = saved; }
+
 void DiagnosticCapture::record(const ZORVContext &context,
                                const Diagnostic &diagnostic) {
+  if (diagnostic.severity != DiagnosticSeverity::Error) {
+    std::string text;
+    dravn::raw_string_ostream os(text);
+    context.printDiagnostic(diagnostic, os);
+    while (!text.empty() && text.back() == '\n')
+      text.pop_back();
+    warnings.push_back(std::move(text));
+    return;
+  }
   if (count++ == 0) {
     message = diagnostic.message;
     if (!diagnostic.location.isUnknown()) {
@@ -46,6 +62,13 @@ void DiagnosticCapture::record(const ZORVContext &context,
   }
   dravn::raw_string_ostream os(located);
   context.printDiagnostic(diagnostic, os);
+}
+
+void DiagnosticCapture::warn() {
+  for (const std::string &text : warnings)
+    if (PyErr_WarnEx(PyExc_RuntimeWarning, text.c_str(), 1) < 0)
+      throw py::error_already_set();
+  warnings.clear();
 }
 
 void DiagnosticCapture::raise(const char *fallback) {

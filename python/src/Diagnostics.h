@@ -15,6 +15,7 @@
 #include <pybind11/pybind11.h>
 
 #include <string>
+#include <vector>
 
 namespace zorv {
 class ZORVContext;
@@ -32,6 +33,8 @@ public:
 
   void record(const ZORVContext &context, const Diagnostic &diagnostic);
   bool empty() const { return count == 0; }
+  /// Hands the warnings captured so far to Python's warnings module.
+  void warn();
   /// The message of the first diagnostic, without its location.
   const std::string &firstMessage() const { return message; }
 
@@ -39,9 +42,21 @@ public:
   /// library failed without a diagnostic).
   [[noreturn]] void raise(const char *fallback = "the operation failed");
 
+  /// Makes a capture collect what is reported on another thread (one that
+  /// works for the thread owning the capture, which waits meanwhile).
+  class OnThisThread {
+  public:
+    explicit OnThisThread(DiagnosticCapture &capture);
+    ~OnThisThread();
+
+  private:
+    DiagnosticCapture *saved;
+  };
+
 private:
   DiagnosticCapture *outer;
   unsigned count = 0;
+  std::vector<std::string> warnings;
   std::string located;
   std::string message;
   std::string file;

@@ -11,6 +11,7 @@
 #include "ModuleState.h"
 #include "PythonFileStream.h"
 #include "Solver.h"
+#include "Solving.h"
 #include "Terms.h"
 
 #include "dravn/raw_ostream.h"
@@ -36,22 +37,6 @@ py::object zorv::python::makeModuleHandle(
 }
 
 namespace {
-
-/// Runs `work` on the module's IR without the GIL, beside other readers.
-/// Raises zorv.Error when the module was closed.
-template <typename Work> void readWithoutGIL(ModuleState &state, Work &&work) {
-  requireOpen(state);
-  bool closed = false;
-  {
-    py::gil_scoped_release unlocked;
-    std::shared_lock<std::shared_mutex> lock(state.mutex);
-    closed = state.isClosed();
-    if (!closed)
-      work();
-  }
-  if (closed)
-    requireOpen(state);
-}
 
 smt::SMTEmissionOptions emissionOptions(bool inlineSingleUse, bool nestLets,
                                         bool resetAfterScope) {
@@ -242,7 +227,8 @@ once, after which every use of its terms raises zorv.Error.)doc")
            })
       .def("_export_string", &exportString)
       .def("_export_fd", &exportToFD)
-      .def("_export_stream", &exportToFile);
+      .def("_export_stream", &exportToFile)
+      .def("_solve", &solveModule);
 
   m.def(
       "parse",

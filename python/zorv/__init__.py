@@ -11,6 +11,8 @@ IR, then export it::
     s.add((x + 1).ult(x))
     s.check()
     print(m.export_smtlib())
+    [check] = zorv.solve(m, model=True)     # check.result == "sat"
+    print(check.model["x"])                 # 255, a BitVecValue of width 8
 
 Errors of the input raise zorv.Error with the located diagnostic; a term used
 where its sort does not fit raises zorv.SortError (also a TypeError) at the
@@ -49,6 +51,14 @@ from ._zorv import (
     parse_file,
 )
 from ._export import export_smtlib as _export_smtlib
+from ._solving import (
+    ArrayValue,
+    BitVecValue,
+    CheckResult,
+    FunctionValue,
+    UninterpretedValue,
+    solve,
+)
 
 Module.export_smtlib = _export_smtlib
 
@@ -57,6 +67,8 @@ __all__ = [
     "Distinct", "Error", "Extract", "Func", "If", "Implies", "Int",
     "Module", "Not", "Or", "Product", "Select", "Solver", "Sort", "SortError",
     "Store", "Sum", "Term", "Xor", "parse", "parse_file",
+    "ArrayValue", "BitVecValue", "CheckResult", "FunctionValue",
+    "UninterpretedValue", "solve",
 ]
 
 # Modules that other parts of the project add to the package; each is

@@ -238,3 +238,55 @@ def Store(array: Term, index: _Operand, value: _Operand) -> Term:
     """`array` with `value` at `index`."""
 def ConstArray(sort: Sort, value: Term) -> Term:
     """The array of `sort` holding `value` at every index."""
+
+
+class BitVecValue(int):
+    """A bit-vector value of a model: equal to its unsigned int."""
+    width: int
+    def __new__(cls, value: int, width: int) -> "BitVecValue": ...
+    @property
+    def signed(self) -> int:
+        """The two's-complement reading of the bits."""
+
+
+class UninterpretedValue:
+    """An element of an uninterpreted sort, named as the solver named it."""
+    name: str
+    def __init__(self, name: str) -> None: ...
+
+
+_Value = Union[bool, int, BitVecValue, "ArrayValue", "FunctionValue", UninterpretedValue, str]
+
+
+class ArrayValue:
+    """An array value: stored entries and the default elsewhere."""
+    entries: dict[_Value, _Value]
+    default: Optional[_Value]
+    def __init__(self, entries: Iterable[tuple[_Value, _Value]], default: Optional[_Value]) -> None: ...
+    def __getitem__(self, index: _Value) -> _Value: ...
+
+
+class FunctionValue:
+    """A function value as a table of (arguments, value) and a default."""
+    entries: list[tuple[tuple[Optional[_Value], ...], _Value]]
+    default: Optional[_Value]
+    def __init__(self, entries: Iterable[tuple[tuple[Optional[_Value], ...], _Value]],
+                 default: Optional[_Value]) -> None: ...
+    def __call__(self, *args: _Value) -> _Value: ...
+
+
+class CheckResult:
+    """The answer of one check-sat."""
+    scope: int
+    location: str
+    result: str
+    reason: str
+    solver: str
+    seconds: float
+    answers: list[tuple[str, str]]
+    model: Optional[dict[str, _Value]]
+
+
+def solve(module: Module, solver: Union[str, Sequence[str]] = "z3", model: bool = False,
+          timeout: Optional[float] = None, *, cross_check: bool = False) -> list[CheckResult]:
+    """Runs every solver scope of `module` against real solvers."""

@@ -3,6 +3,7 @@ what it does."""
 
 import ast
 import pathlib
+import types
 
 import zorv
 
@@ -19,18 +20,24 @@ def stub_names():
             names.add(node.target.id)
         if isinstance(node, ast.ClassDef):
             members[node.name] = {
-                item.name for item in node.body
-                if isinstance(item, ast.FunctionDef) and not item.name.startswith("_")}
+                item.name if isinstance(item, ast.FunctionDef) else item.target.id
+                for item in node.body
+                if isinstance(item, (ast.FunctionDef, ast.AnnAssign))
+                and not (item.name if isinstance(item, ast.FunctionDef)
+                         else item.target.id).startswith("_")}
     return names, members
 
 
 def test_stubs_name_exactly_the_public_api():
     names, members = stub_names()
-    assert names - {"_Operand", "_Path"} == set(zorv.__all__)
+    assert names - {"_Operand", "_Path", "_Value"} == set(zorv.__all__)
     for cls, methods in members.items():
-        runtime = {n for n in dir(getattr(zorv, cls)) if not n.startswith("_")}
-        if issubclass(getattr(zorv, cls), BaseException):
-            runtime = set()
+        runtime_class = getattr(zorv, cls)
+        runtime = {n for n in dir(runtime_class) if not n.startswith("_")}
+        if issubclass(runtime_class, (BaseException, int)):
+            # What the class inherits from a builtin is not restated.
+            runtime -= set(dir(runtime_class.__mro__[-2]))
+            methods = methods - {"message", "file", "line", "column", "width"}
         assert methods == runtime, cls
 
 
@@ -42,5 +49,7 @@ def test_every_public_name_has_a_docstring():
         assert (obj.__doc__ or "").strip(), name
         if isinstance(obj, type) and not issubclass(obj, BaseException):
             for member in dir(obj):
-                if not member.startswith("_"):
+                # Slot attributes are described in their class's docstring.
+                if not member.startswith("_") and not isinstance(
+                        getattr(obj, member), types.MemberDescriptorType):
                     assert (getattr(obj, member).__doc__ or "").strip(), f"{name}.{member}"
