@@ -408,9 +408,24 @@ def main():
             gbench_table(r, sys.argv[4]),
             '',
         ]
+    out.append(kept_batch_section(sys.argv[2]))
     with open(sys.argv[2], 'w') as f:
         f.write('\n'.join(out))
     make_plot(r, sys.argv[3])
+
+
+def kept_batch_section(path):
+    """The batch section that scripts/bench-batch.sh wrote into the old
+    file, if any: its figures come from another run and stay as they are."""
+    if not os.path.exists(path):
+        return ''
+    with open(path) as f:
+        text = f.read()
+    begin = text.find('<!-- batch measurements begin -->')
+    end = text.find('<!-- batch measurements end -->')
+    if begin < 0 or end < begin:
+        return ''
+    return text[begin:end] + '<!-- batch measurements end -->\n'
 
 
 if __name__ == '__main__':

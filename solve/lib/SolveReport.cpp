@@ -6,9 +6,7 @@
 
 namespace zorv::smt {
 
-namespace {
-
-std::string jsonString(const std::string &text) {
+std::string formatJSONString(const std::string &text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
@@ -40,6 +38,8 @@ std::string jsonString(const std::string &text) {
   return out + "\"";
 }
 
+namespace {
+
 std::string seconds(double s) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3f", s);
@@ -68,25 +68,25 @@ std::string formatSolveResultJSON(const SolveResult &result) {
     const CheckRecord &check = result.checks[c];
     out += c ? ",\n  " : "\n  ";
     out += "{\"scope\": " + std::to_string(check.scope) +
-           ", \"location\": " + jsonString(check.location) +
-           ", \"result\": " + jsonString(check.result);
+           ", \"location\": " + formatJSONString(check.location) +
+           ", \"result\": " + formatJSONString(check.result);
     if (!check.reason.empty())
-      out += ", \"reason\": " + jsonString(check.reason);
-    out += ", \"solver\": " + jsonString(check.solver) +
+      out += ", \"reason\": " + formatJSONString(check.reason);
+    out += ", \"solver\": " + formatJSONString(check.solver) +
            ", \"seconds\": " + seconds(check.seconds);
     if (check.answers.size() > 1) {
       out += ", \"answers\": {";
       for (size_t i = 0; i < check.answers.size(); ++i)
-        out += (i ? ", " : "") + jsonString(check.answers[i].first) + ": " +
-               jsonString(check.answers[i].second);
+        out += (i ? ", " : "") + formatJSONString(check.answers[i].first) + ": " +
+               formatJSONString(check.answers[i].second);
       out += "}";
     }
     if (check.hasModel) {
       out += ", \"model\": {";
       std::vector<std::string> names = modelNames(check.model);
       for (size_t i = 0; i < check.model.size(); ++i)
-        out += (i ? ", " : "") + jsonString(names[i]) + ": " +
-               jsonString(check.model[i].text);
+        out += (i ? ", " : "") + formatJSONString(names[i]) + ": " +
+               formatJSONString(check.model[i].text);
       out += "}";
     }
     out += "}";

@@ -5,6 +5,8 @@
 #include "zorv/Parser/Parser.h"
 #include "zorv/Solve/SolverProcess.h"
 
+#include "dravn/raw_ostream.h"
+
 #include <csignal>
 #include <unistd.h>
 
@@ -67,10 +69,27 @@ bool finishOptions(ToolOptions &options, std::string &error) {
 }
 
 int solveFile(const std::string &path, const ToolOptions &options,
-              std::string &report) {
+              std::string &report, FileDiagnostics *diagnostics) {
   ZORVContext context;
-  context.setDiagnosticColors(options.color == "always" ||
-                              (options.color == "auto" && ::isatty(STDERR_FILENO)));
+  bool colors = options.color == "always" ||
+                (options.color == "auto" && ::isatty(STDERR_FILENO));
+  context.setDiagnosticColors(colors);
+  if (diagnostics)
+    context.setDiagnosticHandler([&](const Diagnostic &diagnostic) {
+      std::string text;
+      dravn::raw_string_ostream os(text);
+      if (diagnostic.severity == DiagnosticSeverity::Error) {
+        context.setDiagnosticColors(false);
+        context.printDiagnostic(diagnostic, os);
+        os.flush();
+        diagnostics->errors.push_back(text.substr(0, text.find('\n')));
+        text.clear();
+        context.setDiagnosticColors(colors);
+      }
+      context.printDiagnostic(diagnostic, os);
+      os.flush();
+      diagnostics->text += text;
+    });
   OwningOpRef<Operation *> parsed = parseSourceFile(path, context);
   if (!parsed)
     return 1;

@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include <string>
+#include <vector>
 
 namespace zorv::solvetool {
 
@@ -23,12 +24,20 @@ void addSolveOptions(CLI::App &app, ToolOptions &options);
 /// Fails with a message when the options do not fit together.
 bool finishOptions(ToolOptions &options, std::string &error);
 
+/// The diagnostics of one file's run, kept instead of printed: the whole
+/// text as it would have gone to standard error, and the first line of
+/// each error ("file:line:col: error: message").
+struct FileDiagnostics {
+  std::string text;
+  std::vector<std::string> errors;
+};
+
 /// Parses and solves the IR file `path` ("-" is standard input); the report
-/// goes to `report`, diagnostics to standard error. Returns the exit status:
-/// 0 every check answered, 1 an error, 3 a cross-check disagreement, 130
-/// interrupted.
+/// goes to `report`, diagnostics to standard error, or to `diagnostics`
+/// when it is given. Returns the exit status: 0 every check answered, 1 an
+/// error, 3 a cross-check disagreement, 130 interrupted.
 int solveFile(const std::string &path, const ToolOptions &options,
-              std::string &report);
+              std::string &report, FileDiagnostics *diagnostics = nullptr);
 
 /// Makes SIGINT and SIGTERM stop every solver process (the run then ends
 /// with status 130).

@@ -4,6 +4,7 @@
 // prints one line per check (or a JSON document), with models on request.
 //
 //===----------------------------------------------------------------------===//
+#include "SolveBatch.h"
 #include "SolveCommandLine.h"
 
 #include "dravn/raw_ostream.h"
@@ -15,8 +16,16 @@ int main(int argc, char **argv) {
   app.set_version_flag("--version", std::string("zorv-solve ") + ZORV_VERSION);
   app.get_formatter()->column_width(40);
   zorv::solvetool::ToolOptions options;
-  std::string input = "-";
-  app.add_option("INPUT", input, "the IR file; '-' or nothing reads standard input");
+  std::vector<std::string> inputs;
+  app.add_option("INPUT", inputs,
+                 "the IR files or directories (their .zorv files); '-' or "
+                 "nothing reads standard input");
+  unsigned jobs = 0;
+  CLI::Option *jobsOption =
+      app.add_option("--jobs,-j", jobs,
+                     "solve up to N programs at once (default: one per core)")
+          ->type_name("N")
+          ->check(CLI::PositiveNumber);
   zorv::solvetool::addSolveOptions(app, options);
   try {
     app.parse(argc, argv);
@@ -29,6 +38,9 @@ int main(int argc, char **argv) {
     return 1;
   }
   zorv::solvetool::installInterruptHandler();
+  if (zorv::solvetool::isBatch(inputs, jobsOption->count() > 0))
+    return zorv::solvetool::solveBatch(inputs, jobs, options);
+  std::string input = inputs.empty() ? "-" : inputs[0];
   std::string report;
   int status = zorv::solvetool::solveFile(input, options, report);
   dravn::outs() << report;

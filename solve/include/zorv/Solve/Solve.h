@@ -107,6 +107,8 @@ SolveResult solve(Operation *module, const SolveOptions &options);
 /// {NAME: VALUE, ...}}]}. A name that two declarations of one model share
 /// is followed by "@" and the declaration's location.
 std::string formatSolveResultJSON(const SolveResult &result);
+/// `text` as a JSON string literal, quotes included.
+std::string formatJSONString(const std::string &text);
 /// The readable report: one line per check, its model below it.
 std::string formatSolveResultText(const SolveResult &result);
 
