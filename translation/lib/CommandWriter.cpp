@@ -203,7 +203,11 @@ LogicalResult CommandWriter::visitSMTOp(CheckOp op, raw_indented_ostream &out,
   dravn::FailureOr<CheckAnswer> answer = observer->checked(op);
   if (failed(answer))
     return failure();
-  chosenRegion = &op.getOperation()->getRegion(unsigned(*answer));
+  auto region = unsigned(*answer);
+  if (region >= op.getOperation()->getNumRegions())
+    return op.emitError() << "the observer's answer " << region
+                          << " names no region of the check";
+  chosenRegion = &op.getOperation()->getRegion(region);
   return success();
 }
 
