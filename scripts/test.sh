@@ -21,10 +21,10 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # The tests that run the library on several threads at once, under
 # ThreadSanitizer (it cannot share a build with AddressSanitizer).
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORV_SANITIZE_THREAD=ON -DZORV_WERROR=ON
-cmake --build build-tsan -j "$jobs" --target robustness-error-path-tests robustness-registration-tests batch-tests
+cmake --build build-tsan -j "$jobs" --target robustness-error-path-tests robustness-registration-tests batch-tests solve-tests
 TSAN_OPTIONS=halt_on_error=1 \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
-  -R '^(robustness\.(ConcurrentExportTest|RegistrationThreadsTest)|batch\.BatchRunnerTest)\.'
+  -R '^(robustness\.(ConcurrentExportTest|RegistrationThreadsTest)|batch\.BatchRunnerTest|solve\.SolveThreads)\.'
 
 # Every fuzz target for a minute (clang, sanitizers, assertions on), after
 # replaying the inputs of earlier findings; any finding fails the run.

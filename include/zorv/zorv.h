@@ -1,7 +1,8 @@
 //===- zorv.h - Everything a program needs to build and export SMT IR -----===//
 //
 // One include for programs that link zorv::zorv: the IR and its builder, the
-// dialects, the parser of the textual IR, the SMT-LIB export and solving.
+// dialects, the parser of the textual IR, the SMT-LIB export and import,
+// and solving.
 //
 //===----------------------------------------------------------------------===//
 #ifndef ZORV_ZORV_H
@@ -22,5 +23,6 @@
 #include "zorv/Target/SMTLIB/ExportObserver.h"
 #include "zorv/Solve/Solve.h"
 #include "zorv/Target/SMTLIB/ExportSMTLIB.h"
+#include "zorv/Target/SMTLIB/ImportSMTLIB.h"
 
 #endif

@@ -63,7 +63,9 @@ void SolveSession::collectAnswer(SolverSeat &seat, Operation *at) {
     fault(message, at);
   };
   if (!process) {
-    fault(seat.name() + " is not running", at);
+    fault(seat.stopReason.empty() ? seat.name() + " is not running"
+                                  : seat.stopReason,
+          at);
     return;
   }
 
@@ -169,8 +171,12 @@ SolveSession::reportFaults(const std::vector<SolverSeat *> &round) {
 dravn::FailureOr<CheckAnswer> SolveSession::checked(CheckOp check) {
   Operation *checkOp = check;
   closeLastEntry();
-  dispatch(true);
+  dispatch();
   std::vector<SolverSeat *> round = activeSeats();
+  if (round.empty()) {
+    report(checkOp, true, "no solver is left to answer this check");
+    return dravn::failure();
+  }
   auto started = Clock::now();
   for (SolverSeat *seat : round) {
     seat->answer = SeatAnswer();
@@ -298,6 +304,7 @@ dravn::FailureOr<CheckAnswer> SolveSession::checked(CheckOp check) {
   if (failed(reportFaults(round)))
     return dravn::failure();
 
+  unconfirmed = false;
   CheckAnswer answer = record.result == "sat"     ? CheckAnswer::Sat
                        : record.result == "unsat" ? CheckAnswer::Unsat
                                                   : CheckAnswer::Unknown;

@@ -4,6 +4,7 @@
 #include "zorv/Dialect/SMT/SMTOps.h"
 #include "zorv/IR/ZORVContext.h"
 
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -136,10 +137,10 @@ void SolveSession::appendText(const char *data, size_t size) {
     ++linesWritten;
   scopeText.append(data, size);
   if (scopeText.size() - dispatched >= dispatchThreshold)
-    dispatch(false);
+    dispatch();
 }
 
-void SolveSession::dispatch(bool wait) {
+void SolveSession::dispatch() {
   if (dispatched < scopeText.size()) {
     std::string_view text(scopeText.data() + dispatched,
                           scopeText.size() - dispatched);
@@ -150,8 +151,7 @@ void SolveSession::dispatch(bool wait) {
         uint64_t(std::count(text.begin(), text.end(), '\n'));
     dispatched = scopeText.size();
   }
-  // Move the pipes along; wait only when a solver is far behind, or when
-  // asked to (before reading an answer everything must have gone out).
+  // Move the pipes along without waiting.
   std::vector<SolverProcess *> processes;
   for (SolverSeat *seat : activeSeats())
     if (seat->process())
@@ -163,8 +163,27 @@ void SolveSession::dispatch(bool wait) {
     return true;
   };
   pumpProcesses(processes, Clock::now(), allWritten);
-  (void)wait;
-  (void)maxQueuedInput;
+  // A solver that falls far behind in reading holds the export up until it
+  // catches up; one that stops reading altogether is stopped.
+  for (SolverSeat *seat : activeSeats()) {
+    SolverProcess *process = seat->process();
+    if (!process || process->queuedInputBytes() <= maxQueuedInput)
+      continue;
+    auto caughtUp = [&] {
+      return process->queuedInputBytes() <= maxQueuedInput / 2 ||
+             process->inputBroken() || process->outputClosed();
+    };
+    auto deadline = Clock::now() +
+                    std::chrono::duration_cast<Clock::duration>(
+                        std::chrono::duration<double>(options.responseSeconds));
+    if (pumpProcesses({process}, deadline, caughtUp) == PumpResult::Deadline) {
+      char limit[32];
+      std::snprintf(limit, sizeof limit, "%g", options.responseSeconds);
+      seat->stopReason = seat->name() + " stopped reading its input (for " +
+                         limit + " s)";
+      seat->stop();
+    }
+  }
 }
 
 void SolveSession::sendModelOption(SolverSeat &seat) {
@@ -240,7 +259,7 @@ void SolveSession::applyPop(uint64_t count) {
 
 dravn::LogicalResult SolveSession::beginScope(SolverOp, unsigned number) {
   closeLastEntry();
-  dispatch(true);
+  dispatch();
   scopeText.clear();
   dispatched = 0;
   dispatchedLine = linesWritten + 1;
@@ -253,14 +272,20 @@ dravn::LogicalResult SolveSession::beginScope(SolverOp, unsigned number) {
 
 dravn::LogicalResult SolveSession::endScope(SolverOp scope) {
   closeLastEntry();
-  dispatch(true);
+  dispatch();
+  // A scope that ends with a check has had everything confirmed by its
+  // answer; otherwise the solvers are asked to confirm the rest.
+  if (!unconfirmed)
+    return dravn::success();
+  unconfirmed = false;
   return syncSeats(scope);
 }
 
 void SolveSession::beforeCommand(Operation *op) {
   closeLastEntry();
+  unconfirmed = true;
   if (modelOptionPending) {
-    dispatch(false);
+    dispatch();
     for (SolverSeat *seat : activeSeats())
       sendModelOption(*seat);
     modelOptionPending = false;

@@ -85,7 +85,7 @@ private:
   void applyPop(uint64_t count);
   /// Streams the scope's text written since the last call to every
   /// interactive solver, and moves their pipes along.
-  void dispatch(bool wait);
+  void dispatch();
   void sendModelOption(SolverSeat &seat);
   /// Starts `seat` again and replays the commands in force.
   bool restart(SolverSeat &seat);
@@ -125,6 +125,9 @@ private:
   bool entryOpen = false;
   unsigned scopeNumber = 0;
   bool modelOptionPending = false;
+  /// Commands were sent since the last answer was read: errors in them
+  /// may still be on their way.
+  bool unconfirmed = false;
 };
 
 } // namespace zorv::smt::detail

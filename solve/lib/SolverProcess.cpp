@@ -190,11 +190,14 @@ bool SolverProcess::readSome(int fd) {
       continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
       return true;
-    // End of the stream (or an error, which ends it as well).
-    if (fd == outFd)
+    // End of the stream (or an error, which ends it as well). A last
+    // answer without a line feed after it is complete now.
+    if (fd == outFd) {
+      reader.append("\n", 1);
       closeFd(outFd);
-    else
+    } else {
       closeFd(errFd);
+    }
     return false;
   }
 }

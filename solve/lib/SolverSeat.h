@@ -68,6 +68,8 @@ public:
 
   /// Left the portfolio after a fault; it is not restarted.
   bool dropped = false;
+  /// Why it was stopped while the script was being sent, if it was.
+  std::string stopReason;
   SeatAnswer answer;
 
 private:

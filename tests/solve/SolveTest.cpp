@@ -8,6 +8,7 @@
 #include "zorv/Solve/Solve.h"
 
 #include "DiagnosticCapture.h"
+#include "RunTogether.h"
 
 #include "zorv/IR/ZORVContext.h"
 #include "zorv/Parser/Parser.h"
@@ -140,9 +141,12 @@ TEST(Solve, FaultsAreDiagnosedAndEveryChildIsReaped) {
        {"8: fake-solver.py: line 4 column 1: this solver rejects the "
         "assertion"},
        {}},
-      {"stops responding", {}, fake("hang-query"), false, false, SolveStatus::Error,
-       {"1: fake-solver.py stopped responding (no answer in 1 s)"},
-       {"sat", "sat", "sat"}},
+      // It answers check-sat but never the get-value after it.
+      {"stops responding", {}, fake("hang-query"), false, true,
+       SolveStatus::Error,
+       {"11: fake-solver.py stopped responding (no answer to get-value in 1 "
+        "s)"},
+       {}},
       {"crash in a portfolio", {"z3"}, fake("crash"), true, false,
        SolveStatus::Answered,
        {"11: fake-solver.py ended by signal 11 (Segmentation fault); the "
@@ -201,6 +205,26 @@ TEST(Solve, APortfolioTakesTheFirstDefiniteAnswer) {
     EXPECT_EQ(check.solver, "z3");
     EXPECT_LT(check.seconds, 1.5);
   }
+  EXPECT_EQ(childCount(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// Runs on several threads at once, as batches do: each with its own context
+// and solvers, sharing only the registry of running children.
+TEST(SolveThreads, ThreadsSolveAtOnce) {
+  const int threads = 4;
+  std::vector<std::vector<std::string>> results(threads);
+  test::runTogether(threads, [&](int i) {
+    SolveOptions options;
+    options.solvers = {i % 2 ? "cvc5" : "z3"};
+    options.model = true;
+    results[i] = solveText(incremental, options).results();
+  });
+  for (const auto &r : results)
+    EXPECT_EQ(r, (std::vector<std::string>{"sat", "unsat", "sat"}));
   EXPECT_EQ(childCount(), 0u);
 }
 

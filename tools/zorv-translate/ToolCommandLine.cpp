@@ -49,7 +49,8 @@ std::optional<int> readCommandLine(int argc, char **argv,
   app.get_formatter()->column_width(44);
 
   app.add_option("INPUT", options.input,
-                 "the IR file; '-' or nothing reads standard input");
+                 "the input file (the IR, or a script for an import); '-' "
+                 "or nothing reads standard input");
   app.add_option("-o", options.output,
                  "write the output to FILE ('-' = standard output)")
       ->type_name("FILE");
@@ -61,7 +62,8 @@ std::optional<int> readCommandLine(int argc, char **argv,
                  "colour diagnostics: auto, always or never")
       ->check(CLI::IsMember({"auto", "always", "never"}));
   app.add_flag("--verbose", options.verbose,
-               "note where the output meets known limits of solvers");
+               "note where the output meets known limits of solvers, and "
+               "what an import drops");
 
   // One flag per translation.
   std::vector<const zorv::Translation *> translations =

@@ -13,6 +13,10 @@
 #include "zorv/Target/SMTLIB/ExportSMTLIB.h"
 #define ZORV_HAVE_SMTLIB 1
 #endif
+#if __has_include("zorv/Target/SMTLIB/ImportSMTLIB.h")
+#include "zorv/Target/SMTLIB/ImportSMTLIB.h"
+#define ZORV_HAVE_SMTLIB_IMPORT 1
+#endif
 #include "zorv/Tools/Translation.h"
 #include "zorv/IR/ZORVContext.h"
 
@@ -37,6 +41,9 @@ void registerTranslations() {
 #ifdef ZORV_HAVE_SMTLIB
   zorv::smt::registerExportSMTLIBTranslation();
 #endif
+#ifdef ZORV_HAVE_SMTLIB_IMPORT
+  zorv::smt::registerImportSMTLIBTranslation();
+#endif
   zorv::registerPrintIRTranslation();
 }
 
@@ -53,12 +60,23 @@ void setUpDiagnostics(zorv::ZORVContext &context, const ToolOptions &options) {
   });
 }
 
+/// Writes the result of the translation: the translated text, or for a
+/// translation into the IR the IR it built.
+dravn::LogicalResult writeResult(const zorv::Translation &translation,
+                                 zorv::Operation *top, dravn::raw_ostream &os) {
+  if (!translation.readsIR()) {
+    top->print(os);
+    return dravn::success();
+  }
+  return translation.translate(top, os);
+}
+
 /// Translates to standard output, which receives the text as it is
 /// written: a failing translation leaves what it wrote before the error.
 int translateToStandardOutput(const zorv::Translation &translation,
                               zorv::Operation *top) {
   dravn::raw_fd_ostream &out = dravn::outs();
-  bool ok = dravn::succeeded(translation.translate(top, out));
+  bool ok = dravn::succeeded(writeResult(translation, top, out));
   out.flush();
   if (out.has_error())
     return reportError("cannot write to standard output: " +
@@ -68,7 +86,7 @@ int translateToStandardOutput(const zorv::Translation &translation,
 
 int translateToFile(const zorv::Translation &translation, zorv::Operation *top,
                     OutputFile &file) {
-  if (dravn::failed(translation.translate(top, file.os())))
+  if (dravn::failed(writeResult(translation, top, file.os())))
     return 1;
   std::string error;
   if (!file.commit(error))
@@ -111,11 +129,17 @@ int run(int argc, char **argv) {
   }
 
   step = "reading the input";
-  zorv::ParserConfig config;
-  config.allowUnregistered = options.allowUnregistered;
-  config.implicitModule = !options.noImplicitModule;
-  zorv::OwningOpRef<zorv::Operation *> parsed =
-      zorv::parseSourceFile(options.input, context, config);
+  zorv::OwningOpRef<zorv::Operation *> parsed;
+  if (options.translation->readsIR()) {
+    zorv::ParserConfig config;
+    config.allowUnregistered = options.allowUnregistered;
+    config.implicitModule = !options.noImplicitModule;
+    parsed = zorv::parseSourceFile(options.input, context, config);
+  } else if (uint32_t bufferId = zorv::loadSourceFile(options.input, context)) {
+    // A translation into the IR reads its own input language.
+    parsed = options.translation->translateToIR(bufferId, context,
+                                                options.verbose);
+  }
   if (!parsed)
     return 1;
   // The IR lives in the context's arena, which is freed in one piece with

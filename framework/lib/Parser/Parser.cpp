@@ -871,9 +871,7 @@ OwningOpRef<Operation *> zorv::parseSourceString(dravn::StringRef text,
   return parseSourceString(text, context, ParserConfig(), "<string>");
 }
 
-OwningOpRef<Operation *> zorv::parseSourceFile(dravn::StringRef path,
-                                               ZORVContext &context,
-                                               const ParserConfig &config) {
+uint32_t zorv::loadSourceFile(dravn::StringRef path, ZORVContext &context) {
   bool fromStdin = path == "-";
   std::string name = fromStdin ? "<stdin>" : path.str();
   int fd = STDIN_FILENO;
@@ -884,7 +882,7 @@ OwningOpRef<Operation *> zorv::parseSourceFile(dravn::StringRef path,
     if (fd < 0) {
       context.emitError(Location::unknown())
           << "cannot open '" << path << "': " << std::strerror(errno);
-      return nullptr;
+      return 0;
     }
   }
   uint32_t id = 0;
@@ -895,8 +893,15 @@ OwningOpRef<Operation *> zorv::parseSourceFile(dravn::StringRef path,
   if (!read) {
     context.emitError(Location::unknown())
         << "out of memory while reading '" << name << "'";
-    return nullptr;
+    return 0;
   }
+  return id;
+}
+
+OwningOpRef<Operation *> zorv::parseSourceFile(dravn::StringRef path,
+                                               ZORVContext &context,
+                                               const ParserConfig &config) {
+  uint32_t id = loadSourceFile(path, context);
   if (!id)
     return nullptr;
   return parseSourceBuffer(id, context, config);

@@ -25,18 +25,32 @@ Registry &registry() {
 }
 } // namespace
 
+namespace {
+void add(Translation translation) {
+  Registry &r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  for (auto &existing : r.translations)
+    if (existing->name == translation.name)
+      return; // first registration of a name wins
+  r.translations.push_back(
+      std::make_unique<Translation>(std::move(translation)));
+}
+} // namespace
+
 TranslateFromZORVRegistration::TranslateFromZORVRegistration(
     dravn::StringRef name, dravn::StringRef description,
     const TranslateFromZORVFunction &function,
     const DialectRegistrationFunction &dialects,
     const NoteLimitsFunction &noteLimits) {
-  Registry &r = registry();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  for (auto &existing : r.translations)
-    if (existing->name == std::string_view(name))
-      return; // first registration of a name wins
-  r.translations.push_back(std::make_unique<Translation>(
-      Translation{name.str(), description.str(), function, dialects, noteLimits}));
+  add(Translation{name.str(), description.str(), function, dialects,
+                  noteLimits, {}});
+}
+
+TranslateToZORVRegistration::TranslateToZORVRegistration(
+    dravn::StringRef name, dravn::StringRef description,
+    const TranslateToZORVFunction &function,
+    const DialectRegistrationFunction &dialects) {
+  add(Translation{name.str(), description.str(), {}, dialects, {}, function});
 }
 
 std::vector<const Translation *> zorv::getRegisteredTranslations() {

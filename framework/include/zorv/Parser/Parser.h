@@ -34,6 +34,11 @@ OwningOpRef<Operation *> parseSourceString(dravn::StringRef text,
 OwningOpRef<Operation *> parseSourceString(dravn::StringRef text,
                                            ZORVContext &context);
 
+/// Reads the file at `path` ("-" reads standard input) into a new source
+/// buffer of the context and returns its number, or 0 after reporting why
+/// it could not be read.
+uint32_t loadSourceFile(dravn::StringRef path, ZORVContext &context);
+
 /// Reads and parses the file at `path` ("-" reads standard input).
 OwningOpRef<Operation *> parseSourceFile(dravn::StringRef path,
                                          ZORVContext &context,

@@ -5,6 +5,7 @@
 #include "dravn/LogicalResult.h"
 #include "dravn/StringRef.h"
 #include "zorv/IR/Dialect.h"
+#include "zorv/IR/OwningOpRef.h"
 
 #include <functional>
 #include <string>
@@ -20,6 +21,12 @@ class Operation;
 
 using TranslateFromZORVFunction =
     std::function<dravn::LogicalResult(Operation *, dravn::raw_ostream &)>;
+/// Reads the source buffer `bufferId` of the context (see
+/// ZORVContext::addSourceBuffer) into a top-level operation, or returns null
+/// after reporting the errors. `verbose` asks for notes on what the input
+/// holds that the IR cannot keep.
+using TranslateToZORVFunction = std::function<OwningOpRef<Operation *>(
+    uint32_t bufferId, ZORVContext &, bool verbose)>;
 using DialectRegistrationFunction = std::function<void(DialectRegistry &)>;
 /// Reports, as note diagnostics, where the input translates fine but the
 /// output meets a known limit of the programs that read it. The host tool
@@ -38,7 +45,19 @@ public:
                                 const NoteLimitsFunction &noteLimits = {});
 };
 
-/// A registered translation, as the host tool sees it.
+/// One translation from some input text into the IR. The host tool reads
+/// the input into a source buffer and prints the operation it gets back.
+class TranslateToZORVRegistration {
+public:
+  TranslateToZORVRegistration(dravn::StringRef name,
+                              dravn::StringRef description,
+                              const TranslateToZORVFunction &function,
+                              const DialectRegistrationFunction &dialects =
+                                  [](DialectRegistry &) {});
+};
+
+/// A registered translation, as the host tool sees it: out of the IR
+/// (`translate`) or into it (`translateToIR`); the other one is empty.
 struct Translation {
   std::string name;
   std::string description;
@@ -46,6 +65,9 @@ struct Translation {
   DialectRegistrationFunction registerDialects;
   /// Empty when the translation knows of no limits.
   NoteLimitsFunction noteLimits;
+  TranslateToZORVFunction translateToIR;
+
+  bool readsIR() const { return bool(translate); }
 };
 
 /// Registers "print-ir", which writes the parsed IR back as text: useful to

@@ -63,7 +63,7 @@ private:
 class ResponseReader {
 public:
   /// Responses longer than this are an error rather than a memory hog.
-  explicit ResponseReader(size_t maxResponseBytes = size_t(1) << 30)
+  explicit ResponseReader(size_t maxResponseBytes = size_t(256) << 20)
       : maxResponseBytes(maxResponseBytes) {}
 
   void append(const char *data, size_t size);

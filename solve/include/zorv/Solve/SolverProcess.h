@@ -45,6 +45,7 @@ public:
   /// Appends `text` to what is still to be written to the solver's input.
   void queue(std::string_view text);
   bool hasQueuedInput() const { return written < input.size(); }
+  size_t queuedInputBytes() const { return input.size() - written; }
   /// Closes the input once everything queued is written.
   void closeInputWhenWritten() { closeAfterInput = true; }
 

@@ -1,0 +1,118 @@
+//===- SymbolTable.h - What the symbols of a script stand for -------------===//
+//
+// Every symbol is interned once; the table then keeps, per symbol, a chain of
+// bindings in each of SMT-LIB's two namespaces (terms and sorts). Bindings
+// are made in stack order and undone in stack order: a let, a quantifier or
+// a function body opens a local scope, push opens a level, and closing either
+// drops every binding made since.
+//
+// Local bindings belong to one reading of a term: the script's own (0) or
+// one expansion of a defined function. Reading a function's body sees only
+// its parameters and the declarations, never the lets around its use.
+//
+//===----------------------------------------------------------------------===//
+#ifndef ZORV_IMPORT_SYMBOLTABLE_H
+#define ZORV_IMPORT_SYMBOLTABLE_H
+
+#include "TheorySymbols.h"
+
+#include "dravn/StringRef.h"
+#include "zorv/IR/Types.h"
+#include "zorv/IR/Value.h"
+
+#include <absl/container/flat_hash_map.h>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace zorv::smt::import {
+
+using SymbolId = uint32_t;
+constexpr uint32_t noBinding = UINT32_MAX;
+/// The owner of a binding made by a command: visible from every reading.
+constexpr uint32_t globalOwner = UINT32_MAX;
+
+enum class BindingKind : uint8_t {
+  Term,           // a value: declared constant, let, bound variable, ...
+  Function,       // a declared function of one or more arguments
+  Macro,          // a defined function of one or more arguments
+  DeclaredSort,   // declare-sort; `index` is the arity
+  DefinedSort,    // define-sort; `index` is the definition
+  SortParameter,  // a parameter while a define-sort body is read
+};
+
+struct Binding {
+  SymbolId symbol;
+  uint32_t previous; // the binding this one hides, or noBinding
+  uint32_t owner;
+  BindingKind kind;
+  uint32_t index = 0;
+  Value value;
+  Type type;
+};
+
+class SymbolTable {
+public:
+  SymbolTable();
+
+  /// The symbol spelled `name`; the text must outlive the table.
+  SymbolId intern(dravn::StringRef name) {
+    auto [it, inserted] =
+        ids.try_emplace(std::string_view(name.data(), name.size()),
+                        SymbolId(symbols.size()));
+    if (inserted)
+      symbols.push_back({name, noBinding, noBinding, Builtin::None});
+    return it->second;
+  }
+  dravn::StringRef getName(SymbolId id) const { return symbols[id].name; }
+  Builtin getBuiltin(SymbolId id) const { return symbols[id].builtin; }
+
+  /// The innermost term or sort binding that reading `owner` can see.
+  const Binding *lookupTerm(SymbolId id, uint32_t owner) const {
+    return visible(symbols[id].termTop, owner);
+  }
+  const Binding *lookupSort(SymbolId id, uint32_t owner) const {
+    return visible(symbols[id].sortTop, owner);
+  }
+  /// Whether a command-level binding of the symbol exists.
+  bool isDeclaredTerm(SymbolId id) const {
+    return visible(symbols[id].termTop, globalOwner - 1) != nullptr;
+  }
+  bool isDeclaredSort(SymbolId id) const {
+    return visible(symbols[id].sortTop, globalOwner - 1) != nullptr;
+  }
+
+  void bind(const Binding &binding, bool sortNamespace);
+
+  /// Scopes and levels are marks in the binding stack.
+  size_t mark() const { return bindings.size(); }
+  void undoTo(size_t mark);
+
+private:
+  struct SymbolInfo {
+    dravn::StringRef name;
+    uint32_t termTop, sortTop;
+    Builtin builtin;
+  };
+  const Binding *visible(uint32_t index, uint32_t owner) const {
+    while (index != noBinding) {
+      const Binding &b = bindings[index];
+      if (b.owner == globalOwner || b.owner == owner)
+        return &b;
+      index = b.previous;
+    }
+    return nullptr;
+  }
+
+  absl::flat_hash_map<std::string_view, SymbolId> ids;
+  std::vector<SymbolInfo> symbols;
+  /// Every binding in the order made; a binding's place in this stack is
+  /// its index. `sortNamespace` of each is kept beside it.
+  std::vector<Binding> bindings;
+  std::vector<bool> bindingIsSort;
+};
+
+} // namespace zorv::smt::import
+
+#endif

@@ -1,0 +1,1 @@
+(define-fun inc ((a Int)) Int (and a true))

@@ -1,0 +1,2 @@
+(define-fun inc ((a Int)) Int (+ a 1))
+(assert (= (inc true) 2))

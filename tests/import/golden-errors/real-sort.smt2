@@ -1,0 +1,2 @@
+(set-logic QF_LRA)
+(declare-const x Real)

@@ -1,0 +1,2 @@
+(declare-const x Int)
+(declare-fun x () Bool)

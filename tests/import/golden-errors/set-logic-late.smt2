@@ -1,0 +1,2 @@
+(declare-const x Int)
+(set-logic QF_LIA)

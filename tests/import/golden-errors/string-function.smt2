@@ -1,0 +1,2 @@
+(declare-const s Int)
+(assert (str.in_re s s))

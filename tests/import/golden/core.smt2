@@ -1,0 +1,32 @@
+; Core theory, declarations, definitions and the commands with a place in
+; the IR. Dropped commands leave nothing behind.
+(set-info :smt-lib-version 2.6)
+(set-option :produce-models true)
+(set-logic QF_UF)
+(declare-const p Bool)
+(declare-fun q () Bool)
+(declare-fun f (Bool Bool) Bool)
+; A constant definition is its term, shared by every use.
+(define-fun both () Bool (and p q))
+; A function definition is expanded at each use, in its own scope: the let
+; around the use does not change what 'p' means in the body.
+(define-fun g ((a Bool)) Bool (or a p))
+(assert (let ((p false)) (g p)))
+(assert (=> p q both))
+(assert (xor p q (f p q)))
+(assert (= p q both))
+(assert (distinct p q))
+(assert (ite p (not q) both))
+(assert (! (and p (not q)) :named pnq))
+(assert (or pnq (let ((p q) (q p)) (and p (not q)))))
+(check-sat)
+(get-model)
+(get-value (p q))
+(echo "done")
+(check-sat-assuming (p (not q)))
+(push 2)
+(declare-const r Bool)
+(assert r)
+(pop 2)
+(exit)
+(assert false)
