@@ -123,23 +123,30 @@ inline bool scanScript(const std::string &script,
 }
 
 #ifdef ZORV_FUZZ_HAVE_EXPORT
-/// Exports `top` with and without inlining and checks both runs: a failure
-/// comes with an error diagnostic, a success with a well-formed script and
-/// none, and both runs agree on success and on the commands written.
+/// Exports `top` with and without inlining, and with values shared across
+/// assertions, and checks every run: a failure comes with an error
+/// diagnostic, a success with a well-formed script and none, and all runs
+/// agree on success and on the commands written (sharing only adds
+/// define-funs).
 inline void exportAndCheck(Operation *top, DiagnosticCounter &diagnostics) {
-  std::vector<std::string> heads[2];
-  bool succeeded[2];
-  for (int inlining = 0; inlining < 2; ++inlining) {
+  constexpr int runs = 3;
+  static const char *const runNames[runs] = {"the run without inlining",
+                                             "the run with inlining",
+                                             "the run with sharing"};
+  std::vector<std::string> heads[runs];
+  bool succeeded[runs];
+  for (int run = 0; run < runs; ++run) {
     smt::SMTEmissionOptions options;
-    options.inlineSingleUseValues = inlining;
-    options.nestLetIndentation = inlining; // both layouts get exercised
+    options.inlineSingleUseValues = run == 1;
+    options.nestLetIndentation = run == 1; // both layouts get exercised
     options.emitResetAfterScope = true;
+    options.shareAcrossAssertions = run == 2;
     std::string script;
     dravn::raw_string_ostream os(script);
     unsigned errorsBefore = diagnostics.errors;
-    succeeded[inlining] = dravn::succeeded(smt::exportSMTLIB(top, os, options));
+    succeeded[run] = dravn::succeeded(smt::exportSMTLIB(top, os, options));
     unsigned reported = diagnostics.errors - errorsBefore;
-    if (!succeeded[inlining]) {
+    if (!succeeded[run]) {
       if (reported == 0)
         fail("the export failed without an error diagnostic", script);
       continue;
@@ -147,15 +154,18 @@ inline void exportAndCheck(Operation *top, DiagnosticCounter &diagnostics) {
     if (reported != 0)
       fail("the export succeeded but reported an error", script);
     std::string problem;
-    if (!scanScript(script, heads[inlining], problem))
+    if (!scanScript(script, heads[run], problem))
       fail(("malformed script: " + problem).c_str(), script);
   }
-  if (succeeded[0] != succeeded[1])
-    fail("inlining changed whether the export succeeds",
-         succeeded[0] ? "only the run without inlining succeeded"
-                      : "only the run with inlining succeeded");
-  if (succeeded[0] && heads[0] != heads[1])
-    fail("inlining changed the commands written", "");
+  std::erase(heads[2], "define-fun");
+  for (int run = 1; run < runs; ++run) {
+    if (succeeded[0] != succeeded[run])
+      fail("an option changed whether the export succeeds",
+           std::string("only one of the run without inlining and ") +
+               runNames[run] + " succeeded");
+    if (succeeded[0] && heads[0] != heads[run])
+      fail("an option changed the commands written", runNames[run]);
+  }
 }
 #endif
 

@@ -20,6 +20,7 @@
 #include "zorv/IR/Visitors.h"
 #include "zorv/Parser/Parser.h"
 #include "zorv/Target/SMTLIB/ExportSMTLIB.h"
+#include "zorv/Target/SMTLIB/ImportSMTLIB.h"
 
 #include <pybind11/stl.h>
 
@@ -173,6 +174,16 @@ Module parseFile(const std::string &path, bool allowUnregistered) {
       "the file could not be parsed");
 }
 
+Module importText(std::string text, std::string filename) {
+  return parseWith(
+      [&](ZORVContext &context) {
+        uint32_t buffer =
+            context.addSourceBuffer(std::move(filename), std::move(text));
+        return smt::importSMTLIBBuffer(buffer, context);
+      },
+      "the script could not be read");
+}
+
 /// The text of a str (as UTF-8) or of bytes-like input.
 std::string textOf(py::handle text) {
   if (py::isinstance<py::str>(text))
@@ -239,6 +250,15 @@ once, after which every use of its terms raises zorv.Error.)doc")
       py::arg("allow_unregistered") = false,
       "Parses and verifies the textual IR. Errors raise zorv.Error with the "
       "located diagnostic ('filename:line:col: error: ...').");
+  m.def(
+      "import_smtlib",
+      [](py::object text, std::string filename) {
+        return importText(textOf(text), std::move(filename));
+      },
+      py::arg("text"), py::arg("filename") = "<string>",
+      "Reads an SMT-LIB 2 script (str or bytes) into a new module, one solver "
+      "scope per stretch between resets, and verifies it. Errors raise "
+      "zorv.Error with the located diagnostic ('filename:line:col: error: ...').");
   m.def(
       "parse_file",
       [](py::object path, bool allowUnregistered) {

@@ -47,6 +47,7 @@ from ._zorv import (
     Sum,
     Term,
     Xor,
+    import_smtlib,
     parse,
     parse_file,
 )
@@ -66,7 +67,7 @@ __all__ = [
     "And", "Array", "BitVec", "Bool", "Concat", "ConstArray",
     "Distinct", "Error", "Extract", "Func", "If", "Implies", "Int",
     "Module", "Not", "Or", "Product", "Select", "Solver", "Sort", "SortError",
-    "Store", "Sum", "Term", "Xor", "parse", "parse_file",
+    "Store", "Sum", "Term", "Xor", "import_smtlib", "parse", "parse_file",
     "ArrayValue", "BitVecValue", "CheckResult", "FunctionValue",
     "UninterpretedValue", "solve",
 ]

@@ -199,6 +199,8 @@ class Module:
 def parse(text: Union[str, bytes], filename: str = "<string>",
           allow_unregistered: bool = False) -> Module:
     """Parses and verifies the textual IR."""
+def import_smtlib(text: Union[str, bytes], filename: str = "<string>") -> Module:
+    """Reads an SMT-LIB 2 script into a new module."""
 def parse_file(path: _Path, allow_unregistered: bool = False) -> Module:
     """Reads, parses and verifies a file of textual IR."""
 

@@ -125,7 +125,8 @@ class CheckResult:
 
     ``result`` is 'sat', 'unsat' or 'unknown' (``reason`` says why), ``scope``
     the solver scope's number, ``solver`` the solver whose answer counts,
-    ``location`` the check's place ('file:line:col', '?' for built IR),
+    ``location`` the check's place ('file:line:col'; for built IR the Python
+    line that made the check, '?' when there is none),
     ``seconds`` the time it took, ``answers`` every solver's answer, and
     ``model`` (with model=True, after sat) a dict from declaration name to
     value: bool, int, BitVecValue, ArrayValue, FunctionValue,

@@ -2,6 +2,7 @@
 #include "CommandWriter.h"
 
 #include "OperatorForms.h"
+#include "SharePlanner.h"
 #include "SMTLIBSymbols.h"
 #include "SortWriter.h"
 
@@ -78,6 +79,9 @@ LogicalResult CommandWriter::visitSMTOp(DeclareFunOp op,
 
 LogicalResult CommandWriter::visitSMTOp(AssertOp op, raw_indented_ostream &out,
                                         ValueBindings &bindings) {
+  if (options.shareAcrossAssertions &&
+      failed(defineSharedValues(op, out, bindings)))
+    return failure();
   // Terms written in place live until the assertion is written; the arena
   // outlives the assertion's bindings, which refer to them.
   dravn::BumpPtrAllocator ropes;
@@ -191,7 +195,11 @@ LogicalResult CommandWriter::visitSMTOp(CheckOp op, raw_indented_ostream &out,
   dravn::FailureOr<CheckAnswer> answer = observer->checked(op);
   if (failed(answer))
     return failure();
-  chosenRegion = &op.getOperation()->getRegion(unsigned(*answer));
+  auto region = unsigned(*answer);
+  if (region >= op.getOperation()->getNumRegions())
+    return op.emitError() << "the observer's answer " << region
+                          << " names no region of the check";
+  chosenRegion = &op.getOperation()->getRegion(region);
   return success();
 }
 
@@ -225,4 +233,83 @@ void CommandWriter::removeDeclarationsFrom(uint64_t level,
     bindings.markRemoved(declarations.back().second);
     declarations.pop_back();
   }
+  while (!definitions.empty() && definitions.back().first >= level) {
+    bindings.forget(definitions.back().second);
+    definitions.pop_back();
+  }
+}
+
+LogicalResult CommandWriter::defineSharedValues(AssertOp assertion,
+                                                raw_indented_ostream &out,
+                                                ValueBindings &bindings) {
+  if (!sharedValues)
+    sharedValues = findSharedValues(body);
+  if (sharedValues->empty())
+    return success();
+  // The values this assertion reaches that have no text yet, each after
+  // its operands; a walk with its own stack, as expressions are deep. What
+  // is bound (declarations, constants, earlier definitions) ends the walk.
+  Value root = assertion.getInput();
+  auto needsText = [&](Value value) {
+    return canBeShared(value) && !bindings.lookup(value);
+  };
+  if (!needsText(root))
+    return success();
+  dravn::DenseSet<Value> seen{root};
+  std::vector<std::pair<Value, unsigned>> stack{{root, 0}};
+  while (!stack.empty()) {
+    auto &[value, next] = stack.back();
+    Operation *def = value.getDefiningOp();
+    if (next < def->getNumOperands()) {
+      Value operand = def->getOperand(next++);
+      if (needsText(operand) && seen.insert(operand).second)
+        stack.push_back({operand, 0});
+      continue;
+    }
+    Value done = value;
+    stack.pop_back();
+    if (sharedValues->contains(done) &&
+        failed(writeDefinition(done, assertion, out, bindings)))
+      return failure();
+  }
+  return success();
+}
+
+LogicalResult CommandWriter::writeDefinition(Value value, Operation *user,
+                                             raw_indented_ostream &out,
+                                             ValueBindings &bindings) {
+  StringRef name = names.newName("tmp");
+  {
+    dravn::BumpPtrAllocator ropes;
+    terms.setRopeArena(&ropes);
+    struct ArenaReset {
+      TermWriter &terms;
+      ~ArenaReset() { terms.setRopeArena(nullptr); }
+    } arenaReset{terms};
+    ValueBindings::Scope definitionScope(bindings);
+    worklist.erase(worklist.begin(), worklist.end());
+    // The body is the value's own term, not a let of it.
+    WorkItem item{value, user};
+    item.inPlace = true;
+    worklist.push_back(item);
+    TermContext context{out, bindings, /*indentWidth=*/8, /*openLetCount=*/0};
+    context.sink = &sink;
+    logic.noteCommand();
+    announce(user);
+    out << "(define-fun " << name << " () ";
+    writeSort(value.getType(), out);
+    out << " ";
+    if (failed(terms.writeExpression(worklist, context)))
+      return failure();
+    terms.writeValue(value, context);
+    for (unsigned i = 0; i <= context.openLetCount; ++i)
+      out << ")";
+    out << "\n";
+    out.indentTo(0);
+  }
+  // In the scope of the solver's statements, now that the definition's
+  // own bindings are gone.
+  bindings.insert(value, ValueText{name});
+  definitions.emplace_back(pushDepth, value);
+  return success();
 }

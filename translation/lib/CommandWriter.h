@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -44,8 +45,8 @@ public:
                 const ScopeFacts &facts, Block *body, LogicPlacement &logic,
                 dravn::StackSpace &stack, dravn::raw_ostream &sink,
                 ExportObserver *observer)
-      : names(names), terms(options, names, facts, stack), facts(facts),
-        body(body), logic(logic), sink(sink), observer(observer) {}
+      : options(options), names(names), terms(options, names, facts, stack),
+        facts(facts), body(body), logic(logic), sink(sink), observer(observer) {}
 
   using SMTOpVisitor::visitSMTOp;
   LogicalResult visitSMTOp(BoolConstantOp op, raw_indented_ostream &,
@@ -85,11 +86,22 @@ public:
   }
 
 private:
-  /// Marks the declarations made at push level `level` or above as removed.
+  /// Marks the declarations made at push level `level` or above as removed,
+  /// and forgets the shared values defined there: a later use defines them
+  /// again.
   void removeDeclarationsFrom(uint64_t level, ValueBindings &bindings);
+  /// Writes a define-fun for every shared value that `assertion` needs and
+  /// the solver does not have yet, each after those it uses.
+  LogicalResult defineSharedValues(AssertOp assertion,
+                                   raw_indented_ostream &out,
+                                   ValueBindings &bindings);
+  LogicalResult writeDefinition(Value value, Operation *user,
+                                raw_indented_ostream &out,
+                                ValueBindings &bindings);
   void announce(Operation *op);
   LogicalResult checkRegions(CheckOp op);
 
+  const SMTEmissionOptions &options;
   Namespace &names;
   TermWriter terms;
   const ScopeFacts &facts;
@@ -105,6 +117,10 @@ private:
   /// The declarations still in the solver, with the push level they were
   /// made at, oldest first.
   std::vector<std::pair<uint64_t, Value>> declarations;
+  /// With shareAcrossAssertions: the values to define once, found at the
+  /// first assertion, and those defined, with their push levels.
+  std::optional<dravn::DenseSet<Value>> sharedValues;
+  std::vector<std::pair<uint64_t, Value>> definitions;
   /// The region the last check's answer chose, until it is entered.
   Region *chosenRegion = nullptr;
   /// The chosen blocks being written, innermost last, each with its scope

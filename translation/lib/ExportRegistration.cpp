@@ -20,6 +20,11 @@ void smt::registerExportSMTLIBTranslation() {
       dravn::cl::desc("Inline expressions that are used only once rather than "
                       "generating a let-binding"),
       dravn::cl::init(false));
+  static dravn::cl::opt<bool> shareAcrossAssertions(
+      "smtlibexport-share-across-assertions",
+      dravn::cl::desc("Write each value used by more than one assertion once, "
+                      "as a define-fun of no arguments"),
+      dravn::cl::init(false));
   static TranslateFromZORVRegistration toSMTLIB(
       "export-smtlib", "export SMT-LIB",
       [](Operation *op, dravn::raw_ostream &output) {
@@ -27,6 +32,7 @@ void smt::registerExportSMTLIBTranslation() {
         options.inlineSingleUseValues = inlineSingleUseValues;
         options.nestLetIndentation = false;
         options.emitResetAfterScope = true;
+        options.shareAcrossAssertions = shareAcrossAssertions;
         return exportSMTLIB(op, output, options);
       },
       [](DialectRegistry &registry) {

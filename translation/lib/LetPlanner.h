@@ -41,6 +41,8 @@ struct WorkItem {
   /// Once expanded: where the numbers of its operands begin in the
   /// planner's operand list.
   uint32_t firstOperand = 0;
+  /// Written in place whatever its uses: the body of a define-fun.
+  bool inPlace = false;
 };
 using Worklist = dravn::SmallVector<WorkItem, 6>;
 
@@ -74,7 +76,8 @@ public:
 
   /// How the value at the top, once Ready, is to be bound.
   BindingKind bindingOf(const WorkItem &item) const {
-    return options.inlineSingleUseValues && item.value.hasOneUse()
+    return item.inPlace ||
+                   (options.inlineSingleUseValues && item.value.hasOneUse())
                ? BindingKind::InPlace
                : BindingKind::Let;
   }

@@ -64,6 +64,9 @@ struct QuantifierState {
   unsigned width;
   RopeBuilder *rope;
   bool annotated = false;
+  /// The blanks in front of the first ":pattern (" line; each further
+  /// pattern starts its line with as many.
+  unsigned patternIndent = 0;
   /// The bound variables' names, as written.
   dravn::SmallVector<StringRef, 4> boundNames;
   /// The worklist and context of the body or of the current pattern term.
@@ -215,15 +218,23 @@ void TermWriter::closeBody(QuantifierState &state) {
   state.endTerm();
   if (state.parts.weight != 0)
     state.out << " :weight " << state.parts.weight;
-  if (!state.parts.patterns.empty())
+  // Each pattern region is a trigger of its own: one ":pattern" attribute
+  // per region, each on its own line.
+  if (!state.parts.patterns.empty()) {
+    state.patternIndent = state.out.getLineIndent();
     state.out << "\n:pattern (";
+  }
 }
 
-/// Binds the arguments of pattern `index` to the bound variables' names
+/// Starts the attribute of pattern `index` (the first one's is started by
+/// the body), binds the pattern's arguments to the bound variables' names
 /// and returns the yield that holds its terms.
 Operation *TermWriter::openPattern(QuantifierState &state, size_t index) {
-  if (index)
-    state.out << " ";
+  if (index) {
+    state.out << ")\n";
+    state.out.indentTo(state.patternIndent);
+    state.out << ":pattern (";
+  }
   Block &pattern = state.parts.patterns[index].front();
   for (unsigned i = 0; i < pattern.getNumArguments(); ++i)
     state.bindings.insert(pattern.getArgument(i),

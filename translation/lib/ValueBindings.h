@@ -216,6 +216,14 @@ public:
       bindings[binding].text.removed = true;
   }
 
+  /// Takes away the innermost binding of `value`, if any, before its scope
+  /// ends: the definition it named is gone from the solver, so the value
+  /// must be written anew.
+  void forget(Value value) {
+    uint32_t binding = innermost[numberOf(value)];
+    if (binding != noBinding)
+      innermost[bindings[binding].id] = bindings[binding].shadowed;
+  }
   /// Whether the term of the value numbered `id` is being printed.
   bool isInProgress(Id id) const { return inProgress[id]; }
   void setInProgress(Id id, bool value) { inProgress[id] = value; }

@@ -29,6 +29,11 @@ struct SMTEmissionOptions {
   bool nestLetIndentation = false;
   /// Every solver scope ends with "(reset)".
   bool emitResetAfterScope = true;
+  /// A value that more than one assertion uses is written once, as a
+  /// define-fun of no arguments before the first assertion that needs it,
+  /// and the assertions use its name. Without it, every assertion writes
+  /// the whole term of every value it uses.
+  bool shareAcrossAssertions = false;
 };
 
 /// Writes every solver scope nested in `module` (an operation with one
@@ -38,8 +43,9 @@ struct SMTEmissionOptions {
 dravn::LogicalResult exportSMTLIB(Operation *module, dravn::raw_ostream &os,
                                   const SMTEmissionOptions &options = {});
 
-/// Registers the translation "export-smtlib" and its command-line option
-/// "smtlibexport-inline-single-use-values" with the host tool. Only the
+/// Registers the translation "export-smtlib" and its command-line options
+/// "smtlibexport-inline-single-use-values" and
+/// "smtlibexport-share-across-assertions" with the host tool. Only the
 /// first call has an effect.
 void registerExportSMTLIBTranslation();
 
