@@ -29,6 +29,10 @@ class BitVecValue(int):
         self.width = width
         return self
 
+    def __getnewargs__(self):
+        # Pickled with its width: models travel between processes in batches.
+        return (int(self), self.width)
+
     @property
     def signed(self):
         """The two's-complement reading of the bits."""
