@@ -40,8 +40,8 @@ using namespace zorv::bench;
 
 namespace {
 
-/// Wall seconds of running `argv` with its output discarded and `input`
-/// (or nothing) as its standard input; negative if it failed.
+/// Wall seconds of running `argv` with its output and errors discarded and
+/// `input` (or nothing) as its standard input; negative if it failed.
 double timeCommand(const std::vector<std::string> &argv,
                    const std::string &input = "/dev/null") {
   std::vector<char *> args;
@@ -51,6 +51,8 @@ double timeCommand(const std::vector<std::string> &argv,
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null",
+                                   O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null",
                                    O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(),
                                    O_RDONLY, 0);

@@ -17,6 +17,7 @@ import json
 import os
 import pathlib
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -84,12 +85,22 @@ def solver_alone(translate, paths, scratch):
         subprocess.run([translate, "--export-smtlib", path, "-o", script],
                        check=True)
         scripts.append(script)
-    start = time.perf_counter()
-    for script in scripts:
-        with open(script, "rb") as f:
-            subprocess.run(["z3", "-in"], stdin=f, stdout=subprocess.DEVNULL,
-                           check=True)
-    return time.perf_counter() - start
+    # posix_spawn, as zorv-solve starts its solvers: subprocess.run would
+    # add the cost of forking this interpreter to the solver's time.
+    z3 = shutil.which("z3")
+    devnull = os.open(os.devnull, os.O_WRONLY)
+    try:
+        start = time.perf_counter()
+        for script in scripts:
+            pid = os.posix_spawn(z3, [z3, "-in"], os.environ, file_actions=[
+                (os.POSIX_SPAWN_OPEN, 0, script, os.O_RDONLY, 0),
+                (os.POSIX_SPAWN_DUP2, devnull, 1)])
+            _, status = os.waitpid(pid, 0)
+            if status != 0:
+                raise SystemExit("z3 failed on %s" % script)
+        return time.perf_counter() - start
+    finally:
+        os.close(devnull)
 
 
 def python_batches(pythonpath, paths, expected, jobs):
@@ -114,7 +125,10 @@ if __name__ == "__main__":
         start = time.perf_counter()
         remote = zorv.batch.solve(paths, client=client)
         out["cluster"] = time.perf_counter() - start
-    out["same"] = remote == local
+    def outcome(results):
+        return [(e.error, [(c.scope, c.location, c.result, c.solver, c.model)
+                           for c in e]) for e in results]
+    out["same"] = outcome(remote) == outcome(local)
     out["answers"] = [[c.result for c in entry] if entry.error is None else None
                       for entry in local]
     print(json.dumps(out))

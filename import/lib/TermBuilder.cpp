@@ -174,6 +174,7 @@ size_t indexCount(Builtin builtin) {
   case Builtin::Divisible:
   case Builtin::Nat2BV:
   case Builtin::Int2BV:
+  case Builtin::IntToBV:
     return 1;
   default:
     return 0;
@@ -601,10 +602,30 @@ Value TermBuilder::applyBV(Builtin builtin, dravn::ArrayRef<uint64_t> indices,
     return compare(BVCmpPredicate::sgt);
   case Builtin::BVSge:
     return compare(BVCmpPredicate::sge);
+  case Builtin::BVIte: {
+    // (bvite c t e) with c of one bit: t where c is #b1.
+    if (!checkCount(builtin, args, 3, 3, loc) ||
+        !checkBitVectors(builtin, args, false, loc))
+      return Value();
+    if (width(args[0]) != 1)
+      return fail(loc, "'bvite' expects a condition of width 1, got " +
+                           describeSort(args[0].getType()));
+    if (!checkSameSort(builtin, args.subspan(1), loc))
+      return Value();
+    Value one = bvConstant(dravn::APInt(64, 1), 1, loc);
+    Value pair[] = {args[0], one};
+    Value set = create<EqOp>(loc, ValueRange(pair, 2)).getResult();
+    return create<IteOp>(loc, set, args[1], args[2]).getResult();
+  }
   case Builtin::BV2Nat:
-    return unary() ? create<BV2IntOp>(loc, args[0]).getResult() : Value();
+  case Builtin::UBVToInt:
+  case Builtin::SBVToInt:
+    return unary() ? create<BV2IntOp>(loc, args[0], builtin == Builtin::SBVToInt)
+                         .getResult()
+                   : Value();
   case Builtin::Nat2BV:
   case Builtin::Int2BV:
+  case Builtin::IntToBV:
     if (!checkCount(builtin, args, 1, 1, loc) ||
         !checkAll(builtin, args, intType, loc))
       return Value();

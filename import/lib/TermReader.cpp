@@ -156,6 +156,14 @@ Value ScriptReader::lookupValue(const Token &token) {
   Builtin builtin = symbols.getBuiltin(id);
   if (builtin == Builtin::True || builtin == Builtin::False)
     return terms.boolConstant(builtin == Builtin::True, locationOf(token));
+  // "-5" is a symbol in SMT-LIB, but solvers read it as a negative numeral,
+  // and scripts written for them use it so.
+  dravn::StringRef spelling = token.spelling;
+  if (!token.quoted && spelling.size() > 1 && spelling[0] == '-' &&
+      spelling.drop_front().find_first_not_of("0123456789") ==
+          dravn::StringRef::npos)
+    if (std::optional<dravn::APInt> value = dravn::APInt::fromDecimal(spelling))
+      return terms.intConstant(*value, locationOf(token));
   if (builtin != Builtin::None) {
     error(token, "'" + token.spelling.str() + "' needs arguments");
     return Value();

@@ -36,7 +36,9 @@ namespace zorv::smt::import {
   X(BVLShr, "bvlshr") X(BVAShr, "bvashr") X(BVComp, "bvcomp")                  \
   X(BVUlt, "bvult") X(BVUle, "bvule") X(BVUgt, "bvugt") X(BVUge, "bvuge")      \
   X(BVSlt, "bvslt") X(BVSle, "bvsle") X(BVSgt, "bvsgt") X(BVSge, "bvsge")      \
-  X(BV2Nat, "bv2nat") X(Nat2BV, "nat2bv") X(Int2BV, "int2bv")
+  X(BVIte, "bvite")                                                            \
+  X(BV2Nat, "bv2nat") X(UBVToInt, "ubv_to_int") X(SBVToInt, "sbv_to_int")     \
+  X(Nat2BV, "nat2bv") X(Int2BV, "int2bv") X(IntToBV, "int_to_bv")
 
 enum class Builtin : uint8_t {
   None,

@@ -5,6 +5,11 @@
 #include "Sorts.h"
 #include "zorv/IR/BuiltinOps.h"
 
+#include <Python.h>
+
+#include <fstream>
+#include <sstream>
+
 using namespace zorv;
 using namespace zorv::python;
 
@@ -53,12 +58,41 @@ Type ModuleState::exportSort(Type type) {
   return copy;
 }
 
+Location ModuleState::pythonCaller() {
+  PyFrameObject *frame = PyEval_GetFrame();
+  if (!frame)
+    return Location::unknown();
+  PyCodeObject *code = PyFrame_GetCode(frame);
+  int line = 0, column = 0, endLine = 0, endColumn = 0;
+  bool located = PyCode_Addr2Location(code, PyFrame_GetLasti(frame), &line,
+                                      &column, &endLine, &endColumn) &&
+                 line > 0;
+  const char *file = located ? PyUnicode_AsUTF8(code->co_filename) : nullptr;
+  Py_DECREF(code);
+  if (!file) {
+    PyErr_Clear();
+    return Location::unknown();
+  }
+  auto [slot, added] = pythonBuffers.try_emplace(file, 0);
+  if (added) {
+    // A file Python cannot name by path ("<stdin>") has no text to show.
+    std::ifstream source(file, std::ios::binary);
+    std::ostringstream text;
+    if (source)
+      text << source.rdbuf();
+    slot->second = context().addSourceBuffer(file, text.str());
+  }
+  return Location{slot->second, uint32_t(line),
+                  uint32_t(column >= 0 ? column + 1 : 1)};
+}
+
 void ModuleState::close() {
   if (closed)
     return;
   closed = true;
   importedSorts.clear();
   exportedSorts.clear();
+  pythonBuffers.clear();
   // The operation lives in the context's arena: release it first.
   topOp.reset();
   ownedContext.reset();

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <shared_mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -59,6 +60,13 @@ public:
   Type importSort(Type sort);
   Type exportSort(Type type);
 
+  /// The place in the Python source that is calling the bindings now (the
+  /// innermost Python frame), as a location of this module's context; the
+  /// source file becomes one of the context's buffers, so diagnostics show
+  /// the line. Unknown when no Python frame runs. Needs the GIL and the
+  /// exclusive lock.
+  Location pythonCaller();
+
   /// Frees the IR and the context. The caller holds the exclusive lock.
   void close();
 
@@ -72,6 +80,7 @@ private:
   OwningOpRef<Operation *> topOp;
   std::unordered_map<Operation *, std::unique_ptr<SolverState>> solvers;
   std::unordered_map<const void *, Type> importedSorts, exportedSorts;
+  std::unordered_map<std::string, uint32_t> pythonBuffers;
   bool closed = false;
 };
 

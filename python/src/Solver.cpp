@@ -37,7 +37,7 @@ Solver zorv::python::appendSolver(const std::shared_ptr<ModuleState> &module) {
     raiseError("the top-level operation has no body to add a solver scope to");
   OpBuilder builder(&module->context());
   builder.setInsertionPointToEnd(top->getRegion(0).getFirstBlock());
-  auto solver = builder.create<SolverOp>(Location::unknown());
+  auto solver = builder.create<SolverOp>(module->pythonCaller());
   return Solver{module, module->solverFor(solver.getOperation())};
 }
 
@@ -54,9 +54,8 @@ void addStatement(const Solver &solver, Args &&...args) {
   BuildGuard guard(*solver.module);
   requireStatementPlace(solver);
   TermMaker maker(solver.module, solver.state);
-  maker.check(maker.opBuilder()
-                  .create<OpTy>(Location::unknown(), std::forward<Args>(args)...)
-                  .getOperation());
+  maker.locateAtPythonCaller();
+  maker.statement<OpTy>(std::forward<Args>(args)...);
 }
 
 uint32_t stackCount(const char *what, int64_t count) {
@@ -205,7 +204,8 @@ Term quantifier(const Solver &solver, py::object sorts, py::function body,
 
   BuildGuard guard(*solver.module);
   OpBuilder builder(context);
-  OperationState state(Location::unknown(), OpTy::getOperationName(), context);
+  OperationState state(solver.module->pythonCaller(), OpTy::getOperationName(),
+                       context);
   if (weight)
     state.addAttribute("weight", builder.getIntegerAttr(weight));
   if (!boundNames.empty()) {
@@ -240,6 +240,7 @@ Module.solver().)doc")
           [](const Solver &s, std::optional<std::string> name, const Sort &sort) {
             BuildGuard guard(*s.module);
             TermMaker maker(s.module, s.state, s.state->openBlocks.front());
+            maker.locateAtPythonCaller();
             Type type = maker.imported(sort.type);
             std::optional<dravn::StringRef> prefix;
             if (name)
@@ -274,11 +275,10 @@ Module.solver().)doc")
             BuildGuard guard(*s.module);
             requireStatementPlace(s);
             TermMaker maker(s.module, s.state);
+            maker.locateAtPythonCaller();
             for (py::handle term : terms) {
               Value value = maker.operand(term, BoolType::get(maker.context()));
-              maker.check(maker.opBuilder()
-                              .create<AssertOp>(Location::unknown(), value)
-                              .getOperation());
+              maker.statement<AssertOp>(value);
             }
           },
           "Asserts each Bool term, in order.")

@@ -86,9 +86,18 @@ public:
   }
 
   template <typename OpTy, typename... Args> Term make(Args &&...args) {
-    return result(builder.create<OpTy>(Location::unknown(),
-                                       std::forward<Args>(args)...));
+    return result(builder.create<OpTy>(location, std::forward<Args>(args)...));
   }
+  /// Creates a statement (no result) at the insertion point and checks it.
+  template <typename OpTy, typename... Args> void statement(Args &&...args) {
+    check(builder.create<OpTy>(location, std::forward<Args>(args)...)
+              .getOperation());
+  }
+
+  /// From here on, operations get the place of the Python line that is
+  /// calling (statements and declarations do; terms made by operators stay
+  /// unlocated, which costs nothing per operation).
+  void locateAtPythonCaller() { location = module->pythonCaller(); }
 
   Term wrap(Value value) const { return Term{module, solver, value}; }
 
@@ -96,6 +105,7 @@ private:
   std::shared_ptr<ModuleState> module;
   SolverState *solver;
   OpBuilder builder;
+  Location location = Location::unknown();
 };
 
 /// The Python spelling of a term's sort, for messages.

@@ -29,6 +29,10 @@ class BitVecValue(int):
         self.width = width
         return self
 
+    def __getnewargs__(self):
+        # Pickled with its width: models travel between processes in batches.
+        return (int(self), self.width)
+
     @property
     def signed(self):
         """The two's-complement reading of the bits."""
@@ -121,7 +125,8 @@ class CheckResult:
 
     ``result`` is 'sat', 'unsat' or 'unknown' (``reason`` says why), ``scope``
     the solver scope's number, ``solver`` the solver whose answer counts,
-    ``location`` the check's place ('file:line:col', '?' for built IR),
+    ``location`` the check's place ('file:line:col'; for built IR the Python
+    line that made the check, '?' when there is none),
     ``seconds`` the time it took, ``answers`` every solver's answer, and
     ``model`` (with model=True, after sat) a dict from declaration name to
     value: bool, int, BitVecValue, ArrayValue, FunctionValue,

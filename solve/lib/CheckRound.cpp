@@ -137,8 +137,12 @@ void SolveSession::collectAnswer(SolverSeat &seat, Operation *at) {
             seat.operationOfError(message, commandLines));
       return;
     }
-    fault(seat.name() + " answered check-sat with '" +
-              shorten(response->source()) + "', not sat, unsat or unknown",
+    // Show the whole line, not just its first word.
+    std::string_view rest = process->output().pending();
+    std::string line = response->source() +
+                       std::string(rest.substr(0, rest.find('\n')));
+    fault(seat.name() + " answered check-sat with '" + shorten(line) +
+              "', not sat, unsat or unknown",
           at);
     return;
   }
@@ -247,6 +251,8 @@ dravn::FailureOr<CheckAnswer> SolveSession::checked(CheckOp check) {
         result.status = SolveStatus::Disagreement;
         record.result = "disagreement";
         record.solver = answers;
+        record.seconds =
+            std::chrono::duration<double>(Clock::now() - started).count();
         result.checks.push_back(std::move(record));
         return dravn::failure();
       }
@@ -345,6 +351,14 @@ dravn::LogicalResult SolveSession::syncSeats(Operation *at) {
         continue;
       if (response->isApplication(root, "error") && response->size(root) == 2) {
         const std::string &message = response->text(response->child(root, 1));
+        // A solver without echo rejects the echo itself: that, too, says
+        // that everything before it was read.
+        std::optional<unsigned long> line = errorLineOf(message);
+        if (line && seat.operationAtLine(*line + seat.getProfile().errorLineOffset,
+                                         commandLines) == at) {
+          seat.answer.state = SeatAnswer::State::Answered;
+          return;
+        }
         seat.answer.state = SeatAnswer::State::Faulted;
         seat.answer.fault = seat.name() + ": " + firstLine(message);
         Operation *op = seat.operationOfError(message, commandLines);

@@ -173,6 +173,9 @@ std::string GroundValue::toString() const {
         condition = "(and " + condition + ")";
       body = "(ite " + condition + " " + value.toString() + " " + body + ")";
     }
+    // A function without arguments is its value.
+    if (func->domainSorts.empty())
+      return body;
     return "(lambda (" + params + ") " + body + ")";
   }
   }

@@ -1,6 +1,7 @@
 """Shared by the import tests: the answers of z3 and cvc5 to a script, for
 comparing two scripts, and running cases in parallel."""
 import os
+import re
 import subprocess
 import tempfile
 
@@ -10,22 +11,36 @@ SOLVERS = {
                            "--lang=smt2", "--incremental"],
 }
 ANSWERS = ("sat", "unsat", "unknown")
+# z3's complaint about an option of another solver, after which it goes on.
+OPTION_ERROR = re.compile(r"unknown parameter|the parameter '")
 
 
 def run(solver, script, limit):
     """The solver's answers to the check-sat commands of `script` (bytes),
-    in order. A timeout or crash counts as 'unknown' from there on, so that
-    the same limit on both sides of a comparison gives the same result."""
+    in order, ending with "error" when the solver reported one or failed, and
+    ("timeout",) when it had to be stopped."""
     with tempfile.NamedTemporaryFile(suffix=".smt2", delete=False) as f:
         f.write(script)
         path = f.name
     try:
         done = subprocess.run(SOLVERS[solver](limit) + [path],
                               capture_output=True, timeout=limit * 4 + 5)
-        lines = done.stdout.decode("utf-8", "replace").split()
-        result = [w for w in lines if w in ANSWERS]
-        if done.returncode != 0 and not result:
-            return ("error",)
+        # An answer is a line of its own; words inside error messages and
+        # the output of other commands are not answers. After the first
+        # error the answers mean nothing (z3 goes on without the command, cvc5
+        # stops), so they end there, with "error".
+        result = []
+        for line in done.stdout.decode("utf-8", "replace").splitlines():
+            line = line.strip()
+            if line.startswith("(error") and OPTION_ERROR.search(line):
+                continue  # an option the solver does not know: it goes on
+            if line.startswith("(error"):
+                result.append("error")
+                break
+            if line in ANSWERS:
+                result.append(line)
+        if done.returncode != 0 and "error" not in result:
+            result.append("error")
         return tuple(result)
     except subprocess.TimeoutExpired:
         return ("timeout",)

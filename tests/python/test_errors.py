@@ -35,13 +35,24 @@ def test_bad_input_raises_located_error(text, line, column, message):
     assert not isinstance(error, TypeError)
 
 
-def test_export_error_of_a_built_module_has_no_source_place():
+def test_export_error_of_a_built_module_points_at_the_python_line():
     m = zorv.Module()
     s = m.solver()
-    s.pop()
+    s.pop()  # the statement the export rejects
     with pytest.raises(zorv.Error, match="pop count 1 exceeds") as caught:
         m.export_smtlib()
-    assert caught.value.line is None
+    error = caught.value
+    assert (error.file, error.column) == (__file__, 5)
+    first, source, caret = str(error).splitlines()
+    assert first == f"{__file__}:{error.line}:5: error: {error.message}"
+    assert source == "    s.pop()  # the statement the export rejects"
+    assert caret == "    ^"
+    # Solving names the checks and declarations by their Python lines too.
+    s2 = zorv.Module().solver()
+    s2.declare("x", zorv.Int)
+    s2.check()
+    [check] = zorv.solve(s2.module)
+    assert check.location == f"{__file__}:{error.line + 12}:5"
 
 
 def test_parse_file_that_does_not_exist(tmp_path):

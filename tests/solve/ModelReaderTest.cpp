@@ -103,6 +103,7 @@ TEST_F(ModelReaderTest, FunctionsBecomeTablesWithADefault) {
       "   (ite (= _arg_1 1) (ite (= 2 _arg_2) 7 8) 6))"
       " (define-fun h ((a Int) (b Int)) Int a)"
       " (define-fun k!0 ((x Int)) Int (ite (= x 2) 5 0))"
+      " (define-fun c () Int (- 4))"
       " (define-fun v () (Array Int Int) (_ as-array k!0)))");
   ModelReader reader(&model);
   auto at = [&](const GroundValue &table, long a, long b) {
@@ -127,6 +128,13 @@ TEST_F(ModelReaderTest, FunctionsBecomeTablesWithADefault) {
   EXPECT_FALSE(reader.readFunction(*reader.findDefinition("h"), f, error));
   EXPECT_EQ(error, "a function whose value is an argument ('a') has no finite "
                    "table");
+
+  // A function without arguments is just its value.
+  std::optional<GroundValue> constant = reader.readFunction(
+      *reader.findDefinition("c"), SMTFuncType::get(&context, {}, integer),
+      error);
+  ASSERT_TRUE(constant) << error;
+  EXPECT_EQ(constant->toString(), "(- 4)");
 
   SExpr asArray = parse("(_ as-array k!0)");
   error.clear();

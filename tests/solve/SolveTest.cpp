@@ -132,8 +132,8 @@ TEST(Solve, FaultsAreDiagnosedAndEveryChildIsReaped) {
       {"crash", {}, fake("crash"), false, false, SolveStatus::Error,
        {"11: fake-solver.py ended by signal 11 (Segmentation fault)"}, {}},
       {"garbage", {}, fake("garbage"), false, false, SolveStatus::Error,
-       {"11: fake-solver.py answered check-sat with 'hello', not sat, unsat "
-        "or unknown"},
+       {"11: fake-solver.py answered check-sat with 'hello world', not sat, "
+        "unsat or unknown"},
        {}},
       // The solver names line 4 of its input, the first assertion's, which
       // stands at line 8 of the program.
@@ -201,9 +201,11 @@ TEST(Solve, APortfolioTakesTheFirstDefiniteAnswer) {
   SolveRun run = solveText(incremental, options);
   EXPECT_EQ(run.result.status, SolveStatus::Answered);
   EXPECT_EQ(run.results(), (std::vector<std::string>{"sat", "unsat", "sat"}));
+  // Only z3 answered: the slow one was not waited for.
   for (const CheckRecord &check : run.result.checks) {
     EXPECT_EQ(check.solver, "z3");
-    EXPECT_LT(check.seconds, 1.5);
+    EXPECT_EQ(check.answers,
+              (std::vector<std::pair<std::string, std::string>>{{"z3", check.result}}));
   }
   EXPECT_EQ(childCount(), 0u);
 }

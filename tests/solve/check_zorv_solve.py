@@ -85,6 +85,24 @@ check("disagreement", ["--solver=z3", "--solver-command=%s unsat" % fake,
                        "--cross-check", "--json", incremental], 3, None,
       [incremental + ":14:3: error: the solvers disagree on this check: "
        "z3 answered sat, fake-solver.py answered unsat"])
+# A real disagreement: cvc5 1.0.3 answers this program wrongly unless it
+# produces models.
+store_chain = os.path.join(source, "tests", "golden", "solver-regressions",
+                           "cvc5-wrong-answer-on-store-chain.zorv")
+check("cvc5 against z3", ["--solver=z3,cvc5", "--cross-check", store_chain], 3,
+      None, [store_chain + ":34:5: error: the solvers disagree on this check: "
+             "z3 answered unsat, cvc5 answered sat"])
+
+# Every golden program that exports: both solvers agree on every check and
+# every model satisfies the assertions it was read for.
+for folder in ("export", "solver-regressions"):
+    directory = os.path.join(source, "tests", "golden", folder)
+    for name in sorted(os.listdir(directory)):
+        stem = os.path.join(directory, name[:-len(".zorv")])
+        if name.endswith(".zorv") and not os.path.exists(stem + ".err"):
+            check("golden " + name, ["--solver=z3,cvc5", "--cross-check", "--model",
+                                     "--timeout=10", stem + ".zorv"], 0)
+
 check("timeout", ["--solver-command=%s hang" % fake, "--timeout=0.2", overflow], 0,
       "scope 0  %s:8:3  unknown (timeout)  fake-solver.py  S s\n" % overflow)
 

@@ -192,9 +192,16 @@ smt.solver {
                     "(declare-const t S)\n(reset)\n");
 }
 
-TEST_F(ExportObserverTest, AFailedAnswerStopsTheExport) {
+TEST_F(ExportObserverTest, AFailedOrUnknownAnswerStopsTheExport) {
   EXPECT_FALSE(exportObserved(branchingScope, {}));
   EXPECT_EQ(errors, (std::vector<std::string>{"no answer left"}));
+  EXPECT_EQ(output.substr(output.size() - 12), "(check-sat)\n");
+
+  errors.clear();
+  EXPECT_FALSE(exportObserved(branchingScope, {CheckAnswer(3)}));
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        "the observer's answer 3 names no region of the "
+                        "check"}));
   EXPECT_EQ(output.substr(output.size() - 12), "(check-sat)\n");
 }
 

@@ -77,39 +77,47 @@ LogicalResult CommandWriter::visitSMTOp(DeclareFunOp op,
   return success();
 }
 
-LogicalResult CommandWriter::visitSMTOp(AssertOp op, raw_indented_ostream &out,
-                                        ValueBindings &bindings) {
-  if (options.shareAcrossAssertions &&
-      failed(defineSharedValues(op, out, bindings)))
-    return failure();
-  // Terms written in place live until the assertion is written; the arena
-  // outlives the assertion's bindings, which refer to them.
+template <typename WriteHead>
+LogicalResult CommandWriter::writeTermCommand(Operation *op, WorkItem term,
+                                              raw_indented_ostream &out,
+                                              ValueBindings &bindings,
+                                              WriteHead writeHead) {
+  // Terms written in place live until the command is written; the arena
+  // outlives the command's bindings, which refer to them.
   dravn::BumpPtrAllocator ropes;
   terms.setRopeArena(&ropes);
   struct ArenaReset {
     TermWriter &terms;
     ~ArenaReset() { terms.setRopeArena(nullptr); }
   } arenaReset{terms};
-  ValueBindings::Scope assertionScope(bindings);
+  ValueBindings::Scope commandScope(bindings);
 
-  Value asserted = op.getInput();
-  // A failed assertion leaves items behind. Erasing keeps the storage,
+  // A failed command leaves items behind. Erasing keeps the storage,
   // which clear would free.
   worklist.erase(worklist.begin(), worklist.end());
-  worklist.push_back({asserted, op});
+  worklist.push_back(term);
   TermContext context{out, bindings, /*indentWidth=*/8, /*openLetCount=*/0};
   context.sink = &sink;
   logic.noteCommand();
   announce(op);
-  out << "(assert ";
+  writeHead();
   if (failed(terms.writeExpression(worklist, context)))
     return failure();
-  terms.writeValue(asserted, context);
+  terms.writeValue(term.value, context);
   for (unsigned i = 0; i <= context.openLetCount; ++i)
     out << ")";
   out << "\n";
   out.indentTo(0);
   return success();
+}
+
+LogicalResult CommandWriter::visitSMTOp(AssertOp op, raw_indented_ostream &out,
+                                        ValueBindings &bindings) {
+  if (options.shareAcrossAssertions &&
+      failed(defineSharedValues(op, out, bindings)))
+    return failure();
+  return writeTermCommand(op, {op.getInput(), op}, out, bindings,
+                          [&] { out << "(assert "; });
 }
 
 LogicalResult CommandWriter::visitSMTOp(ResetOp op, raw_indented_ostream &out,
@@ -195,7 +203,11 @@ LogicalResult CommandWriter::visitSMTOp(CheckOp op, raw_indented_ostream &out,
   dravn::FailureOr<CheckAnswer> answer = observer->checked(op);
   if (failed(answer))
     return failure();
-  chosenRegion = &op.getOperation()->getRegion(unsigned(*answer));
+  auto region = unsigned(*answer);
+  if (region >= op.getOperation()->getNumRegions())
+    return op.emitError() << "the observer's answer " << region
+                          << " names no region of the check";
+  chosenRegion = &op.getOperation()->getRegion(region);
   return success();
 }
 
@@ -275,34 +287,15 @@ LogicalResult CommandWriter::writeDefinition(Value value, Operation *user,
                                              raw_indented_ostream &out,
                                              ValueBindings &bindings) {
   StringRef name = names.newName("tmp");
-  {
-    dravn::BumpPtrAllocator ropes;
-    terms.setRopeArena(&ropes);
-    struct ArenaReset {
-      TermWriter &terms;
-      ~ArenaReset() { terms.setRopeArena(nullptr); }
-    } arenaReset{terms};
-    ValueBindings::Scope definitionScope(bindings);
-    worklist.erase(worklist.begin(), worklist.end());
-    // The body is the value's own term, not a let of it.
-    WorkItem item{value, user};
-    item.inPlace = true;
-    worklist.push_back(item);
-    TermContext context{out, bindings, /*indentWidth=*/8, /*openLetCount=*/0};
-    context.sink = &sink;
-    logic.noteCommand();
-    announce(user);
-    out << "(define-fun " << name << " () ";
-    writeSort(value.getType(), out);
-    out << " ";
-    if (failed(terms.writeExpression(worklist, context)))
-      return failure();
-    terms.writeValue(value, context);
-    for (unsigned i = 0; i <= context.openLetCount; ++i)
-      out << ")";
-    out << "\n";
-    out.indentTo(0);
-  }
+  // The body is the value's own term, not a let of it.
+  WorkItem term{value, user};
+  term.inPlace = true;
+  if (failed(writeTermCommand(user, term, out, bindings, [&] {
+        out << "(define-fun " << name << " () ";
+        writeSort(value.getType(), out);
+        out << " ";
+      })))
+    return failure();
   // In the scope of the solver's statements, now that the definition's
   // own bindings are gone.
   bindings.insert(value, ValueText{name});

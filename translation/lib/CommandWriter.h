@@ -99,6 +99,13 @@ private:
   LogicalResult writeDefinition(Value value, Operation *user,
                                 raw_indented_ostream &out,
                                 ValueBindings &bindings);
+  /// Writes the command of `op` that holds one term (an assertion, a
+  /// definition): `writeHead`, the lets and the text of `term`, and the
+  /// closing parentheses. Its lets vanish with it.
+  template <typename WriteHead>
+  LogicalResult writeTermCommand(Operation *op, WorkItem term,
+                                 raw_indented_ostream &out,
+                                 ValueBindings &bindings, WriteHead writeHead);
   void announce(Operation *op);
   LogicalResult checkRegions(CheckOp op);
 

@@ -16,4 +16,6 @@
 (assert (bvsgt (bvshl x y) (bvashr (bvlshr x y) (bvneg (bvnot y)))))
 (assert (bvuge (bvsrem x y) (bvsmod (bvsdiv x y) (bvurem x y))))
 (assert (= (bvand x y x) (bvor x y) (bvxor x y)))
+; bvite (a newer solvers' extension) picks by a one-bit condition.
+(assert (= x (bvite ((_ extract 0 0) y) x y)))
 (check-sat)

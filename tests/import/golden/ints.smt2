@@ -8,4 +8,6 @@
 (assert (>= (abs x) 0))
 (assert ((_ divisible 3) y))
 (assert (< x (- (- 7))))
+; Solvers read the symbol -5 as a negative numeral, and so does the import.
+(assert (< -5 x))
 (check-sat)
