@@ -10,12 +10,39 @@
 #include "zorv/Target/SMTLIB/ExportSMTLIB.h"
 #define SOLVERCHECK_HAVE_EXPORT 1
 #endif
+#if __has_include("zorv/Target/SMTLIB/ImportSMTLIB.h")
+#include "zorv/Target/SMTLIB/ImportSMTLIB.h"
+#define SOLVERCHECK_HAVE_IMPORT 1
+#endif
 
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 
 namespace solvercheck {
+
+#ifdef SOLVERCHECK_HAVE_IMPORT
+namespace {
+/// `script` read back by the import and exported again as the tool writes
+/// it without inlining; false with the reason when either step fails.
+bool roundTrip(const std::string &script, std::string &trip,
+               std::string &why) {
+  zorv::ZORVContext context;
+  context.setDiagnosticHandler(
+      [&](const zorv::Diagnostic &d) { why += d.message + "\n"; });
+  zorv::OwningOpRef<zorv::Operation *> module =
+      zorv::smt::importSMTLIB(script, context);
+  if (!module)
+    return false;
+  zorv::smt::SMTEmissionOptions emission;
+  emission.emitResetAfterScope = true;
+  dravn::raw_string_ostream os(trip);
+  bool ok = dravn::succeeded(zorv::smt::exportSMTLIB(module.get(), os, emission));
+  os.flush();
+  return ok;
+}
+} // namespace
+#endif
 
 void Tally::add(const Tally &o) {
   programs += o.programs;
@@ -392,6 +419,51 @@ Verdict judgeProgram(zorv::Operation *module, const std::string &text,
       return verdict;
     }
   }
+#ifdef SOLVERCHECK_HAVE_IMPORT
+  // The script read back by the import and exported again: the same
+  // script, or one that each solver answers as it answered the original
+  // (docs/import.md lists where the IR cannot come back the same).
+  if (verdict.failures.empty()) {
+    std::string trip, why;
+    if (!roundTrip(scripts[0], trip, why)) {
+      ++tally.exportFaults;
+      fail("the round trip through the import failed", why,
+           why + "script:\n" + excerpt(scripts[0]));
+      return verdict;
+    }
+    if (trip != scripts[0]) {
+      std::string tripFile = options.workDir + "/round-trip.smt2";
+      writeFile(tripFile, trip);
+      for (int s = 0; s < 2; ++s) {
+        if (!usable[0][s])
+          continue;
+        Solver solver = s ? Solver::CVC5 : Solver::Z3;
+        SolverRun again = runSolver(solver, options.solvers, tripFile, checks);
+        if (!again.limitation.empty())
+          continue;
+        if (!again.errors.empty()) {
+          ++tally.exportFaults;
+          fail(std::string(toString(solver)) + " rejected the round-tripped script",
+               again.errors.front(), excerpt(trip, 3000));
+          return verdict;
+        }
+        const std::vector<Answer> &before = runs[0][s].answers;
+        for (size_t i = 0; i < before.size() && i < again.answers.size(); ++i)
+          if (before[i] != Answer::Unknown && again.answers[i] != Answer::Unknown &&
+              before[i] != again.answers[i]) {
+            ++tally.exportFaults;
+            fail("the round trip through the import changes an answer", "",
+                 std::string(toString(solver)) + ", check " +
+                     std::to_string(i + 1) + ": " + toString(before[i]) +
+                     " before, " + toString(again.answers[i]) + " after\n" +
+                     "script:\n" + excerpt(scripts[0]) + "round trip:\n" +
+                     excerpt(trip));
+            return verdict;
+          }
+      }
+    }
+  }
+#endif
   if (expectation == Expectation::AcceptOrReject && verdict.failures.empty())
     ++tally.doubtfulWritten;
   return verdict;
