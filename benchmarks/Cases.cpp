@@ -9,6 +9,7 @@
 #include "zorv/Parser/Parser.h"
 #include "dravn/raw_ostream.h"
 #include "zorv/Target/SMTLIB/ExportSMTLIB.h"
+#include "zorv/Target/SMTLIB/ImportSMTLIB.h"
 
 #include <algorithm>
 #include <functional>
@@ -114,6 +115,45 @@ public:
 
 private:
   bool verify;
+  std::string path;
+  uint64_t ops = 0;
+  std::unique_ptr<ZORVContext> context;
+  OwningOpRef<Operation *> top;
+};
+
+/// importSMTLIB on the workload written as SMT-LIB, the same file z3's
+/// parser reads; reading the file and verifying the module are timed too,
+/// as reading is for the parsers.
+class ImportCase : public Case {
+public:
+  explicit ImportCase(SMTLIBEncoding encoding) : encoding(encoding) {}
+  bool setUp(Workload w, size_t n, const CaseConfig &config,
+             std::string &error) override {
+    path = inputPath(config, w, n,
+                     encoding == SMTLIBEncoding::Let ? ".let.smt2" : ".flat.smt2");
+    return writeSMTLIBFile(path, w, n, encoding, error);
+  }
+  RunResult run() override {
+    RunResult result;
+    context = std::make_unique<ZORVContext>();
+    captureDiagnostics(*context, result.error);
+    if (uint32_t bufferId = loadSourceFile(path, *context))
+      top = smt::importSMTLIBBuffer(bufferId, *context);
+    result.ok = bool(top);
+    result.bytes = fileSize(path);
+    return result;
+  }
+  void tearDownRun() override {
+    if (!ops && top)
+      ops = countOperations(top.get());
+    top.reset();
+    context.reset();
+  }
+  uint64_t operations() const override { return ops; }
+  uint64_t inputBytes() const override { return fileSize(path); }
+
+private:
+  SMTLIBEncoding encoding;
   std::string path;
   uint64_t ops = 0;
   std::unique_ptr<ZORVContext> context;
@@ -413,6 +453,10 @@ const std::vector<Registered> &registry() {
        [] { return std::make_unique<ParseCase>(true); }},
       {{"parse-noverify", "parseSourceFile, without verification"},
        [] { return std::make_unique<ParseCase>(false); }},
+      {{"import-let", "importSMTLIB, nested lets"},
+       [] { return std::make_unique<ImportCase>(SMTLIBEncoding::Let); }},
+      {{"import-flat", "importSMTLIB, one define-fun per op"},
+       [] { return std::make_unique<ImportCase>(SMTLIBEncoding::Flat); }},
       {{"z3-parse-let", "Z3_parse_smtlib2_file, nested lets"},
        [] { return std::make_unique<Z3ParseCase>(SMTLIBEncoding::Let); }},
       {{"z3-parse-flat", "Z3_parse_smtlib2_file, one define-fun per op"},

@@ -139,6 +139,22 @@ def targets(r):
         'z3 / ours >= 5', ratio(z3, ours) + f' ({ms(ours)} ms vs {ms(z3)} ms)',
         None if q is None else q >= 5)
 
+    ours, z3 = r.seconds('import-let', 'ladder', big), r.seconds('z3-parse-let', 'ladder', big)
+    q = z3 / ours if ours and z3 else None
+    add(f'import, ladder {size_name(big)}, vs z3 parser (nested lets)',
+        'z3 / ours >= 5', ratio(z3, ours) + f' ({ms(ours)} ms vs {ms(z3)} ms)',
+        None if q is None else q >= 5)
+
+    if prev:
+        worst, worst_w = None, None
+        for w in WORKLOADS:
+            a, b = r.seconds('import-let', w, big), r.seconds('import-let', w, prev)
+            if a and b and (worst is None or a / b > worst):
+                worst, worst_w = a / b, w
+        add(f'import is linear: {size_name(big)} / {size_name(prev)}, worst workload',
+            '<= 12x', '-' if worst is None else f'{worst:.1f}x ({worst_w})',
+            None if worst is None else worst <= 12)
+
     d = r.get('parse', 'ladder', big)
     if d and d.get('ops'):
         per_op = (d['peak_bytes'] - d['input_bytes']) / d['ops']
@@ -215,6 +231,34 @@ def parse_table(r):
                   'z3 lets/ours', 'cvc5 best/ours', 'peak MB ours',
                   'ours bytes/op beyond input', 'peak MB z3 lets',
                   'peak MB cvc5 define-funs'], rows)
+
+
+def import_table(r):
+    rows = []
+    for w in WORKLOADS:
+        for n in r.sizes:
+            ours, flat = r.seconds('import-let', w, n), r.seconds('import-flat', w, n)
+            z3l, z3f = r.seconds('z3-parse-let', w, n), r.seconds('z3-parse-flat', w, n)
+            d = r.get('import-let', w, n)
+            rows.append([f'{w} {size_name(n)}', (d or {}).get('ops', '-'), ms(ours),
+                         ms(flat), ms(z3l), ratio(z3l, ours),
+                         mb(r.peak('import-let', w, n)),
+                         mb(r.peak('z3-parse-let', w, n))])
+    return table(['workload', 'ops', 'ours lets ms', 'ours define-funs ms',
+                  'z3 lets ms', 'z3 lets/ours lets', 'peak MB ours lets',
+                  'peak MB z3 lets'], rows)
+
+
+def import_measured(r):
+    """Where the import figures come from, when they were measured apart
+    from the rest of the table."""
+    stamps = sorted({(d.get('commit'), d.get('date')) for (c, _, _), d in r.rows.items()
+                     if c.startswith('import-') and d.get('commit')})
+    if not stamps:
+        return ''
+    return ('The import cases and the z3 nested-lets figures (also those of the '
+            'parse table above) were measured together at ' + ', '.join(f'commit {c}, {t}' for c, t in stamps) +
+            ', on the same machine.')
 
 
 def input_table(r):
@@ -380,6 +424,15 @@ def main():
         'Input sizes:',
         '',
         input_table(r),
+        '',
+        '## SMT-LIB import against z3\'s parser',
+        '',
+        'Ours: `importSMTLIB` (reading the file, building and verifying the module)',
+        'on the same SMT-LIB files that z3 parses above, nested lets and one',
+        'zero-argument `define-fun` per operation. z3: `Z3_parse_smtlib2_file` on',
+        'the nested lets, its fastest encoding. ' + import_measured(r),
+        '',
+        import_table(r),
         '',
         '## Host tool, end to end',
         '',

@@ -36,7 +36,10 @@ table=$(PYTHONPATH="$build/python" /usr/bin/python3 benchmarks/python/bench_pyth
   echo "Times are the fastest of $runs runs in CPU seconds of the measuring process,"
   echo "in milliseconds. The ladder is n additions n_i = n_{i-1} + n_{i-2} of"
   echo "32-bit bit-vectors, asserted equal to x: the workload \`ladder\` of"
-  echo "\`scripts/bench.sh\`. The C++ export is \`zorv-bench export ladder n\`."
+  echo "\`scripts/bench.sh\`. The C++ export is \`zorv-bench export ladder n\`, run"
+  echo "right after the Python measurements of the same size; on a loaded machine"
+  echo "the two drift apart by more than the cost of the call, which the last row"
+  echo "bounds: a whole export call of a small script from Python."
   echo
   echo "$table"
 } > docs/benchmarks-python.md

@@ -152,7 +152,7 @@ def main():
             lines.append(f"| export of the parsed module: from Python vs C++ alone | {n} | {py['seconds_min'] * 1e3:,.1f} "
                          f"| {cpp['seconds_min'] * 1e3:,.1f} | Python / C++ = "
                          f"{py['seconds_min'] / cpp['seconds_min']:.2f}x "
-                         f"(+{(py['seconds_min'] - cpp['seconds_min']) * 1e3:,.1f} ms) | <= 1.2x |")
+                         f"({(py['seconds_min'] - cpp['seconds_min']) * 1e3:+,.1f} ms) | <= 1.2x |")
     lines.append(f"| one export call from Python, a 7-line script | 1 | "
                  f"{per_call['seconds_min'] / calls * 1e3:.4f} | | | |")
     table = "\n".join(lines)

@@ -10,11 +10,39 @@
 #include "zorv/Target/SMTLIB/ExportSMTLIB.h"
 #define SOLVERCHECK_HAVE_EXPORT 1
 #endif
+#if __has_include("zorv/Target/SMTLIB/ImportSMTLIB.h")
+#include "zorv/Target/SMTLIB/ImportSMTLIB.h"
+#define SOLVERCHECK_HAVE_IMPORT 1
+#endif
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 namespace solvercheck {
+
+#ifdef SOLVERCHECK_HAVE_IMPORT
+namespace {
+/// `script` read back by the import and exported again as the tool writes
+/// it without inlining; false with the reason when either step fails.
+bool roundTrip(const std::string &script, std::string &trip,
+               std::string &why) {
+  zorv::ZORVContext context;
+  context.setDiagnosticHandler(
+      [&](const zorv::Diagnostic &d) { why += d.message + "\n"; });
+  zorv::OwningOpRef<zorv::Operation *> module =
+      zorv::smt::importSMTLIB(script, context);
+  if (!module)
+    return false;
+  zorv::smt::SMTEmissionOptions emission;
+  emission.emitResetAfterScope = true;
+  dravn::raw_string_ostream os(trip);
+  bool ok = dravn::succeeded(zorv::smt::exportSMTLIB(module.get(), os, emission));
+  os.flush();
+  return ok;
+}
+} // namespace
+#endif
 
 void Tally::add(const Tally &o) {
   programs += o.programs;
@@ -83,7 +111,26 @@ std::string excerpt(const std::string &text, size_t limit = 6000) {
          " more bytes)\n";
 }
 
-const char *variantName(int v) { return v ? "inlining on" : "inlining off"; }
+/// The exports each program is judged in: as the tool writes it by
+/// default, with single-use values inlined, and with values shared across
+/// assertions.
+constexpr int kVariants = 3;
+const char *variantName(int v) {
+  static const char *const names[kVariants] = {"inlining off", "inlining on",
+                                               "sharing on"};
+  return names[v];
+}
+const char *const kVariantFlags[kVariants] = {
+    nullptr, "--smtlibexport-inline-single-use-values",
+    "--smtlibexport-share-across-assertions"};
+
+/// The variant whose name `who` holds.
+int variantIn(const std::string &who) {
+  for (int v = 1; v < kVariants; ++v)
+    if (who.find(variantName(v)) != std::string::npos)
+      return v;
+  return 0;
+}
 
 /// Where two texts first differ: the line number and a few lines of each.
 std::string firstDifference(const std::string &a, const std::string &b) {
@@ -121,15 +168,15 @@ Verdict judgeProgram(zorv::Operation *module, const std::string &text,
   };
 
   writeFile(options.workDir + "/" + kProgramFile, text);
-  ProcessResult exported[2];
-  for (int v = 0; v < 2; ++v) {
+  ProcessResult exported[kVariants];
+  for (int v = 0; v < kVariants; ++v) {
     std::vector<std::string> argv = {options.tool, "--export-smtlib"};
-    if (v)
-      argv.push_back("--smtlibexport-inline-single-use-values");
+    if (kVariantFlags[v])
+      argv.push_back(kVariantFlags[v]);
     argv.push_back(kProgramFile);
     exported[v] = runProcess(argv, options.workDir, 120);
   }
-  for (int v = 0; v < 2; ++v) {
+  for (int v = 0; v < kVariants; ++v) {
     const ProcessResult &r = exported[v];
     if (r.startFailed || r.timedOut || r.signal ||
         (r.exitCode != 0 && r.exitCode != 1)) {
@@ -145,15 +192,15 @@ Verdict judgeProgram(zorv::Operation *module, const std::string &text,
     }
   }
 
-  unsigned lines[2] = {0, 0};
-  std::string messages[2];
-  bool refused[2];
-  for (int v = 0; v < 2; ++v)
+  unsigned lines[kVariants] = {};
+  std::string messages[kVariants];
+  bool refused[kVariants];
+  for (int v = 0; v < kVariants; ++v)
     refused[v] = exported[v].exitCode == 1 &&
                  firstDiagnostic(exported[v].err, lines[v], messages[v]);
 
   if (expectation == Expectation::Reject) {
-    for (int v = 0; v < 2; ++v) {
+    for (int v = 0; v < kVariants; ++v) {
       if (!refused[v]) {
         ++tally.exportFaults;
         fail("export accepted a program it must refuse", "",
@@ -178,15 +225,19 @@ Verdict judgeProgram(zorv::Operation *module, const std::string &text,
     return verdict;
   }
 
-  if (expectation == Expectation::AcceptOrReject && refused[0] && refused[1]) {
+  if (expectation == Expectation::AcceptOrReject &&
+      std::all_of(refused, refused + kVariants, [](bool r) { return r; })) {
     ++tally.refusedDoubtful;
     return verdict;
   }
-  for (int v = 0; v < 2; ++v) {
+  for (int v = 0; v < kVariants; ++v) {
     if (exported[v].exitCode != 0 || !exported[v].err.empty()) {
       ++tally.exportFaults;
       std::string message = refused[v] ? messages[v] : exported[v].err;
-      fail(refused[1 - v] ? "export refused a program"
+      bool othersRefused = false;
+      for (int w = 0; w < kVariants; ++w)
+        othersRefused |= w != v && refused[w];
+      fail(othersRefused ? "export refused a program"
                           : "export refused a program with " +
                                 std::string(variantName(v)) + " only",
            message,
@@ -196,10 +247,12 @@ Verdict judgeProgram(zorv::Operation *module, const std::string &text,
     }
   }
 
-  std::string scripts[2] = {exported[0].out, exported[1].out};
-  std::string files[2] = {options.workDir + "/inline-off.smt2",
-                          options.workDir + "/inline-on.smt2"};
-  for (int v = 0; v < 2; ++v)
+  std::string scripts[kVariants] = {exported[0].out, exported[1].out,
+                                    exported[2].out};
+  std::string files[kVariants] = {options.workDir + "/inline-off.smt2",
+                                  options.workDir + "/inline-on.smt2",
+                                  options.workDir + "/sharing-on.smt2"};
+  for (int v = 0; v < kVariants; ++v)
     writeFile(files[v], scripts[v]);
 
 #ifdef SOLVERCHECK_HAVE_EXPORT
@@ -209,11 +262,13 @@ Verdict judgeProgram(zorv::Operation *module, const std::string &text,
   std::string diagnostics;
   auto previous = context->setDiagnosticHandler(
       [&](const zorv::Diagnostic &d) { diagnostics += d.message + "\n"; });
-  for (int v = 0; v < 2 && verdict.failures.empty() && options.compareWithLibrary;
+  for (int v = 0;
+       v < kVariants && verdict.failures.empty() && options.compareWithLibrary;
        ++v) {
     for (bool nest : {false, true}) {
       zorv::smt::SMTEmissionOptions emission;
       emission.inlineSingleUseValues = v == 1;
+      emission.shareAcrossAssertions = v == 2;
       emission.nestLetIndentation = nest;
       emission.emitResetAfterScope = true;
       std::string out;
@@ -250,7 +305,7 @@ Verdict judgeProgram(zorv::Operation *module, const std::string &text,
   std::vector<std::optional<Answer>> expected = expectedAnswers(module);
   unsigned checks = unsigned(expected.size());
   tally.checks = checks;
-  for (int v = 0; v < 2; ++v) {
+  for (int v = 0; v < kVariants; ++v) {
     unsigned inScript = countCheckSats(tokenizeScript(scripts[v]));
     if (inScript != checks) {
       ++tally.exportFaults;
@@ -264,9 +319,9 @@ Verdict judgeProgram(zorv::Operation *module, const std::string &text,
   }
 
   // answers[variant][solver]
-  SolverRun runs[2][2];
-  bool usable[2][2];
-  for (int v = 0; v < 2; ++v) {
+  SolverRun runs[kVariants][2];
+  bool usable[kVariants][2];
+  for (int v = 0; v < kVariants; ++v) {
     ++tally.scripts;
     bool accepted = true;
     for (int s = 0; s < 2; ++s) {
@@ -302,7 +357,7 @@ Verdict judgeProgram(zorv::Operation *module, const std::string &text,
 
   for (unsigned i = 0; i < checks; ++i) {
     std::vector<std::pair<std::string, Answer>> definite;
-    for (int v = 0; v < 2; ++v)
+    for (int v = 0; v < kVariants; ++v)
       for (int s = 0; s < 2; ++s) {
         if (!usable[v][s])
           continue;
@@ -324,12 +379,12 @@ Verdict judgeProgram(zorv::Operation *module, const std::string &text,
       for (auto &[who, answer] : definite) {
         if (answer != *expected[i]) {
           ++tally.wrongAnswers;
-          bool inlined = who.find("inlining on") != std::string::npos;
+          int variant = variantIn(who);
           fail("wrong answer from " + who.substr(0, who.find(' ')), "",
                "check " + std::to_string(i + 1) + " of " + std::to_string(checks) +
                    ": the evaluator says " + toString(*expected[i]) + "\n" +
-                   listing + "script (" + variantName(inlined) + "):\n" +
-                   excerpt(scripts[inlined]));
+                   listing + "script (" + variantName(variant) + "):\n" +
+                   excerpt(scripts[variant]));
           return verdict;
         }
       }
@@ -344,22 +399,71 @@ Verdict judgeProgram(zorv::Operation *module, const std::string &text,
     if (sat && unsat) {
       ++tally.disagreements;
       // Same solver, different scripts: the export changed the meaning.
-      bool byInlining = false;
-      for (int s = 0; s < 2; ++s) {
-        if (!usable[0][s] || !usable[1][s])
-          continue;
-        const auto &a0 = runs[0][s].answers, &a1 = runs[1][s].answers;
-        if (i < a0.size() && i < a1.size() && a0[i] != Answer::Unknown &&
-            a1[i] != Answer::Unknown && a0[i] != a1[i])
-          byInlining = true;
-      }
-      fail(byInlining ? "inlining changes an answer" : "z3 and cvc5 disagree", "",
+      int changedBy = 0;
+      for (int v = 1; v < kVariants; ++v)
+        for (int s = 0; s < 2; ++s) {
+          if (!usable[0][s] || !usable[v][s])
+            continue;
+          const auto &a0 = runs[0][s].answers, &av = runs[v][s].answers;
+          if (i < a0.size() && i < av.size() && a0[i] != Answer::Unknown &&
+              av[i] != Answer::Unknown && a0[i] != av[i])
+            changedBy = v;
+        }
+      int shown = changedBy ? changedBy : 1;
+      fail(changedBy ? std::string(variantName(changedBy)) + " changes an answer"
+                     : std::string("z3 and cvc5 disagree"),
+           "",
            "check " + std::to_string(i + 1) + " of " + std::to_string(checks) +
                ":\n" + listing + "script (inlining off):\n" + excerpt(scripts[0]) +
-               "script (inlining on):\n" + excerpt(scripts[1]));
+               "script (" + variantName(shown) + "):\n" + excerpt(scripts[shown]));
       return verdict;
     }
   }
+#ifdef SOLVERCHECK_HAVE_IMPORT
+  // The script read back by the import and exported again: the same
+  // script, or one that each solver answers as it answered the original
+  // (docs/import.md lists where the IR cannot come back the same).
+  if (verdict.failures.empty()) {
+    std::string trip, why;
+    if (!roundTrip(scripts[0], trip, why)) {
+      ++tally.exportFaults;
+      fail("the round trip through the import failed", why,
+           why + "script:\n" + excerpt(scripts[0]));
+      return verdict;
+    }
+    if (trip != scripts[0]) {
+      std::string tripFile = options.workDir + "/round-trip.smt2";
+      writeFile(tripFile, trip);
+      for (int s = 0; s < 2; ++s) {
+        if (!usable[0][s])
+          continue;
+        Solver solver = s ? Solver::CVC5 : Solver::Z3;
+        SolverRun again = runSolver(solver, options.solvers, tripFile, checks);
+        if (!again.limitation.empty())
+          continue;
+        if (!again.errors.empty()) {
+          ++tally.exportFaults;
+          fail(std::string(toString(solver)) + " rejected the round-tripped script",
+               again.errors.front(), excerpt(trip, 3000));
+          return verdict;
+        }
+        const std::vector<Answer> &before = runs[0][s].answers;
+        for (size_t i = 0; i < before.size() && i < again.answers.size(); ++i)
+          if (before[i] != Answer::Unknown && again.answers[i] != Answer::Unknown &&
+              before[i] != again.answers[i]) {
+            ++tally.exportFaults;
+            fail("the round trip through the import changes an answer", "",
+                 std::string(toString(solver)) + ", check " +
+                     std::to_string(i + 1) + ": " + toString(before[i]) +
+                     " before, " + toString(again.answers[i]) + " after\n" +
+                     "script:\n" + excerpt(scripts[0]) + "round trip:\n" +
+                     excerpt(trip));
+            return verdict;
+          }
+      }
+    }
+  }
+#endif
   if (expectation == Expectation::AcceptOrReject && verdict.failures.empty())
     ++tally.doubtfulWritten;
   return verdict;

@@ -1,7 +1,8 @@
 //===- Judge.h - One program through the export and both solvers ----------===//
 //
 // Prints the program as textual IR, exports it with the host tool with
-// single-use inlining off and on, runs z3 and cvc5 on both scripts and
+// single-use inlining off and on and with values shared across assertions,
+// runs z3 and cvc5 on the three scripts and
 // compares: every script must be read by both solvers, every definite answer
 // must match the evaluator where it has a verdict, and no two definite
 // answers to one check may differ. Where the library export is linked in,

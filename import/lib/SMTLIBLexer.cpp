@@ -63,22 +63,6 @@ size_t utf8SequenceLength(const unsigned char *p, const unsigned char *end) {
 
 } // namespace
 
-bool zorv::smt::import::isValidUTF8(dravn::StringRef text) {
-  auto *p = reinterpret_cast<const unsigned char *>(text.begin());
-  auto *end = reinterpret_cast<const unsigned char *>(text.end());
-  while (p < end) {
-    if (*p < 0x80) {
-      ++p;
-      continue;
-    }
-    size_t n = utf8SequenceLength(p, end);
-    if (!n)
-      return false;
-    p += n;
-  }
-  return true;
-}
-
 Token Lexer::fail(const char *at, std::string message) {
   error = std::move(message);
   Token t = make(TokenKind::Error, at, at, at, line, lineStart);
@@ -179,13 +163,8 @@ Token Lexer::lex() {
       }
       ++cur;
     }
-    dravn::StringRef contents(text, size_t(cur - text));
-    if (!isValidUTF8(contents)) {
-      line = tokenLine;
-      lineStart = tokenLineStart;
-      return fail(start, c == '"' ? "invalid UTF-8 in a string literal"
-                                  : "invalid UTF-8 in a quoted symbol");
-    }
+    // Bytes of 0x80 and above are kept as they are, whether or not they
+    // form UTF-8: the solvers read them so, and the export writes them.
     ++cur;
     Token t = make(c == '"' ? TokenKind::String : TokenKind::Symbol, start,
                    text, cur - 1, tokenLine, tokenLineStart);

@@ -86,9 +86,6 @@ private:
   std::string error;
 };
 
-/// Whether `text` is valid UTF-8 (no overlong forms, no surrogates).
-bool isValidUTF8(dravn::StringRef text);
-
 } // namespace zorv::smt::import
 
 #endif

@@ -71,7 +71,6 @@ struct Frame {
   Type type;          // the sort of a constant array
   Block *block = nullptr;      // the quantifier's body, a pattern's block
   Block *savedInsertion = nullptr;
-  LexerPosition resume{};
 };
 
 class ScriptReader {
@@ -190,6 +189,8 @@ private:
   unsigned patternDepth = 0;
 
   std::vector<Frame> frames;
+  /// Per open expansion of a defined function, where reading goes on after.
+  std::vector<LexerPosition> resumes;
   std::vector<Value> values;
   std::vector<uint64_t> sideIndices;
   std::vector<SymbolId> sideSymbols;

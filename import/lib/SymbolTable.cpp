@@ -3,9 +3,30 @@
 
 using namespace zorv::smt::import;
 
-SymbolTable::SymbolTable() {
+SymbolTable::SymbolTable() : slots(1024) {
   for (const BuiltinName &row : getBuiltinNames())
     symbols[intern(row.text)].builtin = row.builtin;
+}
+
+SymbolId SymbolTable::insert(dravn::StringRef name, uint32_t hash, Slot &slot) {
+  SymbolId id = SymbolId(symbols.size());
+  symbols.push_back({name, noBinding, noBinding, Builtin::None});
+  slot = {name.data(), uint32_t(name.size()), hash, id + 1};
+  // At most half full, so that probes stay short.
+  if (symbols.size() * 2 > slots.size()) {
+    std::vector<Slot> old(slots.size() * 2);
+    old.swap(slots);
+    size_t mask = slots.size() - 1;
+    for (const Slot &s : old) {
+      if (!s.idPlusOne)
+        continue;
+      size_t i = s.hash & mask;
+      while (slots[i].idPlusOne)
+        i = (i + 1) & mask;
+      slots[i] = s;
+    }
+  }
+  return id;
 }
 
 void SymbolTable::bind(const Binding &binding, bool sortNamespace) {

@@ -20,9 +20,8 @@
 #include "zorv/IR/Types.h"
 #include "zorv/IR/Value.h"
 
-#include <absl/container/flat_hash_map.h>
-
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -58,12 +57,16 @@ public:
 
   /// The symbol spelled `name`; the text must outlive the table.
   SymbolId intern(dravn::StringRef name) {
-    auto [it, inserted] =
-        ids.try_emplace(std::string_view(name.data(), name.size()),
-                        SymbolId(symbols.size()));
-    if (inserted)
-      symbols.push_back({name, noBinding, noBinding, Builtin::None});
-    return it->second;
+    uint32_t hash = hashOf(name);
+    size_t mask = slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot &slot = slots[i];
+      if (slot.idPlusOne == 0)
+        return insert(name, hash, slot);
+      if (slot.hash == hash && slot.size == name.size() &&
+          std::memcmp(slot.data, name.data(), name.size()) == 0)
+        return slot.idPlusOne - 1;
+    }
   }
   dravn::StringRef getName(SymbolId id) const { return symbols[id].name; }
   Builtin getBuiltin(SymbolId id) const { return symbols[id].builtin; }
@@ -105,7 +108,24 @@ private:
     return nullptr;
   }
 
-  absl::flat_hash_map<std::string_view, SymbolId> ids;
+  /// One slot of the open-addressed table from spelling to symbol. A script
+  /// interns a symbol per token, so the table is made for that: a short
+  /// hash of the bytes, the full hash kept beside the id, linear probing.
+  struct Slot {
+    const char *data = nullptr; // the spelling, compared without a detour
+    uint32_t size = 0;
+    uint32_t hash = 0;
+    uint32_t idPlusOne = 0; // 0: empty
+  };
+  static uint32_t hashOf(dravn::StringRef name) {
+    uint64_t h = 0xcbf29ce484222325ull; // FNV-1a
+    for (char c : name)
+      h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    return uint32_t(h ^ (h >> 32));
+  }
+  SymbolId insert(dravn::StringRef name, uint32_t hash, Slot &slot);
+
+  std::vector<Slot> slots;
   std::vector<SymbolInfo> symbols;
   /// Every binding in the order made; a binding's place in this stack is
   /// its index. `sortNamespace` of each is kept beside it.

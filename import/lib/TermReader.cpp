@@ -112,7 +112,8 @@ bool ScriptReader::delivered() {
       // The body is read: back to the text after the application.
       symbols.undoTo(frame.symbolMark);
       owner = frame.savedOwner;
-      lexer.restore(frame.resume);
+      lexer.restore(resumes.back());
+      resumes.pop_back();
       frames.pop_back();
       continue;
     }
@@ -720,7 +721,7 @@ bool ScriptReader::closeApplication(Frame &frame, const Token &close) {
                    false);
     values.resize(frame.valueBase);
     sideIndices.resize(frame.sideBase);
-    frame.resume = lexer.position();
+    resumes.push_back(lexer.position());
     lexer.restore(macro.body);
     (void)close;
     return true;

@@ -65,12 +65,11 @@ uint32_t stackCount(const char *what, int64_t count) {
   return uint32_t(count);
 }
 
-/// A block that the innermost open block of a scope is while a quantifier's
-/// Python function runs. When the function fails, the operations it made
-/// are erased, so that their uses of outer values do not linger.
+/// Makes `block` the innermost open block of a scope while it lives (while a
+/// quantifier's Python function runs, or its yield is made).
 class OpenBlock {
 public:
-  OpenBlock(SolverState *solver, Block *block) : solver(solver), block(block) {
+  OpenBlock(SolverState *solver, Block *block) : solver(solver) {
     solver->openBlocks.push_back(block);
   }
   ~OpenBlock() { solver->openBlocks.pop_back(); }
@@ -79,10 +78,11 @@ public:
 
 private:
   SolverState *solver;
-  Block *block;
 };
 
-/// Erases every operation of detached blocks, users before what they use.
+/// Erases every operation of detached blocks, users before what they use:
+/// what a failed quantifier function made must not leave uses of outer
+/// values behind.
 void eraseBlocks(const std::vector<Block *> &blocks) {
   for (size_t i = blocks.size(); i > 0; --i)
     while (Operation *op = blocks[i - 1]->getLastOp())

@@ -65,7 +65,7 @@ CASES = [
     ("huge-width", "(declare-const x (_ BitVec 99999999999999999999))\n",
      "is too large"),
     ("many-pushes", "(push 4294967295)(pop 4294967295)" * 1000 + "\n", "ok"),
-    ("invalid-utf8", "(echo |\xff\xfe|)", "invalid UTF-8"),
+    ("invalid-utf8", "(assert \xff\xfe)", "invalid UTF-8"),
 ]
 
 

@@ -12,16 +12,23 @@ using zorv::smt::detail::ValueText;
 
 namespace {
 
-using ValueBindingsTest = ExportTest;
+/// Run with the numbers in a table of their own and in the values'
+/// scratch words.
+class ValueBindingsTest : public ExportTest,
+                          public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(Numbers, ValueBindingsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                           return info.param ? "InScratchWords" : "InATable";
+                         });
 
 std::string textOf(const ValueBindings &table, Value value) {
   const ValueText *text = table.lookup(value);
   return text ? text->text.str() : "<none>";
 }
 
-TEST_F(ValueBindingsTest, InnerBindingsHideOuterOnesUntilTheirScopeCloses) {
+TEST_P(ValueBindingsTest, InnerBindingsHideOuterOnesUntilTheirScopeCloses) {
   Value a = declare(boolType(), "a"), b = declare(boolType(), "b");
-  ValueBindings table;
+  ValueBindings table(GetParam());
   ValueBindings::Scope outer(table);
   EXPECT_EQ(textOf(table, a), "<none>");
   table.insert(a, ValueText{"a0"});
@@ -38,11 +45,11 @@ TEST_F(ValueBindingsTest, InnerBindingsHideOuterOnesUntilTheirScopeCloses) {
   EXPECT_EQ(textOf(table, b), "<none>");
 }
 
-TEST_F(ValueBindingsTest, NumbersStayWhileTheTableGrows) {
+TEST_P(ValueBindingsTest, NumbersStayWhileTheTableGrows) {
   std::vector<Value> values;
   for (int i = 0; i < 5000; ++i)
     values.push_back(declare(boolType(), "v"));
-  ValueBindings table;
+  ValueBindings table(GetParam());
   ValueBindings::Scope scope(table);
   for (size_t i = 0; i < values.size(); ++i) {
     EXPECT_EQ(table.numberOf(values[i]), i);
@@ -56,9 +63,9 @@ TEST_F(ValueBindingsTest, NumbersStayWhileTheTableGrows) {
   }
 }
 
-TEST_F(ValueBindingsTest, InProgressMarksBelongToTheValue) {
+TEST_P(ValueBindingsTest, InProgressMarksBelongToTheValue) {
   Value a = declare(boolType(), "a"), b = declare(boolType(), "b");
-  ValueBindings table;
+  ValueBindings table(GetParam());
   ValueBindings::Id idA = table.numberOf(a), idB = table.numberOf(b);
   table.setInProgress(idA, true);
   EXPECT_TRUE(table.isInProgress(idA));

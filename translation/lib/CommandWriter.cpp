@@ -199,7 +199,7 @@ LogicalResult CommandWriter::visitSMTOp(CheckOp op, raw_indented_ostream &out,
     return success();
   // The observer reads the answer from a solver that must have the whole
   // script so far.
-  sink.flush();
+  sink.flushThrough();
   dravn::FailureOr<CheckAnswer> answer = observer->checked(op);
   if (failed(answer))
     return failure();

@@ -11,6 +11,7 @@
 #ifndef ZORV_TARGET_SMTLIB_COMMANDWRITER_H
 #define ZORV_TARGET_SMTLIB_COMMANDWRITER_H
 
+#include "ExportBuffer.h"
 #include "LetPlanner.h"
 #include "LogicPlacement.h"
 #include "ScopeCheck.h"
@@ -43,7 +44,7 @@ class CommandWriter
 public:
   CommandWriter(const SMTEmissionOptions &options, Namespace &names,
                 const ScopeFacts &facts, Block *body, LogicPlacement &logic,
-                dravn::StackSpace &stack, dravn::raw_ostream &sink,
+                dravn::StackSpace &stack, ExportBuffer &sink,
                 ExportObserver *observer)
       : options(options), names(names), terms(options, names, facts, stack),
         facts(facts), body(body), logic(logic), sink(sink), observer(observer) {}
@@ -114,7 +115,7 @@ private:
   const ScopeFacts &facts;
   Block *body;
   LogicPlacement &logic;
-  dravn::raw_ostream &sink;
+  ExportBuffer &sink;
   ExportObserver *observer;
   /// Shared by the assertions of the scope, so that it grows only as far
   /// as the deepest one needs, once.

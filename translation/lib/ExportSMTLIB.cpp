@@ -8,6 +8,7 @@
 #include "zorv/Target/SMTLIB/ExportSMTLIB.h"
 
 #include "CommandWriter.h"
+#include "ExportBuffer.h"
 #include "LogicPlacement.h"
 #include "ScopeCheck.h"
 #include "ScopeWalk.h"
@@ -39,9 +40,12 @@ namespace {
 struct ExportState {
   NestedScopeChains chains;
   dravn::StackSpace stack;
-  /// The caller's stream, which the indenting stream of the export wraps.
-  dravn::raw_ostream &sink;
+  /// The export's buffer in front of the caller's stream, which the
+  /// indenting stream of the export wraps.
+  ExportBuffer &sink;
   ExportObserver *observer;
+  /// Whether the export holds the claim on the values' scratch words.
+  bool ownsScratch;
 };
 
 /// The second pass: every statement of the scope's body, in order.
@@ -98,7 +102,7 @@ LogicalResult writeSolverScope(SolverOp solver,
   if (!facts.sorts.empty())
     logic.noteCommand();
 
-  ValueBindings bindings;
+  ValueBindings bindings(shared.ownsScratch);
   bindings.reserve(facts.valueCount);
   ValueBindings::Scope solverScope(bindings);
   Namespace names;
@@ -129,9 +133,21 @@ LogicalResult writeModule(Operation *module, dravn::raw_ostream &os,
     return module->emitError("op region must have exactly one block");
 
   WalkResult result = WalkResult::advance();
+  // Both live outside the guarded call, whose frames are not unwound when
+  // memory runs out: the buffer is flushed on every way out.
+  ExportBuffer buffer(os, /*buffered=*/!observer);
+  FlushBeforeDiagnostics flushFirst(buffer);
+  struct ScratchClaim {
+    ZORVContext *context;
+    bool held = context->tryClaimValueScratch();
+    ~ScratchClaim() {
+      if (held)
+        context->releaseValueScratch();
+    }
+  } scratch{module->getContext()};
   if (!dravn::runUnlessOutOfMemory([&] {
-        raw_indented_ostream stream(os);
-        ExportState shared{{}, {}, os, observer};
+        raw_indented_ostream stream(buffer);
+        ExportState shared{{}, {}, buffer, observer, scratch.held};
         uint32_t scopeNumber = 0;
         result = zorv::walk(module, [&](Operation *op) {
           auto solver = dyn_cast<SolverOp>(op);

@@ -7,9 +7,12 @@
 // its part of it.
 //
 // Each value gets a number the first time it is seen, and everything kept
-// per value lives in arrays indexed by that number: one hash probe finds a
-// value's number, and its binding and in-progress mark follow without
-// further probes, in memory that is filled in the order values are met.
+// per value lives in arrays indexed by that number: its binding and
+// in-progress mark follow the number without further lookups, in memory
+// that is filled in the order values are met. When the export holds the
+// context's claim on the values' scratch words, a value keeps its number
+// there and finding it is one load and one check; otherwise (another
+// export of the same context is running) one hash probe finds it.
 //
 //===----------------------------------------------------------------------===//
 #ifndef ZORV_TARGET_SMTLIB_VALUEBINDINGS_H
@@ -144,6 +147,10 @@ class ValueBindings {
 public:
   using Id = uint32_t;
 
+  /// With `useScratch`, numbers are kept in the values' scratch words,
+  /// which the caller must have claimed for the table's lifetime.
+  explicit ValueBindings(bool useScratch) : useScratch(useScratch) {}
+
   /// Opens a scope for the lifetime of the object.
   class Scope {
   public:
@@ -165,7 +172,10 @@ public:
 
   /// Makes room for `n` values without rehashing.
   void reserve(size_t n) {
-    numbers.reserve(n);
+    if (useScratch)
+      owners.reserve(n);
+    else
+      numbers.reserve(n);
     innermost.reserve(n);
     inProgress.reserve(n);
     // Each value is bound about once, so this spares the copies of growth.
@@ -174,25 +184,46 @@ public:
 
   /// The number of `value`, given to it now if it has none.
   Id numberOf(Value value) {
-    bool inserted;
-    Id id = numbers.findOrInsert(value.getImpl(), Id(innermost.size()),
-                                 inserted);
-    if (inserted) {
-      innermost.push_back(noBinding);
-      inProgress.push_back(false);
+    zorv::detail::ValueImpl *impl = value.getImpl();
+    Id fresh = Id(innermost.size());
+    if (useScratch) {
+      // The word may hold a name offset or a number of an earlier export:
+      // it counts only if the number leads back to this value.
+      Id id = impl->scratch;
+      if (id < owners.size() && owners[id] == impl)
+        return id;
+      impl->scratch = fresh;
+      owners.push_back(impl);
+    } else {
+      bool inserted;
+      Id id = numbers.findOrInsert(impl, fresh, inserted);
+      if (!inserted)
+        return id;
     }
-    return id;
+    innermost.push_back(noBinding);
+    inProgress.push_back(false);
+    return fresh;
   }
 
   /// Starts loading what numberOf(value) reads first, so that a call a
   /// little later does not wait for memory.
-  void prefetch(Value value) const { numbers.prefetch(value.getImpl()); }
+  void prefetch(Value value) const {
+    if (useScratch)
+      __builtin_prefetch(&value.getImpl()->scratch);
+    else
+      numbers.prefetch(value.getImpl());
+  }
 
   /// The innermost binding of `value`, or null; valid until a binding is
   /// made or a scope closes.
   const ValueText *lookup(Value value) const {
+    const zorv::detail::ValueImpl *impl = value.getImpl();
+    if (useScratch) {
+      Id id = impl->scratch;
+      return id < owners.size() && owners[id] == impl ? lookup(id) : nullptr;
+    }
     Id id;
-    return numbers.find(value.getImpl(), id) ? lookup(id) : nullptr;
+    return numbers.find(impl, id) ? lookup(id) : nullptr;
   }
   const ValueText *lookup(Id id) const {
     uint32_t binding = innermost[id];
@@ -254,7 +285,12 @@ private:
     }
   }
 
+  bool useScratch;
+  /// Without the scratch words: the numbers of the values.
   ValueNumbers numbers;
+  /// With them: by number, the value, which confirms a number read from a
+  /// scratch word.
+  std::vector<const zorv::detail::ValueImpl *> owners;
   /// By number: the index in `bindings` of the innermost binding.
   std::vector<uint32_t> innermost;
   std::vector<uint8_t> inProgress;

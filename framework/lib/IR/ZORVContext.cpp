@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <atomic>
 #include <mutex>
+#include <utility>
 
 using namespace zorv;
 using detail::AttributeStorage;
@@ -122,6 +124,7 @@ struct AttrEq {
 } // namespace
 
 struct ZORVContext::Impl {
+  std::atomic<bool> valueScratchClaimed{false};
   dravn::DenseSet<const TypeStorage *, TypeHash, TypeEq> types;
   dravn::DenseSet<const AttributeStorage *, AttrHash, AttrEq> attributes;
   dravn::StringMap<OperationNameInfo> operationNames;
@@ -306,7 +309,29 @@ ZORVContext::setDiagnosticHandler(DiagnosticHandler handler) {
   return std::exchange(impl->handler, std::move(handler));
 }
 
+bool ZORVContext::tryClaimValueScratch() {
+  return !impl->valueScratchClaimed.exchange(true, std::memory_order_acquire);
+}
+
+void ZORVContext::releaseValueScratch() {
+  impl->valueScratchClaimed.store(false, std::memory_order_release);
+}
+
+namespace {
+/// The stream of the innermost FlushBeforeDiagnostics of this thread.
+thread_local dravn::raw_ostream *flushedBeforeDiagnostics = nullptr;
+} // namespace
+
+FlushBeforeDiagnostics::FlushBeforeDiagnostics(dravn::raw_ostream &stream)
+    : previous(std::exchange(flushedBeforeDiagnostics, &stream)) {}
+
+FlushBeforeDiagnostics::~FlushBeforeDiagnostics() {
+  flushedBeforeDiagnostics = previous;
+}
+
 void ZORVContext::emitDiagnostic(const Diagnostic &diagnostic) {
+  if (flushedBeforeDiagnostics)
+    flushedBeforeDiagnostics->flush();
   if (impl->handler) {
     impl->handler(diagnostic);
     return;

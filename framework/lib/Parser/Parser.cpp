@@ -172,7 +172,7 @@ private:
   struct NameText {
     const char *base, *end;
     absl::string_view operator()(const detail::ValueImpl *value) const {
-      const char *start = base + value->nameOffset, *p = start + 1;
+      const char *start = base + value->scratch, *p = start + 1;
       while (p != end && isValueNameChar(*p))
         ++p;
       return absl::string_view(start, size_t(p - start));
@@ -214,7 +214,7 @@ private:
 LogicalResult Parser::defineValue(StringRef name, Location location,
                                   Value value) {
   detail::ValueImpl *impl = value.getImpl();
-  impl->nameOffset = uint32_t(name.data() - bufferStart);
+  impl->scratch = uint32_t(name.data() - bufferStart);
   if (!values.insert(impl).second) {
     context.emitError(location) << "redefinition of value '" << name << "'";
     return failure();

@@ -1,1 +1,2 @@
-(declare-const |x√(| Int)
+(declare-const x Int)
+(assert (= x √())

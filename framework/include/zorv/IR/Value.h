@@ -39,10 +39,13 @@ struct ValueImpl {
   }
   uint32_t index : 31;
   Kind kind : 1;
-  /// Where the value's name begins in the source buffer it was parsed from:
-  /// the parser's name table finds names through it instead of keeping its
-  /// own keys. It fills what would otherwise be padding.
-  uint32_t nameOffset = 0;
+  /// A word for the pass that works on the value, filling what would
+  /// otherwise be padding. While a value is being parsed it holds where its
+  /// name begins in the source buffer (the parser's name table finds names
+  /// through it instead of keeping its own keys); after that it belongs to
+  /// whoever holds the context's claim (ZORVContext::tryClaimValueScratch),
+  /// and may hold anything: a holder checks what it reads.
+  uint32_t scratch = 0;
 };
 static_assert(sizeof(ValueImpl) == 24, "a value is three words");
 struct OpResultImpl : ValueImpl {};

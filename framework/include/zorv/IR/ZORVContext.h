@@ -83,6 +83,12 @@ public:
     return InFlightDiagnostic(this, location);
   }
 
+  /// Claims the scratch word of every value of the context for the caller,
+  /// who must call releaseValueScratch after; false while another holds it
+  /// (on any thread), in which case the words are not to be touched.
+  bool tryClaimValueScratch();
+  void releaseValueScratch();
+
   // Source buffers, kept for the lines that diagnostics show.
   uint32_t addSourceBuffer(std::string name, std::string text);
   const SourceBuffer *getSourceBuffer(uint32_t id) const;
@@ -92,6 +98,22 @@ private:
   std::unique_ptr<dravn::BumpPtrAllocator> arena;
   std::unique_ptr<Impl> impl;
   bool diagnosticColors = false;
+};
+
+/// While it lives, every diagnostic emitted on this thread first flushes
+/// `stream`: a writer that buffers its output keeps the text it wrote before
+/// a diagnostic ahead of that diagnostic. Per thread, so that writers on
+/// other threads sharing the context are not affected. Of nested ones, the
+/// innermost is flushed.
+class FlushBeforeDiagnostics {
+public:
+  explicit FlushBeforeDiagnostics(dravn::raw_ostream &stream);
+  ~FlushBeforeDiagnostics();
+  FlushBeforeDiagnostics(const FlushBeforeDiagnostics &) = delete;
+  FlushBeforeDiagnostics &operator=(const FlushBeforeDiagnostics &) = delete;
+
+private:
+  dravn::raw_ostream *previous;
 };
 
 template <typename... DialectTys> void DialectRegistry::insert() {
