@@ -82,8 +82,40 @@ void captureDiagnostics(ZORVContext &context, std::string &sink) {
 // Ours
 //===----------------------------------------------------------------------===//
 
+/// A case that reads one file of the workload into a fresh context in each
+/// run (reading the file is timed, as it is for the peers' parsers).
+class ReadCase : public Case {
+public:
+  RunResult run() override {
+    RunResult result;
+    context = std::make_unique<ZORVContext>();
+    captureDiagnostics(*context, result.error);
+    top = read(*context);
+    result.ok = bool(top);
+    result.bytes = fileSize(path);
+    return result;
+  }
+  void tearDownRun() override {
+    if (!ops && top)
+      ops = countOperations(top.get());
+    top.reset();
+    context.reset();
+  }
+  uint64_t operations() const override { return ops; }
+  uint64_t inputBytes() const override { return fileSize(path); }
+
+protected:
+  virtual OwningOpRef<Operation *> read(ZORVContext &context) = 0;
+  std::string path;
+
+private:
+  uint64_t ops = 0;
+  std::unique_ptr<ZORVContext> context;
+  OwningOpRef<Operation *> top;
+};
+
 /// parseSourceFile on the workload's file, with or without verification.
-class ParseCase : public Case {
+class ParseCase : public ReadCase {
 public:
   explicit ParseCase(bool verify) : verify(verify) {}
   bool setUp(Workload w, size_t n, const CaseConfig &config,
@@ -93,38 +125,19 @@ public:
     path = inputPath(config, w, n, ".zorv");
     return writeIRFile(path, w, n, error);
   }
-  RunResult run() override {
-    RunResult result;
-    context = std::make_unique<ZORVContext>();
-    captureDiagnostics(*context, result.error);
-    ParserConfig config;
-    config.verify = verify;
-    top = parseSourceFile(path, *context, config);
-    result.ok = bool(top);
-    result.bytes = fileSize(path);
-    return result;
-  }
-  void tearDownRun() override {
-    if (!ops && top)
-      ops = countOperations(top.get());
-    top.reset();
-    context.reset();
-  }
-  uint64_t operations() const override { return ops; }
-  uint64_t inputBytes() const override { return fileSize(path); }
 
 private:
+  OwningOpRef<Operation *> read(ZORVContext &context) override {
+    ParserConfig config;
+    config.verify = verify;
+    return parseSourceFile(path, context, config);
+  }
   bool verify;
-  std::string path;
-  uint64_t ops = 0;
-  std::unique_ptr<ZORVContext> context;
-  OwningOpRef<Operation *> top;
 };
 
 /// importSMTLIB on the workload written as SMT-LIB, the same file z3's
-/// parser reads; reading the file and verifying the module are timed too,
-/// as reading is for the parsers.
-class ImportCase : public Case {
+/// parser reads, with the verification of the module it builds.
+class ImportCase : public ReadCase {
 public:
   explicit ImportCase(SMTLIBEncoding encoding) : encoding(encoding) {}
   bool setUp(Workload w, size_t n, const CaseConfig &config,
@@ -133,31 +146,14 @@ public:
                      encoding == SMTLIBEncoding::Let ? ".let.smt2" : ".flat.smt2");
     return writeSMTLIBFile(path, w, n, encoding, error);
   }
-  RunResult run() override {
-    RunResult result;
-    context = std::make_unique<ZORVContext>();
-    captureDiagnostics(*context, result.error);
-    if (uint32_t bufferId = loadSourceFile(path, *context))
-      top = smt::importSMTLIBBuffer(bufferId, *context);
-    result.ok = bool(top);
-    result.bytes = fileSize(path);
-    return result;
-  }
-  void tearDownRun() override {
-    if (!ops && top)
-      ops = countOperations(top.get());
-    top.reset();
-    context.reset();
-  }
-  uint64_t operations() const override { return ops; }
-  uint64_t inputBytes() const override { return fileSize(path); }
 
 private:
+  OwningOpRef<Operation *> read(ZORVContext &context) override {
+    if (uint32_t bufferId = loadSourceFile(path, context))
+      return smt::importSMTLIBBuffer(bufferId, context);
+    return nullptr;
+  }
   SMTLIBEncoding encoding;
-  std::string path;
-  uint64_t ops = 0;
-  std::unique_ptr<ZORVContext> context;
-  OwningOpRef<Operation *> top;
 };
 
 /// The workload's IR, parsed once and kept for the export runs.

@@ -224,15 +224,7 @@ bool ScriptReader::readCommand(const Token &open) {
     // get-value of any size costs one pass over its tokens.
     if (options.noteDroppedCommands)
       note(open, "dropped '" + command.str() + "': the IR has no place for it");
-    while (true) {
-      Token token = next();
-      if (failed)
-        return false;
-      if (token.is(TokenKind::RParen))
-        return true;
-      if (!skipSExpr(token))
-        return false;
-    }
+    return readUntilClose([&](const Token &first) { return skipSExpr(first); });
   }
   if (command == "declare-datatype" || command == "declare-datatypes" ||
       command == "declare-codatatypes")

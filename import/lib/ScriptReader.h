@@ -98,6 +98,10 @@ private:
     Token open;
     if (!expect(TokenKind::LParen, what, open))
       return false;
+    return readUntilClose(item);
+  }
+  /// Calls `item` with the first token of each item up to the next ')'.
+  template <typename ItemReader> bool readUntilClose(ItemReader &&item) {
     while (true) {
       Token token = next();
       if (failed)
