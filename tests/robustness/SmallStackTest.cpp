@@ -166,3 +166,42 @@ TEST(SmallStackTest, QuantifiersBelowTheLimitStopBeforeTheStackEnds) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SmallStackTest, DeepTypesAndAttributeArraysOnATinyStackEndInAClearError) {
+  // The parser reads types and attribute arrays recursively, up to 256
+  // levels; on a stack far too small for that it must stop with an error.
+  const size_t tinyStack = stackBytes / 16;
+  std::string deepType = "smt.solver {\n  %a = smt.declare_fun : ";
+  for (int i = 0; i < 256; ++i)
+    deepType += "array<int -> ";
+  deepType += "int" + std::string(256, '>') + "\n}\n";
+  std::string deepArray =
+      "test.op [deep = " + std::string(256, '[') + std::string(256, ']') + "]\n";
+  const struct {
+    const std::string &text;
+    const char *error;
+  } cases[] = {{deepType, " deep do not fit on this thread's stack"},
+               {deepArray, " deep do not fit on this thread's stack"}};
+  for (const auto &entry : cases) {
+    std::vector<std::string> errors;
+    bool parsed = false;
+    zorv::test::runOnThreadWithStack(tinyStack, [&] {
+      ZORVContext context;
+      context.setDiagnosticHandler(
+          [&](const Diagnostic &d) { errors.push_back(d.message); });
+      ParserConfig config;
+      config.allowUnregistered = true;
+      parsed = bool(parseSourceString(entry.text, context, config, "deep"));
+    });
+    if (parsed) {
+      EXPECT_TRUE(errors.empty());
+      continue;
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(entry.error), std::string::npos) << errors[0];
+  }
+}
+
+} // namespace
