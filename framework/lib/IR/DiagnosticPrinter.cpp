@@ -107,7 +107,10 @@ void printSourceLine(dravn::raw_ostream &os, dravn::StringRef sourceLine,
   // A very long line is cut to a window around the column, so that the
   // caret stays on screen.
   constexpr size_t window = 80;
-  size_t column = columnNumber ? columnNumber - 1 : 0;
+  // A column past the end of the line (a location made by hand) puts the
+  // caret right after the line, never an unbounded run of blanks.
+  size_t column = std::min<size_t>(columnNumber ? columnNumber - 1 : 0,
+                                   sourceLine.size());
   size_t from = 0, to = sourceLine.size();
   if (sourceLine.size() > 2 * window) {
     from = column > window ? column - window : 0;

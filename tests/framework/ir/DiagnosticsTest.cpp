@@ -117,6 +117,11 @@ TEST_F(DiagnosticsTest, DefaultFormatShowsTheSourceLineAndACaret) {
             "  ^\n");
   // Without a place, only the message.
   EXPECT_EQ(format(Location::unknown(), "nowhere"), "error: nowhere\n");
+  // A column past the end of its line puts the caret after the line.
+  EXPECT_EQ(format({id, 1, 4000000000u}, "far"),
+            "input.zorv:1:4000000000: error: far\n"
+            "first line\n"
+            "          ^\n");
 }
 
 TEST_F(DiagnosticsTest, UntrustedBytesAreShownEscapedWithTheCaretUnderTheColumn) {
