@@ -78,7 +78,7 @@ LogicalResult CommandWriter::visitSMTOp(DeclareFunOp op,
 }
 
 template <typename WriteHead>
-LogicalResult CommandWriter::writeTermCommand(Operation *op, WorkItem term,
+LogicalResult CommandWriter::writeTermCommand(Operation *op, TermRoot term,
                                               raw_indented_ostream &out,
                                               ValueBindings &bindings,
                                               WriteHead writeHead) {
@@ -92,10 +92,8 @@ LogicalResult CommandWriter::writeTermCommand(Operation *op, WorkItem term,
   } arenaReset{terms};
   ValueBindings::Scope commandScope(bindings);
 
-  // A failed command leaves items behind. Erasing keeps the storage,
-  // which clear would free.
-  worklist.erase(worklist.begin(), worklist.end());
-  worklist.push_back(term);
+  worklist.start(term.value, bindings.numberOf(term.value), term.user,
+                 term.inPlace);
   TermContext context{out, bindings, /*indentWidth=*/8, /*openLetCount=*/0};
   context.sink = &sink;
   logic.noteCommand();
@@ -116,7 +114,7 @@ LogicalResult CommandWriter::visitSMTOp(AssertOp op, raw_indented_ostream &out,
   if (options.shareAcrossAssertions &&
       failed(defineSharedValues(op, out, bindings)))
     return failure();
-  return writeTermCommand(op, {op.getInput(), op}, out, bindings,
+  return writeTermCommand(op, {op.getInput(), op, false}, out, bindings,
                           [&] { out << "(assert "; });
 }
 
@@ -288,8 +286,7 @@ LogicalResult CommandWriter::writeDefinition(Value value, Operation *user,
                                              ValueBindings &bindings) {
   StringRef name = names.newName("tmp");
   // The body is the value's own term, not a let of it.
-  WorkItem term{value, user};
-  term.inPlace = true;
+  TermRoot term{value, user, /*inPlace=*/true};
   if (failed(writeTermCommand(user, term, out, bindings, [&] {
         out << "(define-fun " << name << " () ";
         writeSort(value.getType(), out);
