@@ -1,6 +1,7 @@
 //===- CommandWriter.cpp - The commands of one solver scope --------------===//
 #include "CommandWriter.h"
 
+#include "LiteralText.h"
 #include "OperatorForms.h"
 #include "SharePlanner.h"
 #include "SMTLIBSymbols.h"
@@ -36,19 +37,17 @@ LogicalResult CommandWriter::visitSMTOp(BoolConstantOp op,
 LogicalResult CommandWriter::visitSMTOp(IntConstantOp op,
                                         raw_indented_ostream &,
                                         ValueBindings &bindings) {
-  // "-5" would be a symbol; a negative number is the negation "(- 5)".
-  std::string digits = op.getValue().toString(10, /*isSigned=*/true);
-  if (!digits.empty() && digits.front() == '-')
-    digits = "(- " + digits.substr(1) + ")";
-  bindings.insert(op.getResult(), ValueText{bindings.keep(digits)});
+  StringRef text = integerLiteral(
+      op.getValue(), [&](size_t size) { return bindings.allocateText(size); });
+  bindings.insert(op.getResult(), ValueText{text});
   return success();
 }
 
 LogicalResult CommandWriter::visitSMTOp(BVConstantOp op, raw_indented_ostream &,
                                         ValueBindings &bindings) {
-  bindings.insert(op.getResult(),
-                  ValueText{bindings.keep(
-                      op.getValue().getValueAsString(/*prefix=*/true))});
+  StringRef text = bitVectorLiteral(
+      op.getValue(), [&](size_t size) { return bindings.allocateText(size); });
+  bindings.insert(op.getResult(), ValueText{text});
   return success();
 }
 
