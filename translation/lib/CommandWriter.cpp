@@ -1,6 +1,7 @@
 //===- CommandWriter.cpp - The commands of one solver scope --------------===//
 #include "CommandWriter.h"
 
+#include "LiteralText.h"
 #include "OperatorForms.h"
 #include "SharePlanner.h"
 #include "SMTLIBSymbols.h"
@@ -36,19 +37,17 @@ LogicalResult CommandWriter::visitSMTOp(BoolConstantOp op,
 LogicalResult CommandWriter::visitSMTOp(IntConstantOp op,
                                         raw_indented_ostream &,
                                         ValueBindings &bindings) {
-  // "-5" would be a symbol; a negative number is the negation "(- 5)".
-  std::string digits = op.getValue().toString(10, /*isSigned=*/true);
-  if (!digits.empty() && digits.front() == '-')
-    digits = "(- " + digits.substr(1) + ")";
-  bindings.insert(op.getResult(), ValueText{bindings.keep(digits)});
+  StringRef text = integerLiteral(
+      op.getValue(), [&](size_t size) { return bindings.allocateText(size); });
+  bindings.insert(op.getResult(), ValueText{text});
   return success();
 }
 
 LogicalResult CommandWriter::visitSMTOp(BVConstantOp op, raw_indented_ostream &,
                                         ValueBindings &bindings) {
-  bindings.insert(op.getResult(),
-                  ValueText{bindings.keep(
-                      op.getValue().getValueAsString(/*prefix=*/true))});
+  StringRef text = bitVectorLiteral(
+      op.getValue(), [&](size_t size) { return bindings.allocateText(size); });
+  bindings.insert(op.getResult(), ValueText{text});
   return success();
 }
 
@@ -78,7 +77,7 @@ LogicalResult CommandWriter::visitSMTOp(DeclareFunOp op,
 }
 
 template <typename WriteHead>
-LogicalResult CommandWriter::writeTermCommand(Operation *op, WorkItem term,
+LogicalResult CommandWriter::writeTermCommand(Operation *op, TermRoot term,
                                               raw_indented_ostream &out,
                                               ValueBindings &bindings,
                                               WriteHead writeHead) {
@@ -92,10 +91,8 @@ LogicalResult CommandWriter::writeTermCommand(Operation *op, WorkItem term,
   } arenaReset{terms};
   ValueBindings::Scope commandScope(bindings);
 
-  // A failed command leaves items behind. Erasing keeps the storage,
-  // which clear would free.
-  worklist.erase(worklist.begin(), worklist.end());
-  worklist.push_back(term);
+  worklist.start(term.value, bindings.numberOf(term.value), term.user,
+                 term.inPlace);
   TermContext context{out, bindings, /*indentWidth=*/8, /*openLetCount=*/0};
   context.sink = &sink;
   logic.noteCommand();
@@ -116,7 +113,7 @@ LogicalResult CommandWriter::visitSMTOp(AssertOp op, raw_indented_ostream &out,
   if (options.shareAcrossAssertions &&
       failed(defineSharedValues(op, out, bindings)))
     return failure();
-  return writeTermCommand(op, {op.getInput(), op}, out, bindings,
+  return writeTermCommand(op, {op.getInput(), op, false}, out, bindings,
                           [&] { out << "(assert "; });
 }
 
@@ -288,8 +285,7 @@ LogicalResult CommandWriter::writeDefinition(Value value, Operation *user,
                                              ValueBindings &bindings) {
   StringRef name = names.newName("tmp");
   // The body is the value's own term, not a let of it.
-  WorkItem term{value, user};
-  term.inPlace = true;
+  TermRoot term{value, user, /*inPlace=*/true};
   if (failed(writeTermCommand(user, term, out, bindings, [&] {
         out << "(define-fun " << name << " () ";
         writeSort(value.getType(), out);

@@ -44,10 +44,11 @@ class CommandWriter
 public:
   CommandWriter(const SMTEmissionOptions &options, Namespace &names,
                 const ScopeFacts &facts, Block *body, LogicPlacement &logic,
-                dravn::StackSpace &stack, ExportBuffer &sink,
-                ExportObserver *observer)
+                dravn::StackSpace &stack, Worklist &worklist,
+                ExportBuffer &sink, ExportObserver *observer)
       : options(options), names(names), terms(options, names, facts, stack),
-        facts(facts), body(body), logic(logic), sink(sink), observer(observer) {}
+        facts(facts), body(body), logic(logic), sink(sink), observer(observer),
+        worklist(worklist) {}
 
   using SMTOpVisitor::visitSMTOp;
   LogicalResult visitSMTOp(BoolConstantOp op, raw_indented_ostream &,
@@ -102,8 +103,14 @@ private:
   /// Writes the command of `op` that holds one term (an assertion, a
   /// definition): `writeHead`, the lets and the text of `term`, and the
   /// closing parentheses. Its lets vanish with it.
+  struct TermRoot {
+    Value value;
+    Operation *user;
+    /// Written in place whatever its uses: the body of a define-fun.
+    bool inPlace;
+  };
   template <typename WriteHead>
-  LogicalResult writeTermCommand(Operation *op, WorkItem term,
+  LogicalResult writeTermCommand(Operation *op, TermRoot term,
                                  raw_indented_ostream &out,
                                  ValueBindings &bindings, WriteHead writeHead);
   void announce(Operation *op);
@@ -117,9 +124,8 @@ private:
   LogicPlacement &logic;
   ExportBuffer &sink;
   ExportObserver *observer;
-  /// Shared by the assertions of the scope, so that it grows only as far
-  /// as the deepest one needs, once.
-  Worklist worklist;
+  /// Shared by the assertions of every scope of the export.
+  Worklist &worklist;
   /// The levels pushed and not popped yet.
   uint64_t pushDepth = 0;
   /// The declarations still in the solver, with the push level they were

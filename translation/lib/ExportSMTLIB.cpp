@@ -40,6 +40,8 @@ namespace {
 struct ExportState {
   NestedScopeChains chains;
   dravn::StackSpace stack;
+  /// The worklist of every assertion, reserved for the largest scope.
+  Worklist worklist;
   /// The export's buffer in front of the caller's stream, which the
   /// indenting stream of the export wraps.
   ExportBuffer &sink;
@@ -107,8 +109,11 @@ LogicalResult writeSolverScope(SolverOp solver,
   ValueBindings::Scope solverScope(bindings);
   Namespace names;
   names.reserve("");
+  // An expression is at most as deep as the scope has values, and pages
+  // of the reserve that the expressions do not reach are never touched.
+  shared.worklist.reserve(facts.valueCount + 1);
   CommandWriter commands(options, names, facts, body, logic, shared.stack,
-                         shared.sink, shared.observer);
+                         shared.worklist, shared.sink, shared.observer);
   if (failed(writeStatements(body, commands, stream, bindings, shared)))
     return failure();
 
@@ -147,7 +152,7 @@ LogicalResult writeModule(Operation *module, dravn::raw_ostream &os,
   } scratch{module->getContext()};
   if (!dravn::runUnlessOutOfMemory([&] {
         raw_indented_ostream stream(buffer);
-        ExportState shared{{}, {}, buffer, observer, scratch.held};
+        ExportState shared{{}, {}, {}, buffer, observer, scratch.held};
         uint32_t scopeNumber = 0;
         result = zorv::walk(module, [&](Operation *op) {
           auto solver = dyn_cast<SolverOp>(op);

@@ -21,22 +21,21 @@ LogicalResult LetPlanner::reportRemoved(Operation *user) {
       "uses a declaration that an earlier reset or pop removed");
 }
 
-LogicalResult LetPlanner::reportOutsideScope(const WorkItem &item) {
-  return item.user->emitError("uses a value defined outside the solver scope");
+LogicalResult LetPlanner::reportOutsideScope(Operation *user) {
+  return user->emitError("uses a value defined outside the solver scope");
 }
 
 /// Reports a value that has no text and cannot be given one; the block of
 /// the value is in the scope.
-LogicalResult LetPlanner::reportUnwritable(const WorkItem &item) {
-  Value value = item.value;
+LogicalResult LetPlanner::reportUnwritable(Value value, Operation *user) {
   Operation *def = value.getDefiningOp();
   if (!def)
-    return item.user->emitError() << "uses block argument " << value.getIndex()
+    return user->emitError() << "uses block argument " << value.getIndex()
                                   << ", which no enclosing quantifier binds";
   if (hasNoTerm(def)) {
     if (isUnsupported(def))
       return def->emitError("operation not supported for SMTLIB emission");
-    return item.user->emitError("uses a value before its definition");
+    return user->emitError("uses a value before its definition");
   }
   return success();
 }

@@ -28,23 +28,56 @@ namespace zorv::smt::detail {
 
 using dravn::LogicalResult;
 
-/// One value waiting to be bound, with the operation that uses it (the
-/// place to report a value that cannot be written).
+/// One value of an expression waiting to be bound. Operands are visited one
+/// at a time, the last first, so every item but the first was put on the
+/// worklist by the item just below it, which is the operation that uses it.
 struct WorkItem {
   Value value;
-  Operation *user;
-  /// Whether its operands have been queued already.
-  bool expanded = false;
-  /// Whether `id` holds the value's number in the bindings already.
-  bool numbered = false;
-  ValueBindings::Id id = 0;
-  /// Once expanded: where the numbers of its operands begin in the
-  /// planner's operand list.
-  uint32_t firstOperand = 0;
-  /// Written in place whatever its uses: the body of a define-fun.
-  bool inPlace = false;
+  /// The value's number in the bindings.
+  ValueBindings::Id id;
+  /// `notExpanded` until the value's operands have been looked at; then the
+  /// number of them still to visit, which are those before this count.
+  uint32_t operandsLeft;
+
+  static constexpr uint32_t notExpanded = UINT32_MAX;
 };
-using Worklist = dravn::SmallVector<WorkItem, 6>;
+static_assert(sizeof(WorkItem) == 16, "the worklist of a deep DAG is long");
+
+/// The values of one expression on their way to be bound, its root first.
+class Worklist {
+public:
+  /// Drops what a failed expression left and puts `root`, used by `user`,
+  /// alone on the list. When `rootInPlace`, the root is written in place
+  /// whatever its uses: the body of a define-fun.
+  void start(Value root, ValueBindings::Id rootId, Operation *user,
+             bool rootInPlace = false) {
+    // Erasing keeps the storage, which clear would free.
+    items.erase(items.begin(), items.end());
+    items.push_back({root, rootId, WorkItem::notExpanded});
+    rootUser = user;
+    this->rootInPlace = rootInPlace;
+  }
+  /// Makes room for `n` items, as deep as an expression of `n` values goes.
+  void reserve(size_t n) { items.reserve(n); }
+
+  bool empty() const { return items.empty(); }
+  size_t size() const { return items.size(); }
+  WorkItem &top() { return items.back(); }
+  void push(WorkItem item) { items.push_back(item); }
+  void pop() { items.pop_back(); }
+  /// The operation that uses the value at the top: where to report it.
+  Operation *userOfTop() const {
+    return items.size() > 1 ? items[items.size() - 2].value.getDefiningOp()
+                            : rootUser;
+  }
+  /// Whether the top is the root and written in place.
+  bool isTopInPlaceRoot() const { return items.size() == 1 && rootInPlace; }
+
+private:
+  dravn::SmallVector<WorkItem, 8> items;
+  Operation *rootUser = nullptr;
+  bool rootInPlace = false;
+};
 
 /// How a value that is ready gets its text.
 enum class BindingKind {
@@ -70,48 +103,58 @@ public:
     /// Every operand of the top is bound: the top is to be bound now.
     Ready,
   };
-  /// Looks at the top of `worklist`: drops it when it is bound, queues its
-  /// unbound operands above it, or finds it ready to be bound.
+  /// Looks at the top of `worklist`: drops it when it is bound, puts its
+  /// next unbound operand above it, or finds it ready to be bound.
   Step planTop(Worklist &worklist, ValueBindings &bindings);
 
   /// How the value at the top, once Ready, is to be bound.
-  BindingKind bindingOf(const WorkItem &item) const {
-    return item.inPlace ||
-                   (options.inlineSingleUseValues && item.value.hasOneUse())
+  BindingKind bindingOf(const Worklist &worklist, Value value) const {
+    return worklist.isTopInPlaceRoot() ||
+                   (options.inlineSingleUseValues && value.hasOneUse())
                ? BindingKind::InPlace
                : BindingKind::Let;
   }
 
-  /// Takes the top off the worklist once it is bound.
-  void finishTop(Worklist &worklist, ValueBindings &bindings) {
-    const WorkItem &top = worklist.back();
-    bindings.setInProgress(top.id, false);
-    operandIds.resize(top.firstOperand);
-    worklist.pop_back();
+  /// Where the numbers of the operands of `def`, the operation of the
+  /// ready top, begin in the operand list: they are its last entries.
+  uint32_t operandBaseOf(Operation *def) const {
+    return uint32_t(operandIds.size() - def->getNumOperands());
+  }
+
+  /// Takes the top, whose operation is `def`, off the worklist once it is
+  /// bound.
+  void finishTop(Worklist &worklist, Operation *def, ValueBindings &bindings) {
+    bindings.setInProgress(worklist.top().id, false);
+    operandIds.resize(operandBaseOf(def));
+    worklist.pop();
   }
 
   /// The number of operand `index` of an expanded item, counted from its
-  /// firstOperand.
+  /// operand base.
   ValueBindings::Id operandId(uint32_t firstOperand, unsigned index) const {
     return operandIds[firstOperand + index];
   }
 
 private:
-  /// Whether the value of `item` can be given a text; reports why not.
-  LogicalResult checkWritable(const WorkItem &item) {
-    const Block *block = item.value.getParentBlock();
+  /// Whether `value` can be given a text; reports why not on `user`.
+  LogicalResult checkWritable(Value value, Operation *user) {
+    const Block *block = value.getParentBlock();
     if (!block || (block != lastBlockInScope && !facts.blocks.contains(block)))
-      return reportOutsideScope(item);
+      return reportOutsideScope(user);
     lastBlockInScope = block;
-    Operation *def = item.value.getDefiningOp();
+    Operation *def = value.getDefiningOp();
     if (!def || hasNoTerm(def))
-      return reportUnwritable(item);
+      return reportUnwritable(value, user);
     return dravn::success();
   }
+  /// Looks at every operand of the top, which is expanded now: numbers
+  /// them, and reports a cycle or a removed declaration among them.
+  LogicalResult expand(WorkItem &item, Operation *def,
+                       ValueBindings &bindings);
   static LogicalResult reportCycle(Operation *user);
   static LogicalResult reportRemoved(Operation *user);
-  static LogicalResult reportOutsideScope(const WorkItem &item);
-  static LogicalResult reportUnwritable(const WorkItem &item);
+  static LogicalResult reportOutsideScope(Operation *user);
+  static LogicalResult reportUnwritable(Value value, Operation *user);
 
   const SMTEmissionOptions &options;
   const ScopeFacts &facts;
@@ -120,68 +163,79 @@ private:
   const Block *lastBlockInScope = nullptr;
   /// The numbers of the operands of every expanded value on the worklists,
   /// each value's after those of the values below it: a value is bound,
-  /// and its numbers dropped, before any value below it.
+  /// and its numbers dropped, before any value below it. So the operands of
+  /// the top are always the last entries.
   std::vector<ValueBindings::Id> operandIds;
 };
 
 // The planner's step runs once or twice per value of every expression: it
 // is inline, so that the term writer's loop holds it.
+inline LogicalResult LetPlanner::expand(WorkItem &item, Operation *def,
+                                        ValueBindings &bindings) {
+  bindings.setInProgress(item.id, true);
+  unsigned count = def->getNumOperands();
+  for (unsigned i = 0; i < count; ++i) {
+    ValueBindings::Id operandId = bindings.numberOf(def->getOperand(i));
+    operandIds.push_back(operandId);
+    if (bindings.isInProgress(operandId))
+      return reportCycle(def);
+    if (const ValueText *text = bindings.lookup(operandId))
+      if (text->removed)
+        return reportRemoved(def);
+  }
+  item.operandsLeft = count;
+  return dravn::success();
+}
+
 inline LetPlanner::Step LetPlanner::planTop(Worklist &worklist,
                                             ValueBindings &bindings) {
-  WorkItem &item = worklist.back();
-  if (item.expanded)
-    return Step::Ready;
-  ValueBindings::Id id =
-      item.numbered ? item.id : bindings.numberOf(item.value);
-  // A let name is bound before its term is printed, so a term that reaches
-  // its own value finds it bound.
-  if (bindings.isInProgress(id)) {
-    (void)reportCycle(item.user);
-    return Step::Failed;
-  }
-  if (const ValueText *text = bindings.lookup(id)) {
-    if (text->removed) {
-      (void)reportRemoved(item.user);
+  WorkItem &item = worklist.top();
+  Operation *def;
+  if (item.operandsLeft == WorkItem::notExpanded) {
+    // A let name is bound before its term is printed, so a term that
+    // reaches its own value finds it bound.
+    if (bindings.isInProgress(item.id)) {
+      (void)reportCycle(worklist.userOfTop());
       return Step::Failed;
     }
-    worklist.pop_back();
-    return Step::Dropped;
-  }
-  if (failed(checkWritable(item)))
-    return Step::Failed;
-  item.expanded = true;
-  item.numbered = true;
-  item.id = id;
-  item.firstOperand = uint32_t(operandIds.size());
-  bindings.setInProgress(id, true);
-  Operation *def = item.value.getDefiningOp();
-  bool queued = false;
-  // `item` is not used below: queuing may move the worklist.
-  for (unsigned i = 0, e = def->getNumOperands(); i < e; ++i) {
-    Value operand = def->getOperand(i);
-    ValueBindings::Id operandId = bindings.numberOf(operand);
-    operandIds.push_back(operandId);
-    if (bindings.isInProgress(operandId)) {
-      (void)reportCycle(def);
-      return Step::Failed;
-    }
-    if (const ValueText *text = bindings.lookup(operandId)) {
+    if (const ValueText *text = bindings.lookup(item.id)) {
       if (text->removed) {
-        (void)reportRemoved(def);
+        (void)reportRemoved(worklist.userOfTop());
         return Step::Failed;
       }
-      continue;
+      worklist.pop();
+      return Step::Dropped;
     }
-    // The operand is expanded soon, and the numbers of its own operands
-    // are then looked up: their slots are mostly not in the cache yet.
+    if (failed(checkWritable(item.value, worklist.userOfTop())))
+      return Step::Failed;
+    def = item.value.getDefiningOp();
+    if (failed(expand(item, def, bindings)))
+      return Step::Failed;
+  } else {
+    def = item.value.getDefiningOp();
+  }
+  // The operands bound since the expansion (by an earlier operand's
+  // expression) are passed over; the next unbound one goes on top.
+  const ValueBindings::Id *ids =
+      operandIds.data() + (operandIds.size() - def->getNumOperands());
+  while (item.operandsLeft) {
+    unsigned index = --item.operandsLeft;
+    ValueBindings::Id operandId = ids[index];
+    const ValueText *text = bindings.lookup(operandId);
+    if (text && !text->removed)
+      continue;
+    // The operand is expanded next, and the numbers of its own operands
+    // are then looked up: their words are mostly not in the cache yet.
+    Value operand = def->getOperand(index);
     if (Operation *operandDef = operand.getDefiningOp())
       for (unsigned j = 0, n = operandDef->getNumOperands(); j < n && j < 4;
            ++j)
         bindings.prefetch(operandDef->getOperand(j));
-    worklist.push_back({operand, def, false, true, operandId});
-    queued = true;
+    // `item` is not used below: pushing may move the worklist.
+    worklist.push({operand, operandId, WorkItem::notExpanded});
+    return Step::Queued;
   }
-  return queued ? Step::Queued : Step::Ready;
+  return Step::Ready;
 }
 
 } // namespace zorv::smt::detail

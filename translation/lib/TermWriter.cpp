@@ -60,16 +60,17 @@ LogicalResult TermWriter::writeExpression(Worklist &worklist,
       break;
     }
     // Every operand of the top value is bound now. (Nested calls work on
-    // worklists of their own, so the reference stays valid.)
-    WorkItem &top = worklist.back();
+    // worklists of their own and leave the operand list as they found it.)
+    WorkItem &top = worklist.top();
     Operation *def = top.value.getDefiningOp();
+    uint32_t firstOperand = planner.operandBaseOf(def);
     LogicalResult bound =
-        planner.bindingOf(top) == BindingKind::InPlace
-            ? bindInPlace(top.id, top.firstOperand, def, context)
-            : bindLet(top.id, top.firstOperand, def, context);
+        planner.bindingOf(worklist, top.value) == BindingKind::InPlace
+            ? bindInPlace(top.id, firstOperand, def, context)
+            : bindLet(top.id, firstOperand, def, context);
     if (failed(bound))
       return failure();
-    planner.finishTop(worklist, context.bindings);
+    planner.finishTop(worklist, def, context.bindings);
   }
   return success();
 }

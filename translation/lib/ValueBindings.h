@@ -259,9 +259,11 @@ public:
   bool isInProgress(Id id) const { return inProgress[id]; }
   void setInProgress(Id id, bool value) { inProgress[id] = value; }
 
+  /// Room for `size` characters that lives as long as the table.
+  char *allocateText(size_t size) { return texts.allocate<char>(size); }
   /// A copy of `text` that lives as long as the table.
   dravn::StringRef keep(dravn::StringRef text) {
-    char *copy = texts.allocate<char>(text.size());
+    char *copy = allocateText(text.size());
     if (!text.empty())
       std::memcpy(copy, text.data(), text.size());
     return {copy, text.size()};

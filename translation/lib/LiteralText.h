@@ -1,0 +1,91 @@
+//===- LiteralText.h - The SMT-LIB text of constants ----------------------===//
+//
+// Constants stand for themselves in the script: a bit vector as "#x..." or
+// "#b..." with every digit of its width, an integer in decimal, a negative
+// one as "(- n)". The digits of values that fit in 64 bits are formatted
+// here straight into the caller's storage; larger ones go through the big
+// integer's own printing.
+//
+//===----------------------------------------------------------------------===//
+#ifndef ZORV_TARGET_SMTLIB_LITERALTEXT_H
+#define ZORV_TARGET_SMTLIB_LITERALTEXT_H
+
+#include "zorv/Dialect/SMT/SMTAttributes.h"
+
+#include "dravn/APInt.h"
+#include "dravn/StringRef.h"
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+namespace zorv::smt::detail {
+
+/// Where a literal's characters go: `allocate(n)` returns room for n of
+/// them that lives as long as the literal is used.
+template <typename Allocate>
+dravn::StringRef bitVectorLiteral(BitVectorAttr value, Allocate &&allocate);
+template <typename Allocate>
+dravn::StringRef integerLiteral(const dravn::APInt &value,
+                                Allocate &&allocate);
+
+/// The literal of a bit vector of `width` bits holding `bits`, which is
+/// below 2^width, written into `out` (room for literalSize(width) chars).
+size_t literalSize(unsigned width);
+void formatBitVector(uint64_t bits, unsigned width, char *out);
+/// The decimal digits of `magnitude` into `out` (room for 20), and how
+/// many there are.
+size_t formatDecimal(uint64_t magnitude, char *out);
+
+static_assert(sizeof(mp_limb_t) >= sizeof(uint64_t),
+              "a value of 64 bits is read as one limb");
+
+template <typename Allocate>
+dravn::StringRef bitVectorLiteral(BitVectorAttr value, Allocate &&allocate) {
+  unsigned width = value.getWidth();
+  const mpz_t &raw = value.getValue().raw();
+  if (width <= 64 && mpz_sgn(raw) >= 0 && mpz_sizeinbase(raw, 2) <= width) {
+    size_t size = literalSize(width);
+    char *text = allocate(size);
+    formatBitVector(uint64_t(mpz_getlimbn(raw, 0)), width, text);
+    return {text, size};
+  }
+  std::string digits = value.getValueAsString(/*prefix=*/true);
+  char *text = allocate(digits.size());
+  std::memcpy(text, digits.data(), digits.size());
+  return {text, digits.size()};
+}
+
+template <typename Allocate>
+dravn::StringRef integerLiteral(const dravn::APInt &value,
+                                Allocate &&allocate) {
+  const mpz_t &raw = value.raw();
+  if (mpz_sizeinbase(raw, 2) <= 64) {
+    // "-5" would be a symbol; a negative number is the negation "(- 5)".
+    bool negative = mpz_sgn(raw) < 0;
+    char digits[20];
+    uint64_t magnitude = mpz_getlimbn(raw, 0);
+    size_t count = formatDecimal(magnitude, digits);
+    size_t size = negative ? count + 4 : count;
+    char *text = allocate(size);
+    char *at = text;
+    if (negative) {
+      std::memcpy(at, "(- ", 3);
+      at += 3;
+    }
+    std::memcpy(at, digits, count);
+    if (negative)
+      at[count] = ')';
+    return {text, size};
+  }
+  std::string digits = value.toString(10, /*isSigned=*/true);
+  std::string shown =
+      digits.front() == '-' ? "(- " + digits.substr(1) + ")" : digits;
+  char *text = allocate(shown.size());
+  std::memcpy(text, shown.data(), shown.size());
+  return {text, shown.size()};
+}
+
+} // namespace zorv::smt::detail
+
+#endif
