@@ -47,6 +47,13 @@ public:
   bool isZero() const { return mpz_sgn(value) == 0; }
   int signum() const { return mpz_sgn(value); }
 
+  /// The fewest bits that hold the value as a two's-complement number (1
+  /// for zero): the width fromDecimal gives.
+  unsigned getMinSignedBits() const;
+  /// Whether the value is an unsigned number of at most getBitWidth() bits.
+  bool isUnsignedInWidth() const {
+    return mpz_sgn(value) >= 0 && mpz_sizeinbase(value, 2) <= bitWidth;
+  }
   /// Whether the value lies in [0, 2^64) or [-2^63, 2^63).
   bool fitsUnsigned64() const;
   bool fitsSigned64() const;

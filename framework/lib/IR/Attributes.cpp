@@ -28,7 +28,11 @@ IdentifierAttr IdentifierAttr::get(ZORVContext *context,
 
 IntegerAttr IntegerAttr::get(ZORVContext *context, const dravn::APInt &value) {
   // Integers are uniqued by value alone: the width of the text they came
-  // from does not make two attributes different.
+  // from does not make two attributes different. A value that already has
+  // its smallest width (as every parsed one has) is taken as it is.
+  if (value.getBitWidth() == value.getMinSignedBits())
+    return IntegerAttr(context->getAttribute(AttrKind::Integer, false, {},
+                                             &value, {}));
   dravn::APInt normalized = value;
   if (auto parsed = dravn::APInt::fromDecimal(value.toString(10, true)))
     normalized = *parsed;

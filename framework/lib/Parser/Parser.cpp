@@ -3,15 +3,16 @@
 // The parser is iterative: an operation that opens a region pushes a frame,
 // and the closing brace pops it, so region nesting costs heap, not C++ stack.
 // Only types and attribute arrays are parsed recursively; their depth is
-// bounded, and each level checks that the thread's stack has room for it. Value names in scope live in one hash set of the values
-// themselves: each value remembers where its name stands in the source, so a
-// slot of the set is a single pointer and no name is copied. Leaving a block
-// removes the names of the block's own arguments and results.
+// bounded, and each level checks that the thread's stack has room for it.
+// Value names in scope live in one table of the values themselves
+// (ValueNameTable.h). Leaving a block removes the names of the block's own
+// arguments and results.
 //
 //===----------------------------------------------------------------------===//
 #include "zorv/Parser/Parser.h"
 #include "Lexer.h"
 #include "SourceReader.h"
+#include "ValueNameTable.h"
 
 #include "zorv/Dialect/SMT/SMTAttributes.h"
 #include "zorv/Dialect/SMT/SMTTypes.h"
@@ -21,7 +22,6 @@
 
 #include "dravn/APInt.h"
 #include "dravn/OutOfMemory.h"
-#include "absl/container/flat_hash_set.h"
 #include "dravn/SmallVector.h"
 #include "dravn/StackSpace.h"
 
@@ -61,6 +61,7 @@ std::optional<int64_t> parseWidth(StringRef digits) {
 struct ResultName {
   StringRef name;
   Location location;
+  detail::ValueNameKey key;
 };
 
 /// An operation whose regions are being parsed.
@@ -69,7 +70,7 @@ struct PendingOp {
   OperationName name;
   dravn::SmallVector<ResultName, 1> results;
   dravn::SmallVector<Value, 4> operands;
-  dravn::SmallVector<NamedAttribute, 2> attributes;
+  DictionaryAttr attributes;
   std::vector<std::vector<Block *>> regions;
   /// The block receiving operations in the current region, if any.
   Block *block = nullptr;
@@ -87,8 +88,7 @@ public:
          StringRef text)
       : context(context), config(config), bufferId(bufferId), lexer(text),
         bufferStart(text.data()), bufferEnd(text.data() + text.size()),
-        values(0, NameHash{{text.data(), text.data() + text.size()}},
-               NameEq{{text.data(), text.data() + text.size()}}) {}
+        values(text.data(), text.data() + text.size()) {}
 
   Operation *parseFile();
 
@@ -129,7 +129,7 @@ private:
   void makeRoomForNames(size_t count);
 
   // Values.
-  LogicalResult defineValue(StringRef name, Location location, Value value);
+  LogicalResult defineValue(const ResultName &name, Value value);
   Value lookupValue(const Token &nameToken);
 
   // Types and attributes.
@@ -140,6 +140,9 @@ private:
   Type parseSMTType(unsigned depth, const char *context);
   Attribute parseAttributeValue(unsigned depth = 0);
   LogicalResult parseAttributes(PendingOp &op);
+  LogicalResult parseAttributeList(PendingOp &op);
+  bool reuseCachedAttributes(PendingOp &op);
+  StringAttr getAttributeName(StringRef spelling);
 
   ZORVContext &context;
   const ParserConfig &config;
@@ -166,71 +169,54 @@ private:
   };
   static constexpr size_t opNameCacheSize = 16;
   CachedOperationName opNameCache[opNameCacheSize];
-
-  /// The name of a value in the table: its '%' and the name characters
-  /// after it in the source.
-  struct NameText {
-    const char *base, *end;
-    absl::string_view operator()(const detail::ValueImpl *value) const {
-      const char *start = base + value->scratch, *p = start + 1;
-      while (p != end && isValueNameChar(*p))
-        ++p;
-      return absl::string_view(start, size_t(p - start));
-    }
+  /// Attribute lists repeat too (`[pred = ge]`). An entry that was used
+  /// since the hand last passed it gets a second chance, so the lists that
+  /// recur stay while one-off lists (distinct constants) come and go.
+  struct CachedAttributes {
+    StringRef text;
+    DictionaryAttr dictionary;
+    bool used = false;
   };
-  /// Hashes and compares the values of the table by their names; lookups
-  /// take the name's text directly.
-  struct NameHash {
-    using is_transparent = void;
-    NameText text;
-    size_t operator()(const detail::ValueImpl *v) const {
-      return absl::Hash<absl::string_view>()(text(v));
-    }
-    size_t operator()(absl::string_view name) const {
-      return absl::Hash<absl::string_view>()(name);
-    }
+  static constexpr size_t attributeCacheSize = 8;
+  CachedAttributes attributeCache[attributeCacheSize];
+  size_t attributeCacheHand = 0;
+  struct CachedAttributeName {
+    StringRef spelling;
+    StringAttr name;
   };
-  struct NameEq {
-    using is_transparent = void;
-    NameText text;
-    absl::string_view of(const detail::ValueImpl *v) const { return text(v); }
-    absl::string_view of(absl::string_view name) const { return name; }
-    template <typename A, typename B> bool operator()(A a, B b) const {
-      return of(a) == of(b);
-    }
-  };
+  static constexpr size_t attributeNameCacheSize = 8;
+  CachedAttributeName attributeNameCache[attributeNameCacheSize];
 
   const char *bufferStart, *bufferEnd;
   /// The values whose names are in scope. A name is never hidden
   /// (redefinition is an error), so leaving a block only has to remove the
   /// names the block defined.
-  using NameSet = absl::flat_hash_set<detail::ValueImpl *, NameHash, NameEq>;
-  NameSet values;
+  detail::ValueNameTable values;
   /// The block of the file's top-level operations.
   Block *topBlock = nullptr;
   std::vector<PendingOp> stack;
 };
 
-LogicalResult Parser::defineValue(StringRef name, Location location,
-                                  Value value) {
+LogicalResult Parser::defineValue(const ResultName &name, Value value) {
   detail::ValueImpl *impl = value.getImpl();
-  impl->scratch = uint32_t(name.data() - bufferStart);
-  if (!values.insert(impl).second) {
-    context.emitError(location) << "redefinition of value '" << name << "'";
+  impl->scratch = uint32_t(name.name.data() - bufferStart);
+  if (!values.insert(impl, name.key)) {
+    context.emitError(name.location)
+        << "redefinition of value '" << name.name << "'";
     return failure();
   }
   return success();
 }
 
 Value Parser::lookupValue(const Token &nameToken) {
-  auto it = values.find(absl::string_view(nameToken.spelling.data(),
-                                          nameToken.spelling.size()));
-  if (it == values.end()) {
+  detail::ValueImpl *found =
+      values.find(detail::ValueNameKey::of(nameToken.spelling));
+  if (!found) {
     emitError(nameToken, dravn::Twine("use of undefined value '") +
                              nameToken.spelling + "'");
     return Value();
   }
-  return Value(*it);
+  return Value(found);
 }
 
 void Parser::closeBlockScope(PendingOp &frame) {
@@ -259,19 +245,24 @@ void Parser::makeRoomForNames(size_t count) {
   size_t capacity = values.capacity();
   if (capacity < 4096 || values.size() + count < capacity - capacity / 8)
     return;
-  NameSet grown(0, values.hash_function(), values.key_eq());
-  grown.reserve(2 * (values.size() + count));
+  detail::ValueNameTable grown =
+      values.emptyWithRoomFor(2 * (values.size() + count));
   // Slots of the new set are written at random: prefetch a few values
   // ahead of the one inserted.
   constexpr size_t ahead = 32;
-  detail::ValueImpl *pending[ahead];
+  struct Pending {
+    detail::ValueImpl *value;
+    detail::ValueNameKey key;
+  };
+  Pending pending[ahead];
   size_t queued = 0;
   auto add = [&](detail::ValueImpl *value) {
-    grown.prefetch(value);
-    detail::ValueImpl *&slot = pending[queued++ % ahead];
+    detail::ValueNameKey key = values.keyOf(value);
+    grown.prefetch(key);
+    Pending &slot = pending[queued++ % ahead];
     if (queued > ahead)
-      grown.insert(slot);
-    slot = value;
+      grown.insert(slot.value, slot.key);
+    slot = {value, key};
   };
   auto addBlock = [&](Block *block) {
     if (!block)
@@ -288,7 +279,7 @@ void Parser::makeRoomForNames(size_t count) {
   for (PendingOp &frame : stack)
     addBlock(frame.block);
   for (size_t i = queued > ahead ? queued - ahead : 0; i < queued; ++i)
-    grown.insert(pending[i % ahead]);
+    grown.insert(pending[i % ahead].value, pending[i % ahead].key);
   assert(grown.size() == values.size() && "names in scope were missed");
   values.swap(grown);
 }
@@ -564,14 +555,62 @@ Attribute Parser::parseAttributeValue(unsigned depth) {
   }
 }
 
+StringAttr Parser::getAttributeName(StringRef spelling) {
+  size_t slot = (spelling.size() * 31 + (unsigned char)spelling.back()) %
+                attributeNameCacheSize;
+  CachedAttributeName &entry = attributeNameCache[slot];
+  if (!entry.name || entry.spelling != spelling)
+    entry = {spelling, StringAttr::get(&context, spelling)};
+  return entry.name;
+}
+
+bool Parser::reuseCachedAttributes(PendingOp &op) {
+  const char *start = token.spelling.data();
+  size_t left = size_t(bufferEnd - start);
+  for (CachedAttributes &entry : attributeCache) {
+    // An entry's text begins with '[' and ends with ']', both tokens of
+    // their own, so equal text is an equal list.
+    size_t size = entry.text.size();
+    if (size == 0 || size > left ||
+        std::memcmp(start, entry.text.data(), size) != 0)
+      continue;
+    entry.used = true;
+    op.attributes = entry.dictionary;
+    lexer.skipTo(start + size);
+    consume();
+    return true;
+  }
+  return false;
+}
+
 LogicalResult Parser::parseAttributes(PendingOp &op) {
+  if (reuseCachedAttributes(op))
+    return success();
+  const char *start = token.spelling.data();
+  if (failed(parseAttributeList(op)))
+    return failure();
+  // A list on one line can be recognised by its text alone.
+  StringRef text(start, size_t(previousEnd - start));
+  if (text.find('\n') != StringRef::npos)
+    return success();
+  while (attributeCache[attributeCacheHand].used) {
+    attributeCache[attributeCacheHand].used = false;
+    attributeCacheHand = (attributeCacheHand + 1) % attributeCacheSize;
+  }
+  attributeCache[attributeCacheHand] = {text, op.attributes, false};
+  attributeCacheHand = (attributeCacheHand + 1) % attributeCacheSize;
+  return success();
+}
+
+LogicalResult Parser::parseAttributeList(PendingOp &op) {
   consume(); // '['
+  dravn::SmallVector<NamedAttribute, 2> attributes;
   while (true) {
     if (!token.is(TokenKind::BareId))
       return emitError("expected an attribute name");
     Token nameToken = token;
-    StringAttr name = StringAttr::get(&context, token.spelling);
-    for (const NamedAttribute &existing : op.attributes)
+    StringAttr name = getAttributeName(token.spelling);
+    for (const NamedAttribute &existing : attributes)
       if (existing.name == name)
         return emitError(dravn::Twine("duplicate attribute '") +
                          nameToken.spelling + "'");
@@ -581,22 +620,26 @@ LogicalResult Parser::parseAttributes(PendingOp &op) {
     Attribute value = parseAttributeValue();
     if (!value)
       return failure();
-    op.attributes.push_back({name, value});
+    attributes.push_back({name, value});
     if (!token.is(TokenKind::Comma))
       break;
     consume();
   }
-  return expect(TokenKind::RBracket, "',' or ']' in attribute list");
+  if (failed(expect(TokenKind::RBracket, "',' or ']' in attribute list")))
+    return failure();
+  op.attributes = DictionaryAttr::get(
+      &context, {attributes.data(), attributes.size()});
+  return success();
 }
 
 LogicalResult Parser::parseOperationHeader(PendingOp &op) {
   if (token.is(TokenKind::ValueName)) {
     while (true) {
-      op.results.push_back({token.spelling, locationOf(token)});
+      op.results.push_back({token.spelling, locationOf(token),
+                            detail::ValueNameKey::of(token.spelling)});
       // The name goes into the table once the operation is built: start
       // loading its slot now, while the rest of the operation is read.
-      values.prefetch(
-          absl::string_view(token.spelling.data(), token.spelling.size()));
+      values.prefetch(op.results.back().key);
       consume();
       if (!token.is(TokenKind::Comma))
         break;
@@ -664,8 +707,7 @@ LogicalResult Parser::finishOperation(PendingOp &op, Block *into) {
       op.location, op.name,
       TypeRange(dravn::ArrayRef<Type>(types.data(), types.size())),
       ValueRange(op.operands.data(), op.operands.size()),
-      DictionaryAttr::get(&context,
-                          {op.attributes.data(), op.attributes.size()}),
+      op.attributes,
       unsigned(op.regions.size()));
   for (size_t i = 0; i < op.regions.size(); ++i)
     for (Block *block : op.regions[i])
@@ -673,8 +715,7 @@ LogicalResult Parser::finishOperation(PendingOp &op, Block *into) {
   makeRoomForNames(op.results.size());
   into->push_back(created);
   for (size_t i = 0; i < op.results.size(); ++i)
-    if (failed(defineValue(op.results[i].name, op.results[i].location,
-                           created->getResult(unsigned(i)))))
+    if (failed(defineValue(op.results[i], created->getResult(unsigned(i)))))
       return failure();
   return success();
 }
@@ -709,7 +750,8 @@ LogicalResult Parser::parseBlockLabel(PendingOp &frame) {
     while (true) {
       if (!token.is(TokenKind::ValueName))
         return emitError("expected a block argument name");
-      argNames.push_back({token.spelling, locationOf(token)});
+      argNames.push_back({token.spelling, locationOf(token),
+                          detail::ValueNameKey::of(token.spelling)});
       consume();
       if (failed(expect(TokenKind::Colon, "':' after the argument name")))
         return failure();
@@ -732,8 +774,7 @@ LogicalResult Parser::parseBlockLabel(PendingOp &frame) {
   frame.regions.back().push_back(frame.block);
   frame.namesBeforeBlock = values.size();
   for (size_t i = 0; i < argNames.size(); ++i)
-    if (failed(defineValue(argNames[i].name, argNames[i].location,
-                           frame.block->getArgument(unsigned(i)))))
+    if (failed(defineValue(argNames[i], frame.block->getArgument(unsigned(i)))))
       return failure();
   return success();
 }

@@ -95,6 +95,8 @@ std::optional<APInt> APInt::fromUnsignedDigits(StringRef digits,
   return result;
 }
 
+unsigned APInt::getMinSignedBits() const { return signedBitsNeeded(value); }
+
 bool APInt::fitsUnsigned64() const {
   return mpz_sgn(value) >= 0 && mpz_sizeinbase(value, 2) <= 64;
 }

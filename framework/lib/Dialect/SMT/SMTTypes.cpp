@@ -48,6 +48,11 @@ SortType SortType::get(ZORVContext *context, dravn::StringRef identifier,
 
 BitVectorAttr BitVectorAttr::get(ZORVContext *context,
                                  const dravn::APInt &value, unsigned width) {
+  // A value that is already the unsigned number of `width` bits it stands
+  // for (as every parsed literal is) needs no reducing.
+  if (value.getBitWidth() == width && value.isUnsignedInWidth())
+    return BitVectorAttr(context->getAttribute(AttrKind::BitVector, false, {},
+                                               &value, {}));
   dravn::APInt reduced = value;
   mpz_fdiv_r_2exp(reduced.raw(), value.raw(), width);
   dravn::APInt sized = *dravn::APInt::fromUnsignedDigits(
