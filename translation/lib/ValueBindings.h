@@ -28,6 +28,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace zorv::smt::detail {
@@ -42,6 +43,50 @@ struct ValueText {
   /// script can no longer name it.
   bool removed = false;
 };
+
+/// A ValueText as a binding keeps it, in 16 bytes: a scope holds one per
+/// value, and a large scope millions.
+class StoredText {
+public:
+  StoredText() = default;
+  /// `keepLong` stores a text too long for the size field and returns
+  /// where.
+  template <typename KeepLong>
+  StoredText(const ValueText &text, KeepLong &&keepLong)
+      : removed(text.removed) {
+    if (text.rope) {
+      pointer = text.rope;
+      isRope = true;
+    } else if (text.text.size() < longText) {
+      pointer = text.text.data();
+      size = uint32_t(text.text.size());
+    } else {
+      pointer = keepLong(text.text);
+      size = longText;
+    }
+  }
+
+  ValueText get() const {
+    if (isRope)
+      return {{}, static_cast<const Rope *>(pointer), removed};
+    if (size != longText)
+      return {{static_cast<const char *>(pointer), size}, nullptr, removed};
+    return {*static_cast<const dravn::StringRef *>(pointer), nullptr, removed};
+  }
+  bool isRemoved() const { return removed; }
+  void markRemoved() { removed = true; }
+
+private:
+  /// The size of a text that `pointer` leads to by a StringRef.
+  static constexpr uint32_t longText = UINT32_MAX;
+
+  /// The characters, the rope, or the StringRef of a long text.
+  const void *pointer = nullptr;
+  uint32_t size = 0;
+  bool isRope = false;
+  bool removed = false;
+};
+static_assert(sizeof(StoredText) == 16, "bindings are kept per value");
 
 /// The numbers of values: an open-addressed table keyed by the value's
 /// address. Values of neighbouring operations lie close in memory, and the
@@ -226,27 +271,44 @@ public:
       numbers.prefetch(value.getImpl());
   }
 
-  /// The innermost binding of `value`, or null; valid until a binding is
-  /// made or a scope closes.
-  const ValueText *lookup(Value value) const {
+  /// The innermost binding of `value`, if any.
+  std::optional<ValueText> lookup(Value value) const {
     const zorv::detail::ValueImpl *impl = value.getImpl();
     if (useScratch) {
       Id id = impl->scratch;
-      return id < owners.size() && owners[id] == impl ? lookup(id) : nullptr;
+      if (id < owners.size() && owners[id] == impl)
+        return lookup(id);
+      return std::nullopt;
     }
     Id id;
-    return numbers.find(impl, id) ? lookup(id) : nullptr;
+    if (numbers.find(impl, id))
+      return lookup(id);
+    return std::nullopt;
   }
-  const ValueText *lookup(Id id) const {
+  std::optional<ValueText> lookup(Id id) const {
     uint32_t binding = innermost[id];
-    return binding == noBinding ? nullptr : &bindings[binding].text;
+    if (binding == noBinding)
+      return std::nullopt;
+    return bindings[binding].text.get();
+  }
+  /// Whether the value numbered `id` has a binding, and one that names a
+  /// declaration the solver still has.
+  bool isBound(Id id) const { return innermost[id] != noBinding; }
+  bool isBoundAndRemoved(Id id) const {
+    uint32_t binding = innermost[id];
+    return binding != noBinding && bindings[binding].text.isRemoved();
   }
 
   /// Binds `value` in the innermost open scope.
   void insert(Value value, ValueText text) { insert(numberOf(value), text); }
   void insert(Id id, ValueText text) {
     assert(openScopes && "a binding needs an open scope");
-    bindings.push_back({id, innermost[id], text});
+    StoredText stored(text, [&](dravn::StringRef longText) {
+      auto *kept = texts.allocate<dravn::StringRef>();
+      *kept = longText;
+      return kept;
+    });
+    bindings.push_back({id, innermost[id], stored});
     innermost[id] = uint32_t(bindings.size() - 1);
   }
 
@@ -256,7 +318,7 @@ public:
   void markRemoved(Value value) {
     uint32_t binding = innermost[numberOf(value)];
     if (binding != noBinding)
-      bindings[binding].text.removed = true;
+      bindings[binding].text.markRemoved();
   }
 
   /// Takes away the innermost binding of `value`, if any, before its scope
@@ -288,7 +350,7 @@ private:
     Id id;
     /// The binding of the same value that this one hides.
     uint32_t shadowed;
-    ValueText text;
+    StoredText text;
   };
 
   void popTo(size_t mark) {
