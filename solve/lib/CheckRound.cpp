@@ -128,12 +128,13 @@ void SolveSession::collectAnswer(SolverSeat &seat, Operation *at) {
         answer.state = SeatAnswer::State::Answered;
         answer.result = word;
         answer.arrival = Clock::now();
+        seat.answered();
         return;
       }
     }
     if (response->isApplication(root, "error") && response->size(root) == 2) {
       const std::string &message = response->text(response->child(root, 1));
-      fault(seat.name() + ": " + firstLine(message),
+      fault(seat.name() + ": " + firstLine(seat.errorText(message)),
             seat.operationOfError(message, commandLines));
       return;
     }
@@ -177,6 +178,9 @@ dravn::FailureOr<CheckAnswer> SolveSession::checked(CheckOp check) {
   closeLastEntry();
   dispatch();
   std::vector<SolverSeat *> round = activeSeats();
+  for (SolverSeat *seat : round)
+    if (seat->getProfile().interactive)
+      seat->deliver();
   if (round.empty()) {
     report(checkOp, true, "no solver is left to answer this check");
     return dravn::failure();
@@ -345,6 +349,7 @@ dravn::LogicalResult SolveSession::syncSeats(Operation *at) {
       if (response->text(root) == "zorv-sync" ||
           response->isSymbol(root, "unsupported")) {
         seat.answer.state = SeatAnswer::State::Answered;
+        seat.answered();
         return;
       }
       if (response->isSymbol(root, "success"))
@@ -353,14 +358,14 @@ dravn::LogicalResult SolveSession::syncSeats(Operation *at) {
         const std::string &message = response->text(response->child(root, 1));
         // A solver without echo rejects the echo itself: that, too, says
         // that everything before it was read.
-        std::optional<unsigned long> line = errorLineOf(message);
-        if (line && seat.operationAtLine(*line + seat.getProfile().errorLineOffset,
-                                         commandLines) == at) {
+        std::optional<uint64_t> line = seat.lineOfError(message);
+        if (line && seat.operationAtLine(*line, commandLines) == at) {
           seat.answer.state = SeatAnswer::State::Answered;
+          seat.answered();
           return;
         }
         seat.answer.state = SeatAnswer::State::Faulted;
-        seat.answer.fault = seat.name() + ": " + firstLine(message);
+        seat.answer.fault = seat.name() + ": " + firstLine(seat.errorText(message));
         Operation *op = seat.operationOfError(message, commandLines);
         seat.answer.faultOp = op ? op : at;
         return;

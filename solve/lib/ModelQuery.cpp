@@ -66,6 +66,8 @@ bool SolveSession::query(SolverSeat &seat, const std::string &text,
                   std::chrono::duration_cast<Clock::duration>(
                       std::chrono::duration<double>(options.responseSeconds));
   PumpResult pumped = pumpProcesses({process}, deadline, ready);
+  if (response)
+    seat.answered();
   std::string command = text.substr(1, text.find_first_of(" )") - 1);
   if (pumped == PumpResult::Interrupted) {
     report(op, true, "interrupted");

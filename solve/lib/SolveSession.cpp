@@ -284,6 +284,15 @@ dravn::LogicalResult SolveSession::endScope(SolverOp scope) {
 void SolveSession::beforeCommand(Operation *op) {
   closeLastEntry();
   unconfirmed = true;
+  // At a command's end, a large piece of script held back for a solver is
+  // handed on, so that it reads while the export goes on.
+  for (auto &seat : seats)
+    if (seat->heldBytes() + (scopeText.size() - dispatched) >= SolverSeat::largeHeldText) {
+      dispatch();
+      for (auto &each : seats)
+        each->deliverLarge();
+      break;
+    }
   if (modelOptionPending) {
     dispatch();
     for (SolverSeat *seat : activeSeats())

@@ -60,6 +60,7 @@ std::optional<SolverProfile> findSolverProfile(const std::string &name) {
     profile.package = "z3";
     profile.command = {"z3", "-in", "-smt2"};
     profile.reasonUnknown = true;
+    profile.includeFiles = true;
   } else if (name == "cvc5") {
     profile.kind = SolverProfile::Kind::CVC5;
     profile.package = "cvc5";

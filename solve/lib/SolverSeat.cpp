@@ -2,16 +2,58 @@
 #include "SolverSeat.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace zorv::smt::detail {
 
+namespace {
+
+/// Text held back beyond this is handed on at the next command's end, so
+/// that the solver reads the script while the export writes the rest.
+constexpr size_t largeHeldText = size_t(1) << 20;
+/// Smaller pieces go through the pipe: a file costs more than it saves.
+constexpr size_t smallestSpoolFile = size_t(64) << 10;
+
+uint64_t countLines(std::string_view text) {
+  return uint64_t(std::count(text.begin(), text.end(), '\n'));
+}
+
+/// `message` with the first "line N" in it, from `from` on, naming line
+/// `line` instead.
+std::string withLine(std::string message, size_t from, uint64_t line) {
+  size_t at = message.find("line ", from);
+  if (at == std::string::npos)
+    return message;
+  size_t digits = at + 5, end = digits;
+  while (end < message.size() &&
+         std::isdigit(static_cast<unsigned char>(message[end])))
+    ++end;
+  if (end == digits)
+    return message;
+  return message.replace(digits, end - digits, std::to_string(line));
+}
+
+} // namespace
+
 bool SolverSeat::start(std::string &error, bool &notFound) {
+  stop();
   running = SolverProcess::start(argv, error, notFound);
   segments.clear();
   linesSent = 0;
   nextScriptLine = 0;
+  pipeRuns.clear();
+  pipeLines = 0;
   answer = SeatAnswer();
+  if (running && profile.includeFiles)
+    spool = ScriptSpool::create();
   return running != nullptr;
+}
+
+void SolverSeat::stop() {
+  running.reset();
+  // The process is gone: nothing reads the files any more.
+  spool.reset();
+  held.clear();
 }
 
 void SolverSeat::send(std::string_view text, uint64_t scriptLine, bool query,
@@ -20,10 +62,18 @@ void SolverSeat::send(std::string_view text, uint64_t scriptLine, bool query,
     return;
   if (query || scriptLine != nextScriptLine || segments.empty())
     segments.push_back({linesSent + 1, scriptLine, query, queryFor});
-  uint64_t lines = uint64_t(std::count(text.begin(), text.end(), '\n'));
-  linesSent += lines;
-  nextScriptLine = query ? 0 : scriptLine + lines;
-  running->queue(text);
+  uint64_t firstLine = linesSent + 1;
+  linesSent += countLines(text);
+  nextScriptLine = query ? 0 : scriptLine + countLines(text);
+  if (!spool) {
+    running->queue(text);
+    return;
+  }
+  if (held.empty())
+    heldLine = firstLine;
+  held.append(text.data(), text.size());
+  if (query)
+    deliver();
 }
 
 void SolverSeat::sendScript(std::string_view text, uint64_t scriptLine) {
@@ -32,6 +82,38 @@ void SolverSeat::sendScript(std::string_view text, uint64_t scriptLine) {
 
 void SolverSeat::sendQuery(std::string_view text, Operation *op) {
   send(text, 0, true, op);
+}
+
+void SolverSeat::deliver() {
+  if (held.empty() || !running)
+    return;
+  transmit(held, heldLine);
+  held.clear();
+}
+
+void SolverSeat::deliverLarge() {
+  if (held.size() >= largeHeldText)
+    deliver();
+}
+
+void SolverSeat::answered() {
+  if (spool)
+    spool->releaseAll();
+}
+
+void SolverSeat::transmit(std::string_view text, uint64_t firstLine) {
+  if (text.size() >= smallestSpoolFile) {
+    if (std::optional<std::string> include = spool->write(text, firstLine)) {
+      pipeRuns.emplace_back(pipeLines + 1, 0);
+      pipeLines += 1;
+      running->queue(*include);
+      return;
+    }
+    // A file that cannot be written: the pipe takes the text after all.
+  }
+  pipeRuns.emplace_back(pipeLines + 1, firstLine);
+  pipeLines += countLines(text);
+  running->queue(text);
 }
 
 Operation *SolverSeat::operationAtLine(uint64_t line,
@@ -55,12 +137,46 @@ Operation *SolverSeat::operationAtLine(uint64_t line,
   return std::prev(command)->second;
 }
 
-Operation *SolverSeat::operationOfError(const std::string &message,
-                                        const CommandLines &commands) const {
+std::optional<uint64_t>
+SolverSeat::lineOfError(const std::string &message) const {
   std::optional<unsigned long> line = errorLineOf(message);
   if (!line)
-    return nullptr;
-  return operationAtLine(*line + profile.errorLineOffset, commands);
+    return std::nullopt;
+  if (spool) {
+    if (std::optional<ScriptSpool::Place> place = spool->locate(message, *line))
+      return place->line;
+  }
+  uint64_t pipeLine = *line + profile.errorLineOffset;
+  if (!spool)
+    return pipeLine;
+  auto run = std::upper_bound(
+      pipeRuns.begin(), pipeRuns.end(), pipeLine,
+      [](uint64_t l, const std::pair<uint64_t, uint64_t> &r) {
+        return l < r.first;
+      });
+  if (run == pipeRuns.begin() || std::prev(run)->second == 0)
+    return std::nullopt;
+  --run;
+  return run->second + (pipeLine - run->first);
+}
+
+Operation *SolverSeat::operationOfError(const std::string &message,
+                                        const CommandLines &commands) const {
+  std::optional<uint64_t> line = lineOfError(message);
+  return line ? operationAtLine(*line, commands) : nullptr;
+}
+
+std::string SolverSeat::errorText(const std::string &message) const {
+  if (!spool)
+    return message;
+  std::optional<unsigned long> line = errorLineOf(message);
+  if (!line)
+    return message;
+  std::optional<ScriptSpool::Place> place = spool->locate(message, *line);
+  if (!place)
+    return message;
+  // The line the user would see had the text come through the pipe.
+  return withLine(place->message, 0, place->line - profile.errorLineOffset);
 }
 
 } // namespace zorv::smt::detail

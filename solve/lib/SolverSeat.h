@@ -9,10 +9,13 @@
 #ifndef ZORV_SOLVE_LIB_SOLVERSEAT_H
 #define ZORV_SOLVE_LIB_SOLVERSEAT_H
 
+#include "ScriptSpool.h"
+
 #include "zorv/Solve/SolverProcess.h"
 #include "zorv/Solve/SolverProfile.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,19 +55,38 @@ public:
 
   /// Starts a fresh process; false with `error` set when it cannot.
   bool start(std::string &error, bool &notFound);
-  void stop() { running.reset(); }
+  void stop();
 
   /// Sends script text that starts at `scriptLine`.
   void sendScript(std::string_view text, uint64_t scriptLine);
   /// Sends text of our own (a query) made for `op` (null: for no
-  /// operation in particular).
+  /// operation in particular), and with it any script text held back.
   void sendQuery(std::string_view text, Operation *op);
+
+  /// With a spool, script text is held back until a command ends; these
+  /// hand it on: `deliver` always, `deliverLarge` only once enough has
+  /// gathered that the solver can start reading while the export goes on.
+  /// Both must be called where the text held back ends with a whole
+  /// command.
+  void deliver();
+  void deliverLarge();
+  /// Held text of this size is large: handed on at the next command's end,
+  /// so that the solver reads the script while the export goes on.
+  static constexpr size_t largeHeldText = size_t(1) << 20;
+  /// The solver has answered: what it was sent before has been read.
+  void answered();
+  size_t heldBytes() const { return held.size(); }
 
   /// The operation that line `line` of this process's input came from.
   Operation *operationAtLine(uint64_t line, const CommandLines &commands) const;
+  /// The line of the process's input (as it would read without a spool)
+  /// that the error message `message` points at, if it names one.
+  std::optional<uint64_t> lineOfError(const std::string &message) const;
   /// The operation the error message `message` points at, if it has a line.
   Operation *operationOfError(const std::string &message,
                               const CommandLines &commands) const;
+  /// `message` as the user reads it: without the spool's file names.
+  std::string errorText(const std::string &message) const;
 
   /// Left the portfolio after a fault; it is not restarted.
   bool dropped = false;
@@ -84,11 +106,24 @@ private:
   void send(std::string_view text, uint64_t scriptLine, bool query,
             Operation *queryFor);
 
+  /// Text to the process's input: straight into the pipe, or, when it is
+  /// large and a spool is there, through a file.
+  void transmit(std::string_view text, uint64_t firstLine);
+
   SolverProfile profile;
   std::vector<std::string> argv;
   std::unique_ptr<SolverProcess> running;
   std::vector<Segment> segments;
+  /// Lines of the input as it would read without a spool.
   uint64_t linesSent = 0;
+  std::optional<ScriptSpool> spool;
+  /// Script text held back for the spool, and the line it starts at.
+  std::string held;
+  uint64_t heldLine = 0;
+  /// Lines sent through the pipe itself: (first pipe line, the input line
+  /// it carries, or 0 for an include command).
+  std::vector<std::pair<uint64_t, uint64_t>> pipeRuns;
+  uint64_t pipeLines = 0;
   /// The script line that continues the last segment, if it was script.
   uint64_t nextScriptLine = 0;
 };

@@ -12,7 +12,12 @@
 
 #include "zorv/IR/ZORVContext.h"
 #include "zorv/Parser/Parser.h"
+#include "zorv/Target/SMTLIB/ExportSMTLIB.h"
 
+#include "dravn/raw_ostream.h"
+
+#include <algorithm>
+#include <cstdio>
 #include <dirent.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -207,6 +212,79 @@ TEST(Solve, APortfolioTakesTheFirstDefiniteAnswer) {
     EXPECT_EQ(check.answers,
               (std::vector<std::pair<std::string, std::string>>{{"z3", check.result}}));
   }
+  EXPECT_EQ(childCount(), 0u);
+}
+
+unsigned openDescriptors() {
+  unsigned count = 0;
+  DIR *fds = opendir("/proc/self/fd");
+  while (readdir(fds))
+    ++count;
+  closedir(fds);
+  return count;
+}
+
+// A script large enough that z3 is handed it in files, not through its
+// slower standard input: the answers, and an error z3 finds deep in the
+// script, must come out as they do through the pipe, the error naming the
+// line of the script and placed on its operation; no file stays open.
+TEST(Solve, ALargeScriptGoesToZ3InFilesAndItsErrorsStillPointHome) {
+  const int pairs = 3000;
+  std::string text = "smt.solver {\n  smt.set_logic [logic = \"QF_BV\"]\n";
+  unsigned irLine = 2, badLine = 0;
+  auto line = [&](const std::string &l) {
+    text += "  " + l + "\n";
+    ++irLine;
+  };
+  for (int i = 0; i < pairs; ++i) {
+    std::string n = std::to_string(i);
+    line("%b" + n + " = smt.declare_fun [name_prefix = \"b\"] : bv<32>");
+    char value[16];
+    std::snprintf(value, sizeof value, "#x%08x", unsigned(i));
+    line("%c" + n + " = smt.bv.constant [value = " + value + "] : bv<32>");
+    line("%e" + n + " = smt.eq(%b" + n + ", %c" + n + ") : bool");
+    line("smt.assert(%e" + n + ")");
+    if (i == pairs / 2)
+      line("smt.check { smt.yield } { smt.yield } { smt.yield }");
+    if (i == pairs * 3 / 4) {
+      // QF_BV has no integers: z3 rejects this declaration.
+      line("%x = smt.declare_fun [name_prefix = \"x\"] : int");
+      badLine = irLine;
+    }
+  }
+  line("smt.check { smt.yield } { smt.yield } { smt.yield }");
+  text += "}\n";
+
+  // The line of the rejected command in the script z3 reads.
+  std::string script;
+  {
+    ZORVContext context;
+    OwningOpRef<Operation *> module = parseSourceString(text, context);
+    ASSERT_TRUE(module);
+    dravn::raw_string_ostream os(script);
+    ASSERT_TRUE(succeeded(exportSMTLIB(module.get(), os)));
+  }
+  size_t at = script.find("(declare-const x Int)");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_GT(at, size_t(64) << 10) << "the script is too small to need files";
+  unsigned scriptLine =
+      1 + unsigned(std::count(script.begin(), script.begin() + at, '\n'));
+
+  unsigned descriptors = openDescriptors();
+  SolveOptions options;
+  options.solvers = {"z3"};
+  SolveRun run = solveText(text, options);
+  EXPECT_EQ(run.result.status, SolveStatus::Error);
+  EXPECT_EQ(run.results(), (std::vector<std::string>{"sat"}));
+  ASSERT_EQ(run.diagnostics.size(), 1u);
+  EXPECT_EQ(run.diagnostics[0].rfind(std::to_string(badLine) + ": z3: line " +
+                                         std::to_string(scriptLine) +
+                                         " column ",
+                                     0),
+            0u)
+      << run.diagnostics[0];
+  EXPECT_EQ(run.diagnostics[0].find("/proc/"), std::string::npos);
+  EXPECT_EQ(openDescriptors(), descriptors);
   EXPECT_EQ(childCount(), 0u);
 }
 

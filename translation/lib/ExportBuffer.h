@@ -31,6 +31,22 @@ public:
   }
   ~ExportBuffer() override { flush(); }
 
+  /// Room for `size` bytes straight in the buffer, which is handed on
+  /// first if it has less; null when the buffer passes text straight on or
+  /// cannot hold `size` bytes. The caller fills the room and then calls
+  /// commit with the end of what it wrote.
+  char *room(size_t size) {
+    if (bufferRoom() < size) {
+      if (size > bufferSize)
+        return nullptr;
+      flush();
+      if (bufferRoom() < size)
+        return nullptr;
+    }
+    return bufferCursor();
+  }
+  void commit(char *end) { advanceBufferCursor(size_t(end - bufferCursor())); }
+
   /// Hands everything buffered to the caller's stream and flushes that
   /// stream too, so that the text has left both.
   void flushThrough() {

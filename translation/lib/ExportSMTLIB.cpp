@@ -42,12 +42,15 @@ struct ExportState {
   dravn::StackSpace stack;
   /// The worklist of every assertion, reserved for the largest scope.
   Worklist worklist;
+  /// What each scope learns and keeps while it is written; the storage
+  /// serves every scope.
+  ScopeFacts facts;
+  TypeTables types;
+  ValueBindings bindings;
   /// The export's buffer in front of the caller's stream, which the
   /// indenting stream of the export wraps.
   ExportBuffer &sink;
   ExportObserver *observer;
-  /// Whether the export holds the claim on the values' scratch words.
-  bool ownsScratch;
 };
 
 /// The second pass: every statement of the scope's body, in order.
@@ -83,8 +86,8 @@ LogicalResult writeSolverScope(SolverOp solver,
     return solver.emitError(
         "solver scopes with inputs or results are not supported");
 
-  ScopeFacts facts;
-  ScopeCheck check(stream, facts, shared.observer);
+  ScopeFacts &facts = shared.facts;
+  ScopeCheck check(stream, facts, shared.types, shared.observer);
   if (failed(check.checkOperation(solverOp)))
     return failure();
   Block *body = solver.getBody();
@@ -104,7 +107,8 @@ LogicalResult writeSolverScope(SolverOp solver,
   if (!facts.sorts.empty())
     logic.noteCommand();
 
-  ValueBindings bindings(shared.ownsScratch);
+  ValueBindings &bindings = shared.bindings;
+  bindings.clear();
   bindings.reserve(facts.valueCount);
   ValueBindings::Scope solverScope(bindings);
   Namespace names;
@@ -152,12 +156,17 @@ LogicalResult writeModule(Operation *module, dravn::raw_ostream &os,
   } scratch{module->getContext()};
   if (!dravn::runUnlessOutOfMemory([&] {
         raw_indented_ostream stream(buffer);
-        ExportState shared{{}, {}, {}, buffer, observer, scratch.held};
+        ExportState shared{{},
+                           {},
+                           {},
+                           {},
+                           {},
+                           ValueBindings(scratch.held),
+                           buffer,
+                           observer};
         uint32_t scopeNumber = 0;
-        result = zorv::walk(module, [&](Operation *op) {
-          auto solver = dyn_cast<SolverOp>(op);
-          if (!solver)
-            return WalkResult::advance();
+        result = walkSolverScopes(module, [&](Operation *op) {
+          auto solver = cast<SolverOp>(op);
           if (observer && failed(observer->beginScope(solver, scopeNumber)))
             return WalkResult::interrupt();
           stream << "; solver scope " << scopeNumber << "\n";

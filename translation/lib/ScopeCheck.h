@@ -40,6 +40,24 @@ struct ScopeFacts {
   /// The results and block arguments of the operations visited: the values
   /// that the second pass may name.
   size_t valueCount = 0;
+
+  /// Forgets everything for the next scope, keeping the storage.
+  void clear() {
+    blocks.clear();
+    sorts.clear();
+    valueCount = 0;
+  }
+};
+
+/// What the first pass remembers of types. Kept for the whole export, so
+/// that the scopes reuse its storage.
+struct TypeTables {
+  /// The types found sound: that holds in every scope.
+  dravn::DenseSet<Type> soundTypes;
+  /// Of the current scope: the arity of every sort identifier declared,
+  /// and the types whose sorts are all declared.
+  dravn::DenseMap<StringAttr, uint32_t> arities;
+  dravn::DenseSet<Type> typesDeclared;
 };
 
 /// The first pass over one solver scope: rejects operations that are not
@@ -47,9 +65,16 @@ struct ScopeFacts {
 /// uninterpreted sort that the scope's types contain.
 class ScopeCheck {
 public:
-  ScopeCheck(raw_indented_ostream &out, ScopeFacts &facts,
+  /// Starts a scope: `facts` and the scope's part of `types` are cleared.
+  ScopeCheck(raw_indented_ostream &out, ScopeFacts &facts, TypeTables &types,
              ExportObserver *observer)
-      : out(out), facts(facts), observer(observer) {}
+      : out(out), facts(facts), observer(observer),
+        soundTypes(types.soundTypes), arities(types.arities),
+        typesDeclared(types.typesDeclared) {
+    facts.clear();
+    arities.clear();
+    typesDeclared.clear();
+  }
 
   /// Checks `op` as the verifier would before anything reads its operands,
   /// attributes or regions, so that the export is safe on IR that was never
@@ -68,12 +93,11 @@ private:
   raw_indented_ostream &out;
   ScopeFacts &facts;
   ExportObserver *observer;
-  /// The arity of every sort identifier declared in this scope.
-  dravn::DenseMap<StringAttr, uint32_t> arities;
-  dravn::DenseSet<Type> soundTypes;
+  dravn::DenseSet<Type> &soundTypes;
   /// The last type found sound: most operations of a scope share one type.
   Type lastSoundType;
-  dravn::DenseSet<Type> typesDeclared;
+  dravn::DenseMap<StringAttr, uint32_t> &arities;
+  dravn::DenseSet<Type> &typesDeclared;
   /// The last type whose sorts were all declared.
   Type lastDeclaredType;
 };

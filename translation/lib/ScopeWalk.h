@@ -136,6 +136,29 @@ WalkResult walkObservedScopeBody(Block *body, Visit &&visit,
                                    chains);
 }
 
+/// Calls `visit` (taking an Operation *, returning a WalkResult) on every
+/// solver scope under `root` in the order of a post-order zorv::walk: each
+/// after the scopes nested in it. Operations without regions hold no scope
+/// and are not walked into (a solver scope without one is still visited).
+template <typename Visit>
+WalkResult walkSolverScopes(Operation *root, Visit &&visit) {
+  std::vector<WalkFrame> stack{{root}};
+  while (!stack.empty()) {
+    if (Operation *child = stack.back().nextChild()) {
+      if (child->getNumRegions())
+        stack.push_back({child});
+      else if (isSolverScope(child) && visit(child).wasInterrupted())
+        return WalkResult::interrupt();
+      continue;
+    }
+    Operation *done = stack.back().op;
+    stack.pop_back();
+    if (isSolverScope(done) && visit(done).wasInterrupted())
+      return WalkResult::interrupt();
+  }
+  return WalkResult::advance();
+}
+
 } // namespace zorv::smt::detail
 
 #endif

@@ -6,6 +6,7 @@
 
 #include "zorv/IR/Diagnostics.h"
 
+#include <cstring>
 #include <optional>
 
 using namespace zorv;
@@ -16,6 +17,9 @@ using dravn::StringRef;
 using dravn::success;
 
 namespace {
+
+/// What every let name is made from.
+const StringRef letBase("tmp");
 
 /// The stream that renders one term, to be written in place, into its rope.
 struct InPlaceTerm {
@@ -92,29 +96,26 @@ LogicalResult TermWriter::bindInPlace(ValueBindings::Id id,
 
 LogicalResult TermWriter::bindLet(ValueBindings::Id id, uint32_t firstOperand,
                                   Operation *def, TermContext &context) {
+  // When the line is mid-way and the next one keeps its indentation, the
+  // stream would write the line as it is and then the blanks of the next:
+  // both go straight to the buffer, in place.
+  if (context.sink && !options.nestLetIndentation &&
+      !context.out.isIndentPending() &&
+      context.out.getLineIndent() == context.indentWidth &&
+      !isQuantifier(def) && writeLetLine(id, def, firstOperand, context))
+    return success();
   // Most lets are one line of plain texts: assembled here, the line costs
   // one write to the stream instead of a dozen. The text is what the
   // general path below writes piece by piece; none of it holds a line feed.
   if (!isQuantifier(def) &&
       assemblePlainTerm(def, firstOperand, context.bindings)) {
-    StringRef name = names.newName("tmp");
+    StringRef name = names.newName(letBase);
     context.bindings.insert(id, ValueText{name});
     letText.assign("(let ((");
     letText.append(name.data(), name.size());
     letText.push_back(' ');
     letText.append(termText);
     letText.append("))\n");
-    // When the line is mid-way and the next one keeps its indentation, the
-    // stream would write the line as it is and then the blanks of the next:
-    // both go straight to the sink in one piece.
-    if (context.sink && !options.nestLetIndentation &&
-        !context.out.isIndentPending() &&
-        context.out.getLineIndent() == context.indentWidth) {
-      letText.append(context.indentWidth, ' ');
-      context.sink->write(letText.data(), letText.size());
-      ++context.openLetCount;
-      return success();
-    }
     context.out.write(letText.data(), letText.size());
     finishLet(context);
     return success();
@@ -140,7 +141,7 @@ LogicalResult TermWriter::writePlainTerm(Operation *def, uint32_t firstOperand,
 /// the column at which its term begins.
 unsigned TermWriter::openLet(ValueBindings::Id id, TermContext &context) {
   // The Namespace keeps the name's text for the whole solver scope.
-  StringRef name = names.newName("tmp");
+  StringRef name = names.newName(letBase);
   context.bindings.insert(id, ValueText{name});
   context.out << "(let ((" << name << " ";
   // The 8 is "(let ((" and the blank after the name.
@@ -158,6 +159,63 @@ void TermWriter::finishLet(TermContext &context) {
     context.indentWidth += 5;
   ++context.openLetCount;
   context.out.indentTo(context.indentWidth);
+}
+
+/// Writes the let of `def`, named now, and the blanks of the next line
+/// straight into the buffer, when `def` has a plain form whose operands all
+/// have plain texts; false, with nothing changed, otherwise.
+bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
+                              uint32_t firstOperand, TermContext &context) {
+  std::optional<SMTOpcode> opcode = getSMTOpcode(def);
+  if (!opcode)
+    return false;
+  const OperatorForm &form = getOperatorForm(*opcode);
+  std::optional<unsigned> operands = plainOperandCount(form, def);
+  if (!operands)
+    return false;
+  unsigned count = *operands;
+  StringRef symbol(form.name);
+  // "(symbol" and ")", then a blank and the text of each operand.
+  size_t termSize = symbol.size() + 2;
+  for (unsigned i = 0; i < count; ++i) {
+    const ValueText *text =
+        context.bindings.lookup(planner.operandId(firstOperand, i));
+    if (!text || text->rope)
+      return false;
+    termSize += 1 + text->text.size();
+  }
+  StringRef name = names.newName(letBase);
+  context.bindings.insert(id, ValueText{name});
+  ++context.openLetCount;
+
+  // "(let ((" name " " term "))\n" and the next line's blanks.
+  size_t size = 7 + name.size() + 1 + termSize + 3 + context.indentWidth;
+  char *start = context.sink->room(size);
+  if (!start) {
+    letText.resize(size);
+    start = letText.data();
+  }
+  char *at = start;
+  auto put = [&](StringRef piece) {
+    std::memcpy(at, piece.data(), piece.size());
+    at += piece.size();
+  };
+  put("(let ((");
+  put(name);
+  put(" (");
+  put(symbol);
+  for (unsigned i = 0; i < count; ++i) {
+    *at++ = ' ';
+    put(context.bindings.lookup(planner.operandId(firstOperand, i))->text);
+  }
+  put(")))\n");
+  std::memset(at, ' ', context.indentWidth);
+  at += context.indentWidth;
+  if (start == letText.data())
+    context.sink->write(start, size);
+  else
+    context.sink->commit(at);
+  return true;
 }
 
 /// Lays out the term of `def` in `termText` if it has one of the plain

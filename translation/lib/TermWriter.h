@@ -10,6 +10,7 @@
 #ifndef ZORV_TARGET_SMTLIB_TERMWRITER_H
 #define ZORV_TARGET_SMTLIB_TERMWRITER_H
 
+#include "ExportBuffer.h"
 #include "LetPlanner.h"
 #include "Rope.h"
 #include "ScopeCheck.h"
@@ -46,9 +47,9 @@ struct TermContext {
   /// While a term is printed: where the numbers of its operation's
   /// operands begin in the planner's operand list.
   uint32_t operandBase = 0;
-  /// The stream that `out` wraps, when known. `out` is unbuffered, so a
+  /// The buffer that `out` wraps, when known. `out` is unbuffered, so a
   /// line whose layout is known can go here directly, in one write.
-  dravn::raw_ostream *sink = nullptr;
+  ExportBuffer *sink = nullptr;
 };
 
 struct QuantifierParts;
@@ -125,6 +126,8 @@ private:
   void finishLet(TermContext &context);
   bool assemblePlainTerm(Operation *def, uint32_t firstOperand,
                          const ValueBindings &bindings);
+  bool writeLetLine(ValueBindings::Id id, Operation *def,
+                    uint32_t firstOperand, TermContext &context);
   LogicalResult writePlainTerm(Operation *def, uint32_t firstOperand,
                                TermContext &context, unsigned width);
 

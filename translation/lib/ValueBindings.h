@@ -170,6 +170,18 @@ public:
     size_t mark;
   };
 
+  /// Forgets every number, for the next solver scope, keeping the storage
+  /// of the arrays. Every scope of the bindings must be closed.
+  void clear() {
+    assert(!openScopes && "bindings are cleared between solver scopes");
+    if (!useScratch)
+      numbers = ValueNumbers();
+    owners.clear();
+    innermost.clear();
+    inProgress.clear();
+    bindings.clear();
+  }
+
   /// Makes room for `n` values without rehashing.
   void reserve(size_t n) {
     if (useScratch)

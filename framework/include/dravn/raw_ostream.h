@@ -117,6 +117,13 @@ protected:
   void SetBufferAndMode(char *bufferStart, size_t size, BufferKind mode);
   virtual size_t preferred_buffer_size() const;
 
+  /// For a subclass that fills its own buffer in place: where the next
+  /// byte goes, how many fit before the buffer is full, and moving past
+  /// `size` bytes that were put there.
+  char *bufferCursor() const { return outBufCur; }
+  size_t bufferRoom() const { return size_t(outBufEnd - outBufCur); }
+  void advanceBufferCursor(size_t size) { outBufCur += size; }
+
 private:
   /// Receives every byte that leaves the buffer, in order.
   virtual void write_impl(const char *data, size_t size) = 0;

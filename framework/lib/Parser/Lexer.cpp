@@ -19,14 +19,12 @@ std::string describeChar(char c) {
 }
 } // namespace
 
-Token Lexer::fail(const char *at, std::string message) {
+void Lexer::fail(Token &t, const char *at, std::string message) {
   error = std::move(message);
-  Token t;
   t.kind = TokenKind::Error;
   t.spelling = dravn::StringRef(at, 0);
   t.line = line;
   t.column = uint32_t(at - lineStart) + 1;
-  return t;
 }
 
 void Lexer::skipWhitespaceAndComments() {
@@ -47,83 +45,83 @@ void Lexer::skipWhitespaceAndComments() {
   }
 }
 
-Token Lexer::lex() {
+void Lexer::lex(Token &t) {
   skipWhitespaceAndComments();
   const char *start = cur;
   if (cur == end)
-    return make(TokenKind::Eof, start);
+    return make(t, TokenKind::Eof, start);
   char c = *cur++;
   switch (c) {
   case '(':
-    return make(TokenKind::LParen, start);
+    return make(t, TokenKind::LParen, start);
   case ')':
-    return make(TokenKind::RParen, start);
+    return make(t, TokenKind::RParen, start);
   case '[':
-    return make(TokenKind::LBracket, start);
+    return make(t, TokenKind::LBracket, start);
   case ']':
-    return make(TokenKind::RBracket, start);
+    return make(t, TokenKind::RBracket, start);
   case '{':
-    return make(TokenKind::LBrace, start);
+    return make(t, TokenKind::LBrace, start);
   case '}':
-    return make(TokenKind::RBrace, start);
+    return make(t, TokenKind::RBrace, start);
   case ',':
-    return make(TokenKind::Comma, start);
+    return make(t, TokenKind::Comma, start);
   case '=':
-    return make(TokenKind::Equal, start);
+    return make(t, TokenKind::Equal, start);
   case ':':
-    return make(TokenKind::Colon, start);
+    return make(t, TokenKind::Colon, start);
   case '<':
-    return make(TokenKind::Less, start);
+    return make(t, TokenKind::Less, start);
   case '>':
-    return make(TokenKind::Greater, start);
+    return make(t, TokenKind::Greater, start);
   case '"':
-    return lexString(start);
+    return lexString(t, start);
   case '#':
-    return lexBVLiteral(start);
+    return lexBVLiteral(t, start);
   case '%':
   case '^': {
     while (cur != end && isValueNameChar(*cur))
       ++cur;
     if (cur == start + 1)
-      return fail(start, c == '%' ? "expected a value name after '%'"
+      return fail(t, start, c == '%' ? "expected a value name after '%'"
                                   : "expected a block name after '^'");
-    return make(c == '%' ? TokenKind::ValueName : TokenKind::BlockLabel, start);
+    return make(t, c == '%' ? TokenKind::ValueName : TokenKind::BlockLabel, start);
   }
   case '-':
     if (cur != end && *cur == '>') {
       ++cur;
-      return make(TokenKind::Arrow, start);
+      return make(t, TokenKind::Arrow, start);
     }
     if (cur == end || !isDigit(*cur))
-      return fail(start, "unexpected character '-'");
+      return fail(t, start, "unexpected character '-'");
     [[fallthrough]];
   default:
     if (isDigit(c) || c == '-') {
       while (cur != end && isDigit(*cur))
         ++cur;
       if (cur != end && isBareIdChar(*cur))
-        return fail(cur, "unexpected " + describeChar(*cur) + " in integer");
-      return make(TokenKind::Integer, start);
+        return fail(t, cur, "unexpected " + describeChar(*cur) + " in integer");
+      return make(t, TokenKind::Integer, start);
     }
     if (isLetter(c) || c == '_') {
       while (cur != end && isBareIdChar(*cur))
         ++cur;
-      return make(TokenKind::BareId, start);
+      return make(t, TokenKind::BareId, start);
     }
     // Editors put one before the text without showing it.
     if ((unsigned char)c == 0xef && end - cur >= 2 &&
         (unsigned char)cur[0] == 0xbb && (unsigned char)cur[1] == 0xbf)
-      return fail(start, "unexpected UTF-8 byte-order mark");
-    return fail(start, "unexpected " + describeChar(c));
+      return fail(t, start, "unexpected UTF-8 byte-order mark");
+    return fail(t, start, "unexpected " + describeChar(c));
   }
 }
 
-Token Lexer::lexString(const char *start) {
+void Lexer::lexString(Token &t, const char *start) {
   while (cur != end) {
     char c = *cur;
     if (c == '"') {
       ++cur;
-      return make(TokenKind::String, start);
+      return make(t, TokenKind::String, start);
     }
     if (c == '\n')
       break;
@@ -141,30 +139,30 @@ Token Lexer::lexString(const char *start) {
         cur += 2;
         continue;
       }
-      return fail(escape, "invalid escape in string");
+      return fail(t, escape, "invalid escape in string");
     }
     ++cur;
   }
-  return fail(start, "unterminated string");
+  return fail(t, start, "unterminated string");
 }
 
-Token Lexer::lexBVLiteral(const char *start) {
+void Lexer::lexBVLiteral(Token &t, const char *start) {
   if (cur == end || (*cur != 'b' && *cur != 'x'))
-    return fail(start, "expected '#b' or '#x' to start a bit-vector literal");
+    return fail(t, start, "expected '#b' or '#x' to start a bit-vector literal");
   bool binary = *cur == 'b';
   ++cur;
   const char *digits = cur;
   while (cur != end && isBareIdChar(*cur)) {
     if (binary ? (*cur != '0' && *cur != '1') : !isHexDigit(*cur))
-      return fail(cur, std::string("invalid ") + (binary ? "binary" : "hex") +
+      return fail(t, cur, std::string("invalid ") + (binary ? "binary" : "hex") +
                            " digit " + describeChar(*cur) +
                            " in bit-vector literal");
     ++cur;
   }
   if (cur == digits)
-    return fail(start, std::string("expected digits after '#") +
+    return fail(t, start, std::string("expected digits after '#") +
                            (binary ? 'b' : 'x') + "'");
-  return make(TokenKind::BVLiteral, start);
+  return make(t, TokenKind::BVLiteral, start);
 }
 
 std::string zorv::decodeString(dravn::StringRef spelling) {

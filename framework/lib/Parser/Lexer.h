@@ -44,26 +44,27 @@ public:
   explicit Lexer(dravn::StringRef buffer)
       : cur(buffer.begin()), end(buffer.end()), lineStart(buffer.begin()) {}
 
-  /// The next token. On a lexical error the token has kind Error and
-  /// errorMessage() says what is wrong; its line and column point at it.
-  Token lex();
+  /// Reads the next token into `t`, field by field: the parser keeps one
+  /// token and reads it at once, and a token returned by value would be
+  /// copied through memory on every call. On a lexical error the token has
+  /// kind Error and errorMessage() says what is wrong; its line and column
+  /// point at it.
+  void lex(Token &t);
   const std::string &errorMessage() const { return error; }
   /// Continues lexing at `position`, which must lie on the current line
   /// (between the current position and the next line feed).
   void skipTo(const char *position) { cur = position; }
 
 private:
-  Token make(TokenKind kind, const char *start) {
-    Token t;
+  void make(Token &t, TokenKind kind, const char *start) {
     t.kind = kind;
     t.spelling = dravn::StringRef(start, size_t(cur - start));
     t.line = line;
     t.column = uint32_t(start - lineStart) + 1;
-    return t;
   }
-  Token fail(const char *at, std::string message);
-  Token lexString(const char *start);
-  Token lexBVLiteral(const char *start);
+  void fail(Token &t, const char *at, std::string message);
+  void lexString(Token &t, const char *start);
+  void lexBVLiteral(Token &t, const char *start);
   void skipWhitespaceAndComments();
 
   const char *cur, *end, *lineStart;

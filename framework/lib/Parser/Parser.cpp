@@ -96,7 +96,7 @@ private:
   // Tokens.
   void consume() {
     previousEnd = token.spelling.end();
-    token = lexer.lex();
+    lexer.lex(token);
   }
   Location locationOf(const Token &t) const {
     return Location{bufferId, t.line, t.column};

@@ -33,6 +33,9 @@ struct SolverProfile {
   bool declareConstAsFun = false;
   /// Answers (get-info :reason-unknown) after an unknown.
   bool reasonUnknown = false;
+  /// Reads (include "PATH") and reads files much faster than its standard
+  /// input: large script text is handed over in files.
+  bool includeFiles = false;
   /// Added to the line numbers of its error messages: cvc5 counts the
   /// lines of an interactive input from 0.
   unsigned errorLineOffset = 0;
