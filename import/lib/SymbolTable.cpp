@@ -3,18 +3,18 @@
 
 using namespace zorv::smt::import;
 
-SymbolTable::SymbolTable() : slots(1024) {
+SymbolTable::SymbolTable() : slots(1024), recent(recentSize) {
   for (const BuiltinName &row : getBuiltinNames())
     symbols[intern(row.text)].builtin = row.builtin;
 }
 
 SymbolId SymbolTable::insert(dravn::StringRef name, uint32_t hash, Slot &slot) {
   SymbolId id = SymbolId(symbols.size());
-  symbols.push_back({name, noBinding, noBinding, Builtin::None});
-  slot = {name.data(), uint32_t(name.size()), hash, id + 1};
+  symbols.push_back({name, noBinding, noBinding, hash, Builtin::None});
+  slot = {hash, id + 1};
   // At most half full, so that probes stay short.
   if (symbols.size() * 2 > slots.size()) {
-    std::vector<Slot> old(slots.size() * 2);
+    std::vector<Slot, LargeTableAllocator<Slot>> old(slots.size() * 2);
     old.swap(slots);
     size_t mask = slots.size() - 1;
     for (const Slot &s : old) {

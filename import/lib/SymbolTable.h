@@ -14,6 +14,7 @@
 #ifndef ZORV_IMPORT_SYMBOLTABLE_H
 #define ZORV_IMPORT_SYMBOLTABLE_H
 
+#include "LargeTableAllocator.h"
 #include "TheorySymbols.h"
 
 #include "dravn/StringRef.h"
@@ -58,14 +59,22 @@ public:
   /// The symbol spelled `name`; the text must outlive the table.
   SymbolId intern(dravn::StringRef name) {
     uint32_t hash = hashOf(name);
+    Slot &recentSlot = recent[hash & (recentSize - 1)];
+    if (recentSlot.hash == hash && recentSlot.idPlusOne &&
+        matches(recentSlot.idPlusOne - 1, name, hash))
+      return recentSlot.idPlusOne - 1;
     size_t mask = slots.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot &slot = slots[i];
-      if (slot.idPlusOne == 0)
-        return insert(name, hash, slot);
-      if (slot.hash == hash && slot.size == name.size() &&
-          std::memcmp(slot.data, name.data(), name.size()) == 0)
+      if (slot.idPlusOne == 0) {
+        SymbolId id = insert(name, hash, slot);
+        recentSlot = {hash, id + 1};
+        return id;
+      }
+      if (slot.hash == hash && matches(slot.idPlusOne - 1, name, hash)) {
+        recentSlot = slot;
         return slot.idPlusOne - 1;
+      }
     }
   }
   dravn::StringRef getName(SymbolId id) const { return symbols[id].name; }
@@ -96,8 +105,14 @@ private:
   struct SymbolInfo {
     dravn::StringRef name;
     uint32_t termTop, sortTop;
+    uint32_t hash;
     Builtin builtin;
   };
+  bool matches(SymbolId id, dravn::StringRef name, uint32_t hash) const {
+    const SymbolInfo &info = symbols[id];
+    return info.hash == hash && info.name.size() == name.size() &&
+           std::memcmp(info.name.data(), name.data(), name.size()) == 0;
+  }
   const Binding *visible(uint32_t index, uint32_t owner) const {
     while (index != noBinding) {
       const Binding &b = bindings[index];
@@ -108,15 +123,19 @@ private:
     return nullptr;
   }
 
-  /// One slot of the open-addressed table from spelling to symbol. A script
-  /// interns a symbol per token, so the table is made for that: a short
-  /// hash of the bytes, the full hash kept beside the id, linear probing.
+  /// One slot of the open-addressed table from spelling to symbol: the
+  /// symbol's full hash and its id, eight bytes, so that a script of a
+  /// million symbols probes a table that mostly stays in the cache. Linear
+  /// probing; the spelling is compared only when the hashes agree.
   struct Slot {
-    const char *data = nullptr; // the spelling, compared without a detour
-    uint32_t size = 0;
     uint32_t hash = 0;
     uint32_t idPlusOne = 0; // 0: empty
   };
+  /// Symbols are mostly used soon after they are bound (a let's name, a
+  /// quantifier's variable, the constants of the assertion being read), so
+  /// a small direct-mapped cache of recently seen symbols, indexed by the
+  /// hash, answers most lookups before the large table is touched.
+  static constexpr size_t recentSize = 4096;
   static uint32_t hashOf(dravn::StringRef name) {
     uint64_t h = 0xcbf29ce484222325ull; // FNV-1a
     for (char c : name)
@@ -125,7 +144,8 @@ private:
   }
   SymbolId insert(dravn::StringRef name, uint32_t hash, Slot &slot);
 
-  std::vector<Slot> slots;
+  std::vector<Slot, LargeTableAllocator<Slot>> slots;
+  std::vector<Slot> recent; // indexed by the low bits of the hash
   std::vector<SymbolInfo> symbols;
   /// Every binding in the order made; a binding's place in this stack is
   /// its index. `sortNamespace` of each is kept beside it.

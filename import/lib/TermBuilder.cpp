@@ -62,7 +62,7 @@ std::string zorv::smt::import::describeSort(Type type) {
 
 TermBuilder::TermBuilder(ZORVContext *context)
     : context(context), builder(context), boolType(BoolType::get(context)),
-      intType(IntType::get(context)) {
+      intType(IntType::get(context)), attributes(context) {
   for (dravn::StringRef name : smt::detail::smtOpNames)
     opNames.emplace_back(name, context);
 }
@@ -73,17 +73,29 @@ Value TermBuilder::fail(Location location, const std::string &message) {
 }
 
 Value TermBuilder::boolConstant(bool value, Location location) {
-  return create<BoolConstantOp>(location, value).getResult();
+  return createWith<BoolConstantOp>(location, attributes.boolValue(value),
+                                    boolType)
+      .getResult();
 }
 
 Value TermBuilder::intConstant(const dravn::APInt &value, Location location) {
-  return create<IntConstantOp>(location, value).getResult();
+  return createWith<IntConstantOp>(location, attributes.intValue(value),
+                                   intType)
+      .getResult();
 }
 
 Value TermBuilder::bvConstant(const dravn::APInt &value, unsigned width,
                               Location location) {
-  return create<BVConstantOp>(location,
-                              BitVectorAttr::get(context, value, width))
+  return createWith<BVConstantOp>(location, attributes.bvValue(value, width),
+                                  BitVectorType::get(context, width))
+      .getResult();
+}
+
+Value TermBuilder::intCompare(IntPredicate pred, Value lhs, Value rhs,
+                              Location loc) {
+  Value operands[] = {lhs, rhs};
+  return createWith<IntCmpOp>(loc, attributes.intPredicate(pred), boolType,
+                              ValueRange(operands, 2))
       .getResult();
 }
 
@@ -381,7 +393,7 @@ Value TermBuilder::applyInt(Builtin builtin, dravn::ArrayRef<uint64_t> indices,
       return Value();
     Value zero = intConstant(dravn::APInt(64, 0), loc);
     Value nonNegative =
-        create<IntCmpOp>(loc, IntPredicate::ge, args[0], zero).getResult();
+        intCompare(IntPredicate::ge, args[0], zero, loc);
     Value negated = create<IntSubOp>(loc, zero, args[0]).getResult();
     return create<IteOp>(loc, nonNegative, args[0], negated).getResult();
   }
@@ -399,7 +411,7 @@ Value TermBuilder::applyInt(Builtin builtin, dravn::ArrayRef<uint64_t> indices,
     std::vector<Value> links;
     for (size_t i = 0; i + 1 < args.size(); ++i)
       links.push_back(
-          create<IntCmpOp>(loc, pred, args[i], args[i + 1]).getResult());
+          intCompare(pred, args[i], args[i + 1], loc));
     if (links.size() == 1)
       return links[0];
     return create<AndOp>(loc, ValueRange(links.data(), links.size()))
@@ -447,7 +459,9 @@ Value TermBuilder::applyBV(Builtin builtin, dravn::ArrayRef<uint64_t> indices,
   auto compare = [&](BVCmpPredicate pred) -> Value {
     if (!binary())
       return Value();
-    return create<BVCmpOp>(loc, pred, args[0], args[1]).getResult();
+    return createWith<BVCmpOp>(loc, attributes.bvPredicate(pred), boolType,
+                               ValueRange(args.data(), 2))
+        .getResult();
   };
   switch (builtin) {
   case Builtin::Concat: {

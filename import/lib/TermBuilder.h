@@ -10,6 +10,7 @@
 #ifndef ZORV_IMPORT_TERMBUILDER_H
 #define ZORV_IMPORT_TERMBUILDER_H
 
+#include "OpAttributes.h"
 #include "TheorySymbols.h"
 
 #include "dravn/APInt.h"
@@ -42,6 +43,21 @@ public:
     OpTy::build(builder, state, std::forward<Args>(args)...);
     return OpTy(builder.create(state));
   }
+
+  /// Creates an operation of class OpTy, without operands or regions, whose
+  /// attributes are the ready dictionary `attributes`.
+  template <typename OpTy>
+  OpTy createWith(Location location, DictionaryAttr attributes, Type result,
+                  ValueRange operands = {}) {
+    Operation *op =
+        Operation::create(location, opNames[unsigned(OpTy::getOpcode())],
+                          TypeRange(dravn::ArrayRef<Type>(&result, 1)),
+                          operands, attributes, 0);
+    if (Block *block = builder.getInsertionBlock())
+      block->push_back(op);
+    return OpTy(op);
+  }
+  OpAttributes &getAttributes() { return attributes; }
 
   Value boolConstant(bool value, Location location);
   Value intConstant(const dravn::APInt &value, Location location);
@@ -79,10 +95,12 @@ private:
 
   Value extract(Value input, int64_t high, int64_t low, Location loc);
   Value intNegate(Value input, Location loc);
+  Value intCompare(IntPredicate pred, Value lhs, Value rhs, Location loc);
 
   ZORVContext *context;
   OpBuilder builder;
   Type boolType, intType;
+  OpAttributes attributes;
   std::vector<OperationName> opNames;
 };
 

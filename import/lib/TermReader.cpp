@@ -748,12 +748,14 @@ bool ScriptReader::closeQuantifier(Frame &frame) {
                                     : ExistsOp::getOperationName(),
                        &context);
   if (frame.index)
-    state.addAttribute("weight", IntegerAttr::get(&context, int64_t(frame.index)));
+    state.addAttribute(terms.getAttributes().weightName(),
+                       terms.getAttributes().integer(frame.index));
   std::vector<Attribute> names;
   for (size_t i = 0; i < bodyBlock->getNumArguments(); ++i)
     names.push_back(StringAttr::get(
         &context, symbols.getName(sideSymbols[frame.sideBase + i])));
-  state.addAttribute("bound_var_names", ArrayAttr::get(&context, names));
+  state.addAttribute(terms.getAttributes().boundVarNamesName(),
+                     ArrayAttr::get(&context, names));
   state.addType(BoolType::get(&context));
   state.addRegion().push_back(bodyBlock);
   uint32_t blockBase = blockBases.back();
