@@ -66,6 +66,8 @@ private:
   void lexString(Token &t, const char *start);
   void lexBVLiteral(Token &t, const char *start);
   void skipWhitespaceAndComments();
+  /// The first position from `p` on whose byte is in none of `classes`.
+  const char *skipWhile(const char *p, uint8_t classes) const;
 
   const char *cur, *end, *lineStart;
   uint32_t line = 1;
