@@ -72,7 +72,7 @@ Type Parser::reuseCachedType() {
   for (const CachedType &entry : typeCache) {
     size_t size = entry.text.size();
     if (size == 0 || size > left ||
-        std::memcmp(start, entry.text.data(), size) != 0)
+        !sameText(start, entry.text.data(), size))
       continue;
     // The text must end where a token ends: "bool" is not "boolx".
     if (size < left && isBareIdChar(entry.text.back()) &&
@@ -300,7 +300,7 @@ StringAttr Parser::getAttributeName(StringRef spelling) {
   size_t slot = (spelling.size() * 31 + (unsigned char)spelling.back()) %
                 attributeNameCacheSize;
   CachedAttributeName &entry = attributeNameCache[slot];
-  if (!entry.name || entry.spelling != spelling)
+  if (!entry.name || !sameText(entry.spelling, spelling))
     entry = {spelling, StringAttr::get(&context, spelling)};
   return entry.name;
 }
@@ -310,14 +310,9 @@ bool Parser::reuseCachedAttributes(PendingOp &op) {
   size_t left = size_t(bufferEnd - start);
   for (CachedAttributes &entry : attributeCache) {
     // An entry's text begins with '[' and ends with ']', both tokens of
-    // their own, so equal text is an equal list. Lists of constants differ
-    // in their last digits: those are compared first.
+    // their own, so equal text is an equal list.
     size_t size = entry.text.size();
-    if (size == 0 || size > left)
-      continue;
-    size_t tail = std::min<size_t>(size, 8);
-    if (std::memcmp(start + size - tail, entry.text.end() - tail, tail) != 0 ||
-        std::memcmp(start, entry.text.data(), size - tail) != 0)
+    if (size == 0 || size > left || !sameText(start, entry.text.data(), size))
       continue;
     entry.used = true;
     op.attributes = entry.dictionary;

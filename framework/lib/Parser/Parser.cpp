@@ -107,7 +107,7 @@ OperationName Parser::lookupOperationName(StringRef spelling) {
   size_t slot = (spelling.size() * 31 + (unsigned char)spelling.back()) %
                 opNameCacheSize;
   CachedOperationName &entry = opNameCache[slot];
-  if (entry.spelling != spelling)
+  if (!sameText(entry.spelling, spelling))
     entry = {spelling, OperationName(spelling, &context)};
   return entry.name;
 }
