@@ -21,17 +21,28 @@ namespace {
 /// What every let name is made from.
 const StringRef letBase("tmp");
 
-/// The stream that renders one term, to be written in place, into its rope.
-struct InPlaceTerm {
-  explicit InPlaceTerm(const TermContext &user)
-      : context{stream, user.bindings, user.indentWidth, user.openLetCount,
-                &rope} {}
+} // namespace
+
+/// The streams that render one term, to be written in place, into its
+/// rope. The term writer keeps one for each level of terms rendered inside
+/// one another and reuses it for every term at that level.
+struct zorv::smt::detail::InPlaceTerm {
+  void start(const TermContext &user) {
+    rope.reset();
+    stream.reset();
+    context.emplace(TermContext{stream, user.bindings, user.indentWidth,
+                                user.openLetCount, &rope});
+  }
   RopeBuilder rope;
   raw_indented_ostream stream{rope};
-  TermContext context;
+  std::optional<TermContext> context;
 };
 
-} // namespace
+TermWriter::TermWriter(const SMTEmissionOptions &options, Namespace &names,
+                       const ScopeFacts &facts, dravn::StackSpace &stack)
+    : options(options), names(names), planner(options, facts), stack(stack) {}
+
+TermWriter::~TermWriter() = default;
 
 void TermWriter::writeText(const std::optional<ValueText> &text,
                            TermContext &context) {
@@ -84,14 +95,18 @@ LogicalResult TermWriter::bindInPlace(ValueBindings::Id id,
                                       uint32_t firstOperand, Operation *def,
                                       TermContext &context) {
   // On the heap: a quantifier's term recurses while it lives.
-  auto term = std::make_unique<InPlaceTerm>(context);
-  term->context.operandBase = firstOperand;
+  if (inPlaceDepth == inPlaceTerms.size())
+    inPlaceTerms.push_back(std::make_unique<InPlaceTerm>());
+  InPlaceTerm &term = *inPlaceTerms[inPlaceDepth++];
+  term.start(context);
+  term.context->operandBase = firstOperand;
   LogicalResult result =
-      isQuantifier(def) ? writeQuantifier(def, term->stream, context.bindings,
-                                          context.indentWidth, &term->rope)
-                        : dispatchSMTOpVisitor(def, term->context);
+      isQuantifier(def) ? writeQuantifier(def, term.stream, context.bindings,
+                                          context.indentWidth, &term.rope)
+                        : dispatchSMTOpVisitor(def, *term.context);
   if (succeeded(result))
-    context.bindings.insert(id, ValueText{{}, term->rope.finish(*ropeArena)});
+    context.bindings.insert(id, ValueText{{}, term.rope.finish(*ropeArena)});
+  --inPlaceDepth;
   return result;
 }
 

@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zorv::smt::detail {
 
@@ -53,6 +54,7 @@ struct TermContext {
   ExportBuffer *sink = nullptr;
 };
 
+struct InPlaceTerm;
 struct QuantifierParts;
 struct QuantifierState;
 
@@ -60,8 +62,8 @@ class TermWriter
     : public SMTOpVisitor<TermWriter, LogicalResult, TermContext &> {
 public:
   TermWriter(const SMTEmissionOptions &options, Namespace &names,
-             const ScopeFacts &facts, dravn::StackSpace &stack)
-      : options(options), names(names), planner(options, facts), stack(stack) {}
+             const ScopeFacts &facts, dravn::StackSpace &stack);
+  ~TermWriter();
 
   /// Binds every value on the worklist, writing the let-bindings it needs
   /// to `context.out`. The caller then writes each value's text and closes
@@ -160,6 +162,10 @@ private:
   std::string termText, letText;
   /// Reused for the plain texts of a term that holds ropes.
   std::string pieceText;
+  /// The streams of the terms being rendered to be written in place, one
+  /// per level of terms inside terms (quantifiers), kept for reuse.
+  std::vector<std::unique_ptr<InPlaceTerm>> inPlaceTerms;
+  size_t inPlaceDepth = 0;
 };
 
 } // namespace zorv::smt::detail
