@@ -22,7 +22,7 @@ INSTANTIATE_TEST_SUITE_P(Numbers, ValueBindingsTest, ::testing::Bool(),
                          });
 
 std::string textOf(const ValueBindings &table, Value value) {
-  const ValueText *text = table.lookup(value);
+  std::optional<ValueText> text = table.lookup(value);
   return text ? text->text.str() : "<none>";
 }
 

@@ -90,7 +90,11 @@ enum class BindingKind {
 class LetPlanner {
 public:
   LetPlanner(const SMTEmissionOptions &options, const ScopeFacts &facts)
-      : options(options), facts(facts) {}
+      : options(options), facts(facts) {
+    // The operands of the values on the worklists are never more than the
+    // scope has; pages of the reserve they do not reach are never touched.
+    operandIds.reserve(facts.operandCount);
+  }
 
   /// What examining the top of a worklist found.
   enum class Step {
@@ -179,9 +183,8 @@ inline LogicalResult LetPlanner::expand(WorkItem &item, Operation *def,
     operandIds.push_back(operandId);
     if (bindings.isInProgress(operandId))
       return reportCycle(def);
-    if (const ValueText *text = bindings.lookup(operandId))
-      if (text->removed)
-        return reportRemoved(def);
+    if (bindings.isBoundAndRemoved(operandId))
+      return reportRemoved(def);
   }
   item.operandsLeft = count;
   return dravn::success();
@@ -198,8 +201,8 @@ inline LetPlanner::Step LetPlanner::planTop(Worklist &worklist,
       (void)reportCycle(worklist.userOfTop());
       return Step::Failed;
     }
-    if (const ValueText *text = bindings.lookup(item.id)) {
-      if (text->removed) {
+    if (bindings.isBound(item.id)) {
+      if (bindings.isBoundAndRemoved(item.id)) {
         (void)reportRemoved(worklist.userOfTop());
         return Step::Failed;
       }
@@ -221,8 +224,7 @@ inline LetPlanner::Step LetPlanner::planTop(Worklist &worklist,
   while (item.operandsLeft) {
     unsigned index = --item.operandsLeft;
     ValueBindings::Id operandId = ids[index];
-    const ValueText *text = bindings.lookup(operandId);
-    if (text && !text->removed)
+    if (bindings.isBound(operandId) && !bindings.isBoundAndRemoved(operandId))
       continue;
     // The operand is expanded next, and the numbers of its own operands
     // are then looked up: their words are mostly not in the cache yet.

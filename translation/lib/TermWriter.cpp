@@ -33,7 +33,8 @@ struct InPlaceTerm {
 
 } // namespace
 
-void TermWriter::writeText(const ValueText *text, TermContext &context) {
+void TermWriter::writeText(const std::optional<ValueText> &text,
+                           TermContext &context) {
   if (!text)
     return;
   if (!text->rope) {
@@ -178,7 +179,7 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
   // "(symbol" and ")", then a blank and the text of each operand.
   size_t termSize = symbol.size() + 2;
   for (unsigned i = 0; i < count; ++i) {
-    const ValueText *text =
+    std::optional<ValueText> text =
         context.bindings.lookup(planner.operandId(firstOperand, i));
     if (!text || text->rope)
       return false;
@@ -234,7 +235,8 @@ bool TermWriter::assemblePlainTerm(Operation *def, uint32_t firstOperand,
   termText.assign("(");
   termText.append(form.name);
   for (unsigned i = 0; i < count; ++i) {
-    const ValueText *text = bindings.lookup(planner.operandId(firstOperand, i));
+    std::optional<ValueText> text =
+        bindings.lookup(planner.operandId(firstOperand, i));
     if (!text || text->rope)
       return false;
     termText.push_back(' ');
@@ -261,7 +263,7 @@ LogicalResult TermWriter::visitUnhandledSMTOp(Operation *op,
   pieceText.append(form.name);
   for (unsigned i = 0; i < count; ++i) {
     pieceText.push_back(' ');
-    const ValueText *text =
+    std::optional<ValueText> text =
         context.bindings.lookup(planner.operandId(context.operandBase, i));
     if (!text || !text->rope) {
       if (text)

@@ -25,6 +25,7 @@
 #include "dravn/StackSpace.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zorv::smt::detail {
@@ -106,7 +107,7 @@ private:
   // what must live across it is on the heap, and the operation dispatch,
   // whose frame has a case for every class, is never on that path.
 
-  void writeText(const ValueText *text, TermContext &context);
+  void writeText(const std::optional<ValueText> &text, TermContext &context);
   /// Writes the text of operand `index` of the operation whose term is
   /// being printed: its number is known, so no lookup by value is needed.
   void writeOperand(unsigned index, TermContext &context) {

@@ -7,9 +7,9 @@
 // its part of it.
 //
 // Each value gets a number the first time it is seen, and everything kept
-// per value lives in arrays indexed by that number: its binding and
-// in-progress mark follow the number without further lookups, in memory
-// that is filled in the order values are met. When the export holds the
+// per value lives in one slot of an array indexed by that number: its
+// innermost binding and marks follow the number without further lookups,
+// in memory that is filled in the order values are met. When the export holds the
 // context's claim on the values' scratch words, a value keeps its number
 // there and finding it is one load and one check; otherwise (another
 // export of the same context is running) one hash probe finds it.
@@ -19,6 +19,7 @@
 #define ZORV_TARGET_SMTLIB_VALUEBINDINGS_H
 
 #include "Rope.h"
+#include "ValueNumbers.h"
 
 #include "zorv/IR/Value.h"
 
@@ -28,6 +29,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace zorv::smt::detail {
@@ -43,105 +45,49 @@ struct ValueText {
   bool removed = false;
 };
 
-/// The numbers of values: an open-addressed table keyed by the value's
-/// address. Values of neighbouring operations lie close in memory, and the
-/// slot follows the address, so the lookups of a walk over nearby values
-/// stay in a few cache lines instead of landing anywhere in the table.
-class ValueNumbers {
+/// A ValueText as a binding keeps it, in 16 bytes: a scope holds one per
+/// value, and a large scope millions.
+class StoredText {
 public:
-  using Id = uint32_t;
-
-  void reserve(size_t n) {
-    if (n * 2 > slots.size())
-      rehash(capacityFor(n));
-  }
-
-  /// The number of `value`, or `fresh` (which becomes its number) if it
-  /// has none; `inserted` says which.
-  Id findOrInsert(const zorv::detail::ValueImpl *value, Id fresh,
-                  bool &inserted) {
-    if ((count + 1) * 2 > slots.size())
-      rehash(capacityFor(count + 1));
-    size_t mask = slots.size() - 1;
-    for (size_t at = slotOf(value, mask);; at = (at + 1) & mask) {
-      Slot &slot = slots[at];
-      if (slot.value == value) {
-        inserted = false;
-        return slot.id;
-      }
-      if (!slot.value) {
-        slot = {value, fresh};
-        ++count;
-        inserted = true;
-        return fresh;
-      }
+  StoredText() = default;
+  /// `keepLong` stores a text too long for the size field and returns
+  /// where.
+  template <typename KeepLong>
+  StoredText(const ValueText &text, KeepLong &&keepLong)
+      : removed(text.removed) {
+    if (text.rope) {
+      pointer = text.rope;
+      isRope = true;
+    } else if (text.text.size() < longText) {
+      pointer = text.text.data();
+      size = uint32_t(text.text.size());
+    } else {
+      pointer = keepLong(text.text);
+      size = longText;
     }
   }
 
-  /// Starts loading the slot where the search for `value` begins.
-  void prefetch(const zorv::detail::ValueImpl *value) const {
-    if (!slots.empty())
-      __builtin_prefetch(&slots[slotOf(value, slots.size() - 1)]);
+  ValueText get() const {
+    if (isRope)
+      return {{}, static_cast<const Rope *>(pointer), removed};
+    if (size != longText)
+      return {{static_cast<const char *>(pointer), size}, nullptr, removed};
+    return {*static_cast<const dravn::StringRef *>(pointer), nullptr, removed};
   }
-
-  /// The number of `value`; false if it has none.
-  bool find(const zorv::detail::ValueImpl *value, Id &id) const {
-    if (slots.empty())
-      return false;
-    size_t mask = slots.size() - 1;
-    for (size_t at = slotOf(value, mask);; at = (at + 1) & mask) {
-      const Slot &slot = slots[at];
-      if (slot.value == value) {
-        id = slot.id;
-        return true;
-      }
-      if (!slot.value)
-        return false;
-    }
-  }
+  bool isRemoved() const { return removed; }
+  void markRemoved() { removed = true; }
 
 private:
-  struct Slot {
-    const zorv::detail::ValueImpl *value;
-    Id id;
-  };
+  /// The size of a text that `pointer` leads to by a StringRef.
+  static constexpr uint32_t longText = UINT32_MAX;
 
-  static size_t capacityFor(size_t n) {
-    size_t capacity = 64;
-    while (capacity < n * 2)
-      capacity *= 2;
-    return capacity;
-  }
-
-  static size_t slotOf(const zorv::detail::ValueImpl *value, size_t mask) {
-    // Values are at least 8 bytes apart, so within one 16 MiB stretch of
-    // memory each has a slot of its own at its address. Each stretch is
-    // shifted by a scrambled amount: operations of one kind are all the
-    // same size, and without the shift the values of every stretch would
-    // land on the very slots of the first one.
-    auto address = uint64_t(reinterpret_cast<uintptr_t>(value));
-    uint64_t stretch = (address >> 24) * 0x9E3779B97F4A7C15ull;
-    return size_t((address >> 3) + (stretch >> 32)) & mask;
-  }
-
-  void rehash(size_t capacity) {
-    std::vector<Slot> previous(capacity, Slot{nullptr, 0});
-    previous.swap(slots);
-    size_t mask = capacity - 1;
-    for (const Slot &slot : previous) {
-      if (!slot.value)
-        continue;
-      size_t at = slotOf(slot.value, mask);
-      while (slots[at].value)
-        at = (at + 1) & mask;
-      slots[at] = slot;
-    }
-  }
-
-  /// A power of two, at most half full.
-  std::vector<Slot> slots;
-  size_t count = 0;
+  /// The characters, the rope, or the StringRef of a long text.
+  const void *pointer = nullptr;
+  uint32_t size = 0;
+  bool isRope = false;
+  bool removed = false;
 };
+static_assert(sizeof(StoredText) == 16, "bindings are kept per value");
 
 class ValueBindings {
 public:
@@ -176,20 +122,15 @@ public:
     assert(!openScopes && "bindings are cleared between solver scopes");
     if (!useScratch)
       numbers = ValueNumbers();
-    owners.clear();
-    innermost.clear();
-    inProgress.clear();
+    slots.clear();
     bindings.clear();
   }
 
   /// Makes room for `n` values without rehashing.
   void reserve(size_t n) {
-    if (useScratch)
-      owners.reserve(n);
-    else
+    if (!useScratch)
       numbers.reserve(n);
-    innermost.reserve(n);
-    inProgress.reserve(n);
+    slots.reserve(n);
     // Each value is bound about once, so this spares the copies of growth.
     bindings.reserve(n);
   }
@@ -197,23 +138,21 @@ public:
   /// The number of `value`, given to it now if it has none.
   Id numberOf(Value value) {
     zorv::detail::ValueImpl *impl = value.getImpl();
-    Id fresh = Id(innermost.size());
+    Id fresh = Id(slots.size());
     if (useScratch) {
       // The word may hold a name offset or a number of an earlier export:
       // it counts only if the number leads back to this value.
       Id id = impl->scratch;
-      if (id < owners.size() && owners[id] == impl)
+      if (id < slots.size() && slots[id].owner == impl)
         return id;
       impl->scratch = fresh;
-      owners.push_back(impl);
     } else {
       bool inserted;
       Id id = numbers.findOrInsert(impl, fresh, inserted);
       if (!inserted)
         return id;
     }
-    innermost.push_back(noBinding);
-    inProgress.push_back(false);
+    slots.push_back({impl, noBinding, false, false});
     return fresh;
   }
 
@@ -226,50 +165,68 @@ public:
       numbers.prefetch(value.getImpl());
   }
 
-  /// The innermost binding of `value`, or null; valid until a binding is
-  /// made or a scope closes.
-  const ValueText *lookup(Value value) const {
+  /// The innermost binding of `value`, if any.
+  std::optional<ValueText> lookup(Value value) const {
     const zorv::detail::ValueImpl *impl = value.getImpl();
     if (useScratch) {
       Id id = impl->scratch;
-      return id < owners.size() && owners[id] == impl ? lookup(id) : nullptr;
+      if (id < slots.size() && slots[id].owner == impl)
+        return lookup(id);
+      return std::nullopt;
     }
     Id id;
-    return numbers.find(impl, id) ? lookup(id) : nullptr;
+    if (numbers.find(impl, id))
+      return lookup(id);
+    return std::nullopt;
   }
-  const ValueText *lookup(Id id) const {
-    uint32_t binding = innermost[id];
-    return binding == noBinding ? nullptr : &bindings[binding].text;
+  std::optional<ValueText> lookup(Id id) const {
+    uint32_t binding = slots[id].innermost;
+    if (binding == noBinding)
+      return std::nullopt;
+    return bindings[binding].text.get();
   }
+  /// Whether the value numbered `id` has a binding, and one that names a
+  /// declaration the solver still has.
+  bool isBound(Id id) const { return slots[id].innermost != noBinding; }
+  bool isBoundAndRemoved(Id id) const { return slots[id].innermostRemoved; }
 
   /// Binds `value` in the innermost open scope.
   void insert(Value value, ValueText text) { insert(numberOf(value), text); }
   void insert(Id id, ValueText text) {
     assert(openScopes && "a binding needs an open scope");
-    bindings.push_back({id, innermost[id], text});
-    innermost[id] = uint32_t(bindings.size() - 1);
+    StoredText stored(text, [&](dravn::StringRef longText) {
+      auto *kept = texts.allocate<dravn::StringRef>();
+      *kept = longText;
+      return kept;
+    });
+    bindings.push_back({id, slots[id].innermost, stored});
+    setInnermost(id, uint32_t(bindings.size() - 1));
   }
 
   /// Marks the innermost binding of `value`, if any, as a declaration that
   /// the solver no longer has. The mark stays with that binding, in
   /// whichever scope made it.
   void markRemoved(Value value) {
-    uint32_t binding = innermost[numberOf(value)];
-    if (binding != noBinding)
-      bindings[binding].text.removed = true;
+    Id id = numberOf(value);
+    uint32_t binding = slots[id].innermost;
+    if (binding != noBinding) {
+      bindings[binding].text.markRemoved();
+      slots[id].innermostRemoved = true;
+    }
   }
 
   /// Takes away the innermost binding of `value`, if any, before its scope
   /// ends: the definition it named is gone from the solver, so the value
   /// must be written anew.
   void forget(Value value) {
-    uint32_t binding = innermost[numberOf(value)];
+    Id id = numberOf(value);
+    uint32_t binding = slots[id].innermost;
     if (binding != noBinding)
-      innermost[bindings[binding].id] = bindings[binding].shadowed;
+      setInnermost(id, bindings[binding].shadowed);
   }
   /// Whether the term of the value numbered `id` is being printed.
-  bool isInProgress(Id id) const { return inProgress[id]; }
-  void setInProgress(Id id, bool value) { inProgress[id] = value; }
+  bool isInProgress(Id id) const { return slots[id].inProgress; }
+  void setInProgress(Id id, bool value) { slots[id].inProgress = value; }
 
   /// Room for `size` characters that lives as long as the table.
   char *allocateText(size_t size) { return texts.allocate<char>(size); }
@@ -288,13 +245,13 @@ private:
     Id id;
     /// The binding of the same value that this one hides.
     uint32_t shadowed;
-    ValueText text;
+    StoredText text;
   };
 
   void popTo(size_t mark) {
     while (bindings.size() > mark) {
       const Binding &binding = bindings.back();
-      innermost[binding.id] = binding.shadowed;
+      setInnermost(binding.id, binding.shadowed);
       bindings.pop_back();
     }
   }
@@ -302,12 +259,23 @@ private:
   bool useScratch;
   /// Without the scratch words: the numbers of the values.
   ValueNumbers numbers;
-  /// With them: by number, the value, which confirms a number read from a
-  /// scratch word.
-  std::vector<const zorv::detail::ValueImpl *> owners;
-  /// By number: the index in `bindings` of the innermost binding.
-  std::vector<uint32_t> innermost;
-  std::vector<uint8_t> inProgress;
+  /// What is kept for each value, by number, in one place: the checks of
+  /// an operand touch one cache line.
+  struct Slot {
+    /// The value, which confirms a number read from a scratch word.
+    const zorv::detail::ValueImpl *owner;
+    /// The index in `bindings` of the innermost binding.
+    uint32_t innermost;
+    bool inProgress;
+    /// The removed mark of the innermost binding, copied here.
+    bool innermostRemoved;
+  };
+  void setInnermost(Id id, uint32_t binding) {
+    slots[id].innermost = binding;
+    slots[id].innermostRemoved =
+        binding != noBinding && bindings[binding].text.isRemoved();
+  }
+  std::vector<Slot> slots;
   std::vector<Binding> bindings;
   dravn::BumpPtrAllocator texts;
   unsigned openScopes = 0;
