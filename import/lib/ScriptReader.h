@@ -82,7 +82,13 @@ public:
 
 private:
   // Tokens and errors.
-  Token next();
+  Token next() {
+    Token token = lexer.lex();
+    if (token.is(TokenKind::Error)) [[unlikely]]
+      reportLexicalError(token);
+    return token;
+  }
+  void reportLexicalError(const Token &token);
   Location locationOf(const Token &token) const {
     return {bufferId, token.line, token.column};
   }
