@@ -1,5 +1,6 @@
 //===- ZORVContext.cpp - Uniquing, dialects and diagnostics ---------------===//
 #include "zorv/IR/ZORVContext.h"
+#include "AttributeUniquer.h"
 #include "zorv/IR/Operation.h"
 #include "zorv/IR/BuiltinOps.h"
 
@@ -64,69 +65,12 @@ struct TypeEq {
   }
 };
 
-struct AttrKey {
-  AttrKind kind;
-  bool boolValue;
-  dravn::StringRef text;
-  const dravn::APInt *integer;
-  dravn::ArrayRef<const AttributeStorage *> elements;
-  size_t hash = 0; // of the fields above, see AttrHash::of
-};
-
-/// Both keys and stored attributes carry their hash, so the set never
-/// computes one from the contents (which for integers means their limbs).
-struct AttrHash {
-  using is_transparent = void;
-  static size_t of(const AttrKey &key) {
-    size_t h = absl::HashOf(int(key.kind), key.boolValue,
-                            std::string_view(key.text));
-    if (key.integer)
-      h = absl::HashOf(h, key.integer->hash(), key.integer->getBitWidth());
-    for (const AttributeStorage *e : key.elements)
-      h = absl::HashOf(h, e);
-    return h;
-  }
-  size_t operator()(const AttrKey &key) const { return key.hash; }
-  size_t operator()(const AttributeStorage *s) const { return s->hash; }
-};
-
-struct AttrEq {
-  using is_transparent = void;
-  static bool equal(const AttrKey &a, const AttributeStorage *b) {
-    if (a.kind != b->kind || a.boolValue != b->boolValue || a.text != b->text)
-      return false;
-    if ((a.integer == nullptr) != (b->integer == nullptr))
-      return false;
-    if (a.integer && (!(*a.integer == *b->integer) ||
-                      a.integer->getBitWidth() != b->integer->getBitWidth()))
-      return false;
-    size_t n = b->kind == AttrKind::Dictionary ? 2 * b->count
-               : b->kind == AttrKind::Array    ? b->count
-                                               : 0;
-    if (a.elements.size() != n)
-      return false;
-    for (size_t i = 0; i < n; ++i)
-      if (a.elements[i] != b->elements[i])
-        return false;
-    return true;
-  }
-  bool operator()(const AttributeStorage *a, const AttributeStorage *b) const {
-    return a == b;
-  }
-  bool operator()(const AttrKey &a, const AttributeStorage *b) const {
-    return equal(a, b);
-  }
-  bool operator()(const AttributeStorage *a, const AttrKey &b) const {
-    return equal(b, a);
-  }
-};
-
 } // namespace
 
 struct ZORVContext::Impl {
   std::atomic<bool> valueScratchClaimed{false};
   dravn::DenseSet<const TypeStorage *, TypeHash, TypeEq> types;
-  dravn::DenseSet<const AttributeStorage *, AttrHash, AttrEq> attributes;
+  detail::AttributeUniquer attributes;
   dravn::StringMap<OperationNameInfo> operationNames;
   std::vector<std::pair<std::string, std::unique_ptr<Dialect>>> dialects;
   std::vector<std::unique_ptr<SourceBuffer>> sourceBuffers;
@@ -259,7 +203,7 @@ namespace {
 /// A new uniqued attribute with copies of what `key` refers to.
 const AttributeStorage *createAttribute(ZORVContext *context,
                                         dravn::BumpPtrAllocator &arena,
-                                        const AttrKey &key) {
+                                        const detail::AttrKey &key) {
   auto *storage = arena.allocate<AttributeStorage>();
   char *textCopy = nullptr;
   if (!key.text.empty()) {
@@ -295,13 +239,11 @@ const AttributeStorage *ZORVContext::getAttribute(
     AttrKind kind, bool boolValue, dravn::StringRef text,
     const dravn::APInt *integer,
     dravn::ArrayRef<const AttributeStorage *> elements) {
-  AttrKey key{kind, boolValue, text, integer, elements};
-  key.hash = AttrHash::of(key);
+  detail::AttrKey key{kind, boolValue, text, integer, elements};
+  key.computeHash();
   // One probe: a new attribute is made in the slot the lookup found.
-  auto it = impl->attributes.lazy_emplace(key, [&](const auto &place) {
-    place(createAttribute(this, *arena, key));
-  });
-  return *it;
+  return impl->attributes.getOrCreate(
+      key, [&] { return createAttribute(this, *arena, key); });
 }
 
 ZORVContext::DiagnosticHandler

@@ -280,8 +280,7 @@ void Parser::makeRoomForNames(size_t count) {
     addBlock(frame.block);
   for (size_t i = queued > ahead ? queued - ahead : 0; i < queued; ++i)
     grown.insert(pending[i % ahead].value, pending[i % ahead].key);
-  assert(grown.size() == values.size() && "names in scope were missed");
-  values.swap(grown);
+  values.takeSetOf(grown);
 }
 
 Type Parser::parseSMTType(unsigned depth, const char *what) {
@@ -569,10 +568,14 @@ bool Parser::reuseCachedAttributes(PendingOp &op) {
   size_t left = size_t(bufferEnd - start);
   for (CachedAttributes &entry : attributeCache) {
     // An entry's text begins with '[' and ends with ']', both tokens of
-    // their own, so equal text is an equal list.
+    // their own, so equal text is an equal list. Lists of constants differ
+    // in their last digits: those are compared first.
     size_t size = entry.text.size();
-    if (size == 0 || size > left ||
-        std::memcmp(start, entry.text.data(), size) != 0)
+    if (size == 0 || size > left)
+      continue;
+    size_t tail = std::min<size_t>(size, 8);
+    if (std::memcmp(start + size - tail, entry.text.end() - tail, tail) != 0 ||
+        std::memcmp(start, entry.text.data(), size - tail) != 0)
       continue;
     entry.used = true;
     op.attributes = entry.dictionary;

@@ -7,6 +7,11 @@
 // value and its name, which are far away in memory and usually not cached:
 // only a slot whose bits agree (in practice, the right one) costs those reads.
 //
+// Most uses name a value defined a few lines before. The values defined or
+// found last sit in a small direct-mapped cache in front of the set, so such
+// a use reads a value and a name that are still in the cache and not a slot
+// of a set that outgrew it long ago.
+//
 //===----------------------------------------------------------------------===//
 #ifndef ZORV_LIB_PARSER_VALUENAMETABLE_H
 #define ZORV_LIB_PARSER_VALUENAMETABLE_H
@@ -18,6 +23,7 @@
 #include "absl/container/flat_hash_set.h"
 #include "absl/hash/hash.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 
@@ -47,21 +53,36 @@ public:
       added = true;
       place(Slot::of(value, key.hash));
     });
+    if (added)
+      recentFor(key.hash) = value;
     return added;
   }
   /// The value named `key`, or null.
-  ValueImpl *find(const ValueNameKey &key) const {
+  ValueImpl *find(const ValueNameKey &key) {
+    ValueImpl *&recent = recentFor(key.hash);
+    if (recent && set.hash_function().text(recent) == key.text)
+      return recent;
     auto it = set.find(key);
-    return it == set.end() ? nullptr : it->value();
+    if (it == set.end())
+      return nullptr;
+    recent = it->value();
+    return recent;
   }
   /// Removes `value`, which must be in the table.
   void erase(ValueImpl *value) {
-    size_t erased = set.erase(keyOf(value));
+    ValueNameKey key = keyOf(value);
+    ValueImpl *&recent = recentFor(key.hash);
+    if (recent == value)
+      recent = nullptr;
+    size_t erased = set.erase(key);
     assert(erased == 1 && "erasing a name that is not in scope");
     (void)erased;
   }
   void prefetch(const ValueNameKey &key) const { set.prefetch(key); }
-  void clear() { set.clear(); }
+  void clear() {
+    set.clear();
+    std::fill(std::begin(recentValues), std::end(recentValues), nullptr);
+  }
   size_t size() const { return set.size(); }
   size_t capacity() const { return set.capacity(); }
 
@@ -77,7 +98,11 @@ public:
     table.set.reserve(count);
     return table;
   }
-  void swap(ValueNameTable &other) { set.swap(other.set); }
+  /// Takes the set of `grown`, which holds the same names as this table's.
+  void takeSetOf(ValueNameTable &grown) {
+    assert(grown.size() == size() && "names in scope were missed");
+    set.swap(grown.set);
+  }
 
 private:
   ValueNameTable(const ValueNameTable &shape, int)
@@ -134,7 +159,13 @@ private:
     }
   };
 
+  ValueImpl *&recentFor(size_t hash) {
+    return recentValues[(hash >> 32) % recentSize];
+  }
+
   absl::flat_hash_set<Slot, Hash, Eq> set;
+  static constexpr size_t recentSize = 256;
+  ValueImpl *recentValues[recentSize] = {};
 };
 
 } // namespace zorv::detail

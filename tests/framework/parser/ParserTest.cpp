@@ -29,6 +29,11 @@ struct ParseFixture : ::testing::Test {
                                  ParserConfig config = ParserConfig()) {
     return parseSourceString(text, context, config, "input.zorv");
   }
+  static ParserConfig unverified() {
+    ParserConfig config;
+    config.verify = false;
+    return config;
+  }
   std::string firstLine() const {
     return diagnostics.empty() ? ""
                                : diagnostics[0].substr(0, diagnostics[0].find('\n'));
@@ -195,6 +200,54 @@ smt.solver {
   EXPECT_FALSE(parse("smt.solver {\n  %p = smt.declare_fun : int\n"
                      "  %q = smt.declare_fun : intx\n}\n"));
   EXPECT_EQ(firstLine(), "input.zorv:3:26: error: unknown type 'intx'");
+}
+
+TEST_F(ParseFixture, NameUsedRightAfterItsBlockClosedIsUndefined) {
+  // The name was defined and used a line before: it must not outlive its
+  // block in any shortcut of the lookup. With a name before the block, the
+  // block's names are erased one by one; without, the table is emptied.
+  for (std::string before : {"  %x = smt.declare_fun : int\n", ""}) {
+    diagnostics.clear();
+    EXPECT_FALSE(parse("smt.solver {\n" + before +
+                       "  %q = smt.forall {\n  ^bb0(%v: int):\n"
+                       "    %c = smt.int.cmp(%v, %v) [pred = ge] : bool\n"
+                       "    smt.yield(%c)\n  } : bool\n"
+                       "  smt.assert(%c)\n}\n"));
+    EXPECT_NE(firstLine().find("use of undefined value '%c'"),
+              std::string::npos)
+        << firstLine();
+  }
+}
+
+TEST_F(ParseFixture, RepeatedAttributeListsAreRecognisedByTheirWholeText) {
+  // Lists read before are reused by their text; a list that shares all but
+  // its last digits, or that only starts the same, is another list.
+  auto top = parse(R"(%a = arith.constant [value = 1] : i32
+%b = arith.constant [value = 12] : i32
+%c = arith.constant [value = 1] : i32
+%d = arith.constant [value = 1, note = "x"] : i32
+%e = arith.constant [value = 2] : i32
+)",
+                   unverified());
+  ASSERT_TRUE(top) << firstLine();
+  std::vector<Operation *> ops;
+  for (Operation &op : *cast<ModuleOp>(top.get()).getBody())
+    ops.push_back(&op);
+  ASSERT_EQ(ops.size(), 5u);
+  auto valueOf = [](Operation *op) {
+    return op->getAttr("value").cast<IntegerAttr>().getValue().getSExtValue();
+  };
+  EXPECT_EQ(ops[0]->getAttrDictionary(), ops[2]->getAttrDictionary());
+  EXPECT_EQ(valueOf(ops[1]), 12);
+  EXPECT_EQ(ops[3]->getAttrDictionary().size(), 2u);
+  EXPECT_EQ(valueOf(ops[4]), 2);
+  NamedAttribute one{StringAttr::get(&context, "value"),
+                     IntegerAttr::get(&context, 1)};
+  EXPECT_EQ(ops[0]->getAttrDictionary(), DictionaryAttr::get(&context, {&one, 1}));
+
+  EXPECT_FALSE(parse("%a = arith.constant [value = 1] : i32\n"
+                     "%b = arith.constant [value = 1, value = 2] : i32\n"));
+  EXPECT_EQ(firstLine(), "input.zorv:2:33: error: duplicate attribute 'value'");
 }
 
 TEST_F(ParseFixture, ValueUsedByManyOperationsKeepsItsUseList) {
