@@ -3,6 +3,8 @@
 
 #include "zorv/Dialect/SMT/SMTTypes.h"
 
+#include <algorithm>
+
 using namespace zorv;
 using namespace zorv::smt;
 using namespace zorv::smt::import;
@@ -70,4 +72,26 @@ DictionaryAttr OpAttributes::bvValue(const dravn::APInt &number,
                              context, dravn::APInt(width, number.getZExtValue()),
                              width));
   return single(value, BitVectorAttr::get(context, number, width));
+}
+
+DictionaryAttr OpAttributes::quantifier(dravn::ArrayRef<uint32_t> ids,
+                                        dravn::ArrayRef<dravn::StringRef> names,
+                                        uint32_t weightValue) {
+  if (lastQuantifier && weightValue == lastQuantifierWeight &&
+      ids.size() == lastQuantifierIds.size() &&
+      std::equal(ids.begin(), ids.end(), lastQuantifierIds.begin()))
+    return lastQuantifier;
+  std::vector<Attribute> nameAttrs;
+  nameAttrs.reserve(names.size());
+  for (dravn::StringRef name : names)
+    nameAttrs.push_back(StringAttr::get(context, name));
+  NamedAttribute entries[2];
+  size_t count = 0;
+  if (weightValue)
+    entries[count++] = {weight, integer(weightValue)};
+  entries[count++] = {boundVarNames, ArrayAttr::get(context, nameAttrs)};
+  lastQuantifier = DictionaryAttr::get(context, {entries, count});
+  lastQuantifierIds.assign(ids.begin(), ids.end());
+  lastQuantifierWeight = weightValue;
+  return lastQuantifier;
 }

@@ -12,11 +12,14 @@
 #define ZORV_IMPORT_OPATTRIBUTES_H
 
 #include "dravn/APInt.h"
+#include "dravn/ArrayRef.h"
+#include "dravn/StringRef.h"
 #include "zorv/Dialect/SMT/SMTAttributes.h"
 #include "zorv/IR/Attributes.h"
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace zorv::smt::import {
 
@@ -35,6 +38,13 @@ public:
   DictionaryAttr bvPredicate(BVCmpPredicate predicate) {
     return bvPredicates[unsigned(predicate)];
   }
+  /// {weight = w, bound_var_names = [names...]} of a quantifier (without
+  /// the weight when it is 0). The quantifiers of a script mostly bind the
+  /// same names, so the last dictionary is kept and reused while the
+  /// symbols `ids` and the weight stay the same.
+  DictionaryAttr quantifier(dravn::ArrayRef<uint32_t> ids,
+                            dravn::ArrayRef<dravn::StringRef> names,
+                            uint32_t weight);
   /// The integer `v` < 2^63, made at the width the context keeps it in.
   IntegerAttr integer(uint64_t v);
   StringAttr weightName() const { return weight; }
@@ -52,6 +62,9 @@ private:
   /// numbers over and over.
   static constexpr uint64_t smallInts = 16;
   std::array<DictionaryAttr, smallInts> smallIntValues;
+  std::vector<uint32_t> lastQuantifierIds;
+  uint32_t lastQuantifierWeight = 0;
+  DictionaryAttr lastQuantifier;
 };
 
 } // namespace zorv::smt::import

@@ -25,11 +25,9 @@ ScriptReader::ScriptReader(ZORVContext &context, uint32_t bufferId,
 // Tokens and errors
 //===----------------------------------------------------------------------===//
 
-Token ScriptReader::next() {
-  Token token = lexer.lex();
-  if (token.is(TokenKind::Error) && !failed)
+void ScriptReader::reportLexicalError(const Token &token) {
+  if (!failed)
     error(token, lexer.errorMessage());
-  return token;
 }
 
 bool ScriptReader::error(Location at, const std::string &message) {

@@ -10,6 +10,7 @@
 #ifndef ZORV_IMPORT_SCRIPTREADER_H
 #define ZORV_IMPORT_SCRIPTREADER_H
 
+#include "HugePageAllocator.h"
 #include "SMTLIBLexer.h"
 #include "SymbolTable.h"
 #include "TermBuilder.h"
@@ -81,7 +82,13 @@ public:
 
 private:
   // Tokens and errors.
-  Token next();
+  Token next() {
+    Token token = lexer.lex();
+    if (token.is(TokenKind::Error)) [[unlikely]]
+      reportLexicalError(token);
+    return token;
+  }
+  void reportLexicalError(const Token &token);
   Location locationOf(const Token &token) const {
     return {bufferId, token.line, token.column};
   }
@@ -192,10 +199,10 @@ private:
   unsigned quantifierDepth = 0;
   unsigned patternDepth = 0;
 
-  std::vector<Frame> frames;
+  HugeVector<Frame> frames;
   /// Per open expansion of a defined function, where reading goes on after.
   std::vector<LexerPosition> resumes;
-  std::vector<Value> values;
+  HugeVector<Value> values;
   std::vector<uint64_t> sideIndices;
   std::vector<SymbolId> sideSymbols;
   std::vector<Type> sideTypes;

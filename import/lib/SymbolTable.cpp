@@ -14,7 +14,7 @@ SymbolId SymbolTable::insert(dravn::StringRef name, uint32_t hash, Slot &slot) {
   slot = {hash, id + 1};
   // At most half full, so that probes stay short.
   if (symbols.size() * 2 > slots.size()) {
-    std::vector<Slot, LargeTableAllocator<Slot>> old(slots.size() * 2);
+    HugeVector<Slot> old(slots.size() * 2);
     old.swap(slots);
     size_t mask = slots.size() - 1;
     for (const Slot &s : old) {

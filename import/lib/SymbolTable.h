@@ -14,7 +14,7 @@
 #ifndef ZORV_IMPORT_SYMBOLTABLE_H
 #define ZORV_IMPORT_SYMBOLTABLE_H
 
-#include "LargeTableAllocator.h"
+#include "HugePageAllocator.h"
 #include "TheorySymbols.h"
 
 #include "dravn/StringRef.h"
@@ -144,12 +144,12 @@ private:
   }
   SymbolId insert(dravn::StringRef name, uint32_t hash, Slot &slot);
 
-  std::vector<Slot, LargeTableAllocator<Slot>> slots;
+  HugeVector<Slot> slots;
   std::vector<Slot> recent; // indexed by the low bits of the hash
-  std::vector<SymbolInfo> symbols;
+  HugeVector<SymbolInfo> symbols;
   /// Every binding in the order made; a binding's place in this stack is
   /// its index. `sortNamespace` of each is kept beside it.
-  std::vector<Binding> bindings;
+  HugeVector<Binding> bindings;
   std::vector<bool> bindingIsSort;
 };
 

@@ -91,6 +91,20 @@ Value TermBuilder::bvConstant(const dravn::APInt &value, unsigned width,
       .getResult();
 }
 
+Operation *TermBuilder::createQuantifier(bool forall, Location location,
+                                         DictionaryAttr attributes,
+                                         dravn::ArrayRef<Block *> regions) {
+  SMTOpcode opcode = forall ? ForallOp::getOpcode() : ExistsOp::getOpcode();
+  Operation *op = Operation::create(
+      location, opNames[unsigned(opcode)], TypeRange(dravn::ArrayRef<Type>(&boolType, 1)),
+      ValueRange(), attributes, unsigned(regions.size()));
+  for (size_t i = 0; i < regions.size(); ++i)
+    op->getRegion(unsigned(i)).push_back(regions[i]);
+  if (Block *block = builder.getInsertionBlock())
+    block->push_back(op);
+  return op;
+}
+
 Value TermBuilder::intCompare(IntPredicate pred, Value lhs, Value rhs,
                               Location loc) {
   Value operands[] = {lhs, rhs};

@@ -58,6 +58,11 @@ public:
     return OpTy(op);
   }
   OpAttributes &getAttributes() { return attributes; }
+  /// A forall or exists of Bool with the given attributes, whose regions
+  /// are the body block and then the pattern blocks.
+  Operation *createQuantifier(bool forall, Location location,
+                              DictionaryAttr attributes,
+                              dravn::ArrayRef<Block *> regions);
 
   Value boolConstant(bool value, Location location);
   Value intConstant(const dravn::APInt &value, Location location);

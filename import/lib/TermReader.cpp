@@ -743,33 +743,30 @@ bool ScriptReader::closeQuantifier(Frame &frame) {
                                      describeSort(body.getType()));
   terms.create<YieldOp>(frame.location, ValueRange{body});
   Block *bodyBlock = frame.block;
-  OperationState state(frame.location,
-                       frame.forall ? ForallOp::getOperationName()
-                                    : ExistsOp::getOperationName(),
-                       &context);
-  if (frame.index)
-    state.addAttribute(terms.getAttributes().weightName(),
-                       terms.getAttributes().integer(frame.index));
-  std::vector<Attribute> names;
-  for (size_t i = 0; i < bodyBlock->getNumArguments(); ++i)
-    names.push_back(StringAttr::get(
-        &context, symbols.getName(sideSymbols[frame.sideBase + i])));
-  state.addAttribute(terms.getAttributes().boundVarNamesName(),
-                     ArrayAttr::get(&context, names));
-  state.addType(BoolType::get(&context));
-  state.addRegion().push_back(bodyBlock);
+  size_t count = bodyBlock->getNumArguments();
+  dravn::SmallVector<dravn::StringRef, 4> names;
+  for (size_t i = 0; i < count; ++i)
+    names.push_back(symbols.getName(sideSymbols[frame.sideBase + i]));
+  DictionaryAttr attributes = terms.getAttributes().quantifier(
+      {sideSymbols.data() + frame.sideBase, count},
+      {names.data(), names.size()}, frame.index);
   uint32_t blockBase = blockBases.back();
   blockBases.pop_back();
+  dravn::SmallVector<Block *, 4> regions;
+  regions.push_back(bodyBlock);
   for (size_t i = blockBase; i < sideBlocks.size(); ++i)
-    state.addRegion().push_back(sideBlocks[i]);
+    regions.push_back(sideBlocks[i]);
   sideBlocks.resize(blockBase);
   terms.setInsertionBlock(frame.savedInsertion);
   symbols.undoTo(frame.symbolMark);
   sideSymbols.resize(frame.sideBase);
   values.resize(frame.valueBase);
   --quantifierDepth;
+  bool forall = frame.forall;
+  Location location = frame.location;
   frames.pop_back();
-  Operation *op = terms.getBuilder().create(state);
+  Operation *op = terms.createQuantifier(forall, location, attributes,
+                                         {regions.data(), regions.size()});
   values.push_back(op->getResult(0));
   return delivered();
 }
