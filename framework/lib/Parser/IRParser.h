@@ -109,7 +109,7 @@ private:
 
   // Values.
   LogicalResult defineValue(const ResultName &name, Value value);
-  Value lookupValue(const Token &nameToken);
+  Value lookupValue(const Token &nameToken, const detail::ValueNameKey &key);
 
   // Types and attributes.
   Type parseType(unsigned depth = 0);

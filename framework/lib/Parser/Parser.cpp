@@ -28,9 +28,9 @@ LogicalResult Parser::defineValue(const ResultName &name, Value value) {
   return success();
 }
 
-Value Parser::lookupValue(const Token &nameToken) {
-  detail::ValueImpl *found =
-      values.find(detail::ValueNameKey::of(nameToken.spelling));
+Value Parser::lookupValue(const Token &nameToken,
+                          const detail::ValueNameKey &key) {
+  detail::ValueImpl *found = values.find(key);
   if (!found) {
     emitError(nameToken, dravn::Twine("use of undefined value '") +
                              nameToken.spelling + "'");
@@ -140,21 +140,38 @@ LogicalResult Parser::parseOperationHeader(PendingOp &op) {
   consume();
   if (token.is(TokenKind::LParen)) {
     consume();
-    if (!token.is(TokenKind::RParen)) {
-      while (true) {
-        if (!token.is(TokenKind::ValueName))
-          return emitError("expected an operand");
-        Value operand = lookupValue(token);
+    // The operands are looked up once the list is read, with the table's
+    // slots of all of them prefetched first, so that the cache misses of
+    // their lookups overlap. Before any error in the rest of the list, the
+    // names read so far are looked up: an undefined one is still the first
+    // error reported.
+    dravn::SmallVector<std::pair<Token, detail::ValueNameKey>, 4> names;
+    auto resolve = [&]() -> LogicalResult {
+      for (const auto &[name, key] : names) {
+        Value operand = lookupValue(name, key);
         if (!operand)
           return failure();
         op.operands.push_back(operand);
+      }
+      return success();
+    };
+    if (!token.is(TokenKind::RParen)) {
+      while (true) {
+        if (!token.is(TokenKind::ValueName)) {
+          if (failed(resolve()))
+            return failure();
+          return emitError("expected an operand");
+        }
+        names.push_back({token, detail::ValueNameKey::of(token.spelling)});
+        values.prefetch(names.back().second);
         consume();
         if (!token.is(TokenKind::Comma))
           break;
         consume();
       }
     }
-    if (failed(expect(TokenKind::RParen, "',' or ')' in the operand list")))
+    if (failed(resolve()) ||
+        failed(expect(TokenKind::RParen, "',' or ')' in the operand list")))
       return failure();
   }
   if (token.is(TokenKind::LBracket) && failed(parseAttributes(op)))

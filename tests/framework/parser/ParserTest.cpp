@@ -219,6 +219,27 @@ TEST_F(ParseFixture, NameUsedRightAfterItsBlockClosedIsUndefined) {
   }
 }
 
+TEST_F(ParseFixture, AnUndefinedOperandIsReportedBeforeLaterErrorsOfItsList) {
+  // Operands are looked up after their list is read; the first error in
+  // the text is still the one reported.
+  struct Case {
+    const char *operands, *error;
+  } cases[] = {
+      {"(%x, %nope, %x)", "3:24: error: use of undefined value '%nope'"},
+      {"(%nope, 5)", "3:20: error: use of undefined value '%nope'"},
+      {"(%x, %nope", "3:24: error: use of undefined value '%nope'"},
+      {"(%x, %x $)", "3:27: error: unexpected '$'"},
+      {"(%x, 5, %nope)", "3:24: error: expected an operand"},
+  };
+  for (const Case &c : cases) {
+    diagnostics.clear();
+    EXPECT_FALSE(parse(std::string("smt.solver {\n  %x = smt.declare_fun : int\n"
+                                   "  %s = smt.int.add") +
+                       c.operands + " : int\n}\n"));
+    EXPECT_EQ(firstLine(), std::string("input.zorv:") + c.error) << c.operands;
+  }
+}
+
 TEST_F(ParseFixture, RepeatedAttributeListsAreRecognisedByTheirWholeText) {
   // Lists read before are reused by their text; a list that shares all but
   // its last digits, or that only starts the same, is another list.
