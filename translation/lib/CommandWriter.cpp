@@ -91,7 +91,7 @@ LogicalResult CommandWriter::writeTermCommand(Operation *op, TermRoot term,
   } arenaReset{terms};
   ValueBindings::Scope commandScope(bindings);
 
-  worklist.start(term.value, bindings.numberOf(term.value), term.user,
+  worklist.start(bindings.numberOf(term.value), term.user,
                  term.inPlace);
   TermContext context{out, bindings, /*indentWidth=*/8, /*openLetCount=*/0};
   context.sink = &sink;

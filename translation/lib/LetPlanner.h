@@ -22,18 +22,16 @@
 #include "dravn/SmallVector.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace zorv::smt::detail {
 
 using dravn::LogicalResult;
 
-/// One value of an expression waiting to be bound. Operands are visited one
-/// at a time, the last first, so every item but the first was put on the
+/// One value of an expression waiting to be bound, by its number in the
+/// bindings, which lead back to the value. Operands are visited one at a
+/// time, the last first, so every item but the first was put on the
 /// worklist by the item just below it, which is the operation that uses it.
 struct WorkItem {
-  Value value;
-  /// The value's number in the bindings.
   ValueBindings::Id id;
   /// `notExpanded` until the value's operands have been looked at; then the
   /// number of them still to visit, which are those before this count.
@@ -41,19 +39,19 @@ struct WorkItem {
 
   static constexpr uint32_t notExpanded = UINT32_MAX;
 };
-static_assert(sizeof(WorkItem) == 16, "the worklist of a deep DAG is long");
+static_assert(sizeof(WorkItem) == 8, "the worklist of a deep DAG is long");
 
 /// The values of one expression on their way to be bound, its root first.
 class Worklist {
 public:
-  /// Drops what a failed expression left and puts `root`, used by `user`,
-  /// alone on the list. When `rootInPlace`, the root is written in place
-  /// whatever its uses: the body of a define-fun.
-  void start(Value root, ValueBindings::Id rootId, Operation *user,
+  /// Drops what a failed expression left and puts the value numbered
+  /// `rootId`, used by `user`, alone on the list. When `rootInPlace`, the
+  /// root is written in place whatever its uses: the body of a define-fun.
+  void start(ValueBindings::Id rootId, Operation *user,
              bool rootInPlace = false) {
     // Erasing keeps the storage, which clear would free.
     items.erase(items.begin(), items.end());
-    items.push_back({root, rootId, WorkItem::notExpanded});
+    items.push_back({rootId, WorkItem::notExpanded});
     rootUser = user;
     this->rootInPlace = rootInPlace;
   }
@@ -66,9 +64,10 @@ public:
   void push(WorkItem item) { items.push_back(item); }
   void pop() { items.pop_back(); }
   /// The operation that uses the value at the top: where to report it.
-  Operation *userOfTop() const {
-    return items.size() > 1 ? items[items.size() - 2].value.getDefiningOp()
-                            : rootUser;
+  Operation *userOfTop(const ValueBindings &bindings) const {
+    return items.size() > 1
+               ? bindings.valueOf(items[items.size() - 2].id).getDefiningOp()
+               : rootUser;
   }
   /// Whether the top is the root and written in place.
   bool isTopInPlaceRoot() const { return items.size() == 1 && rootInPlace; }
@@ -90,11 +89,7 @@ enum class BindingKind {
 class LetPlanner {
 public:
   LetPlanner(const SMTEmissionOptions &options, const ScopeFacts &facts)
-      : options(options), facts(facts) {
-    // The operands of the values on the worklists are never more than the
-    // scope has; pages of the reserve they do not reach are never touched.
-    operandIds.reserve(facts.operandCount);
-  }
+      : options(options), facts(facts) {}
 
   /// What examining the top of a worklist found.
   enum class Step {
@@ -119,24 +114,10 @@ public:
                : BindingKind::Let;
   }
 
-  /// Where the numbers of the operands of `def`, the operation of the
-  /// ready top, begin in the operand list: they are its last entries.
-  uint32_t operandBaseOf(Operation *def) const {
-    return uint32_t(operandIds.size() - def->getNumOperands());
-  }
-
-  /// Takes the top, whose operation is `def`, off the worklist once it is
-  /// bound.
-  void finishTop(Worklist &worklist, Operation *def, ValueBindings &bindings) {
+  /// Takes the top off the worklist once it is bound.
+  void finishTop(Worklist &worklist, ValueBindings &bindings) {
     bindings.setInProgress(worklist.top().id, false);
-    operandIds.resize(operandBaseOf(def));
     worklist.pop();
-  }
-
-  /// The number of operand `index` of an expanded item, counted from its
-  /// operand base.
-  ValueBindings::Id operandId(uint32_t firstOperand, unsigned index) const {
-    return operandIds[firstOperand + index];
   }
 
 private:
@@ -165,11 +146,6 @@ private:
   /// The block of the last value found in the scope: most values of an
   /// expression are defined in one block, which then needs no probe.
   const Block *lastBlockInScope = nullptr;
-  /// The numbers of the operands of every expanded value on the worklists,
-  /// each value's after those of the values below it: a value is bound,
-  /// and its numbers dropped, before any value below it. So the operands of
-  /// the top are always the last entries.
-  std::vector<ValueBindings::Id> operandIds;
 };
 
 // The planner's step runs once or twice per value of every expression: it
@@ -180,7 +156,6 @@ inline LogicalResult LetPlanner::expand(WorkItem &item, Operation *def,
   unsigned count = def->getNumOperands();
   for (unsigned i = 0; i < count; ++i) {
     ValueBindings::Id operandId = bindings.numberOf(def->getOperand(i));
-    operandIds.push_back(operandId);
     if (bindings.isInProgress(operandId))
       return reportCycle(def);
     if (bindings.isBoundAndRemoved(operandId))
@@ -198,43 +173,43 @@ inline LetPlanner::Step LetPlanner::planTop(Worklist &worklist,
     // A let name is bound before its term is printed, so a term that
     // reaches its own value finds it bound.
     if (bindings.isInProgress(item.id)) {
-      (void)reportCycle(worklist.userOfTop());
+      (void)reportCycle(worklist.userOfTop(bindings));
       return Step::Failed;
     }
     if (bindings.isBound(item.id)) {
       if (bindings.isBoundAndRemoved(item.id)) {
-        (void)reportRemoved(worklist.userOfTop());
+        (void)reportRemoved(worklist.userOfTop(bindings));
         return Step::Failed;
       }
       worklist.pop();
       return Step::Dropped;
     }
-    if (failed(checkWritable(item.value, worklist.userOfTop())))
+    Value value = bindings.valueOf(item.id);
+    if (failed(checkWritable(value, worklist.userOfTop(bindings))))
       return Step::Failed;
-    def = item.value.getDefiningOp();
+    def = value.getDefiningOp();
     if (failed(expand(item, def, bindings)))
       return Step::Failed;
   } else {
-    def = item.value.getDefiningOp();
+    def = bindings.valueOf(item.id).getDefiningOp();
   }
   // The operands bound since the expansion (by an earlier operand's
-  // expression) are passed over; the next unbound one goes on top.
-  const ValueBindings::Id *ids =
-      operandIds.data() + (operandIds.size() - def->getNumOperands());
+  // expression) are passed over; the next unbound one goes on top. Each
+  // was numbered by the expansion.
   while (item.operandsLeft) {
     unsigned index = --item.operandsLeft;
-    ValueBindings::Id operandId = ids[index];
+    Value operand = def->getOperand(index);
+    ValueBindings::Id operandId = bindings.numberOf(operand);
     if (bindings.isBound(operandId) && !bindings.isBoundAndRemoved(operandId))
       continue;
     // The operand is expanded next, and the numbers of its own operands
     // are then looked up: their words are mostly not in the cache yet.
-    Value operand = def->getOperand(index);
     if (Operation *operandDef = operand.getDefiningOp())
       for (unsigned j = 0, n = operandDef->getNumOperands(); j < n && j < 4;
            ++j)
         bindings.prefetch(operandDef->getOperand(j));
     // `item` is not used below: pushing may move the worklist.
-    worklist.push({operand, operandId, WorkItem::notExpanded});
+    worklist.push({operandId, WorkItem::notExpanded});
     return Step::Queued;
   }
   return Step::Ready;

@@ -80,7 +80,7 @@ struct QuantifierState {
   void startTerm(Value root, Operation *user) {
     termScope.reset();
     termScope.emplace(bindings);
-    worklist.start(root, bindings.numberOf(root), user);
+    worklist.start(bindings.numberOf(root), user);
     termContext.emplace(TermContext{out, bindings, width + 8, 0, rope});
   }
   void endTerm() { termScope.reset(); }

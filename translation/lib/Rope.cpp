@@ -9,22 +9,32 @@ using namespace zorv::smt::detail;
 
 RopeBuilder::~RopeBuilder() = default;
 
+RopeBuilder::PendingPiece &RopeBuilder::nextPiece() {
+  if (used == pieces.size())
+    pieces.emplace_back();
+  PendingPiece &piece = pieces[used++];
+  piece.text.clear();
+  piece.rope = nullptr;
+  piece.shift = 0;
+  return piece;
+}
+
 void RopeBuilder::write_impl(const char *data, size_t size) {
   position += size;
-  if (pieces.empty() || pieces.back().rope)
-    pieces.emplace_back();
-  pieces.back().text.append(data, size);
+  PendingPiece &piece =
+      used && !pieces[used - 1].rope ? pieces[used - 1] : nextPiece();
+  piece.text.append(data, size);
 }
 
 void RopeBuilder::appendRope(const Rope *rope, unsigned shift) {
-  PendingPiece &piece = pieces.emplace_back();
+  PendingPiece &piece = nextPiece();
   piece.rope = rope;
   piece.shift = shift;
 }
 
 const Rope *RopeBuilder::finish(dravn::BumpPtrAllocator &arena) {
-  auto *stored = arena.allocate<RopePiece>(pieces.size());
-  for (size_t i = 0; i < pieces.size(); ++i) {
+  auto *stored = arena.allocate<RopePiece>(used);
+  for (size_t i = 0; i < used; ++i) {
     const PendingPiece &piece = pieces[i];
     RopePiece &out = stored[i];
     out.isRope = piece.rope != nullptr;
@@ -41,7 +51,7 @@ const Rope *RopeBuilder::finish(dravn::BumpPtrAllocator &arena) {
   }
   auto *rope = arena.allocate<Rope>();
   rope->pieces = stored;
-  rope->numPieces = uint32_t(pieces.size());
+  rope->numPieces = uint32_t(used);
   return rope;
 }
 

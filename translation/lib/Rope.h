@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zorv::smt::detail {
 
@@ -62,6 +63,13 @@ public:
   /// The rope of everything recorded, allocated in `arena`.
   const Rope *finish(dravn::BumpPtrAllocator &arena);
 
+  /// Forgets everything recorded, for the next term. The texts keep their
+  /// storage, so a builder that is reused allocates little.
+  void reset() {
+    used = 0;
+    position = 0;
+  }
+
 private:
   void write_impl(const char *data, size_t size) override;
   uint64_t current_pos() const override { return position; }
@@ -71,7 +79,12 @@ private:
     const Rope *rope = nullptr;
     unsigned shift = 0;
   };
-  dravn::SmallVector<PendingPiece, 3> pieces;
+  PendingPiece &nextPiece();
+
+  /// The pieces recorded are the first `used`; those after them are kept
+  /// from earlier terms for their storage.
+  std::vector<PendingPiece> pieces;
+  size_t used = 0;
   uint64_t position = 0;
 };
 

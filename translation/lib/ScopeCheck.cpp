@@ -186,7 +186,6 @@ WalkResult ScopeCheck::visit(Operation *op) {
   }
 
   facts.valueCount += op->getNumResults();
-  facts.operandCount += op->getNumOperands();
   for (Region &region : op->getRegions())
     for (Block &block : region) {
       facts.blocks.insert(&block);

@@ -40,15 +40,12 @@ struct ScopeFacts {
   /// The results and block arguments of the operations visited: the values
   /// that the second pass may name.
   size_t valueCount = 0;
-  /// The operands of the operations visited.
-  size_t operandCount = 0;
 
   /// Forgets everything for the next scope, keeping the storage.
   void clear() {
     blocks.clear();
     sorts.clear();
     valueCount = 0;
-    operandCount = 0;
   }
 };
 

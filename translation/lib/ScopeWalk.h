@@ -84,10 +84,36 @@ WalkResult walkScopeOperations(Block *body, Visit &&visit,
       }
     stack.push_back({isSolverScope(op) ? chains.chainEnd(op) : op});
   };
+  // Visits `op`, whose regions are done, and goes on in the block chosen
+  // in its place, if any.
+  auto finish = [&](Operation *op) {
+    if (visit(op).wasInterrupted())
+      return false;
+    if constexpr (Observed)
+      if (Block *block = enterChosen())
+        stack.push_back({op, op->getNumRegions(), block, block->getFirstOp(),
+                         /*chosen=*/true});
+    return true;
+  };
   for (Operation *top = body->getFirstOp(); top; top = top->getNextNode()) {
-    enter(top);
+    if (!top->getNumRegions()) {
+      if (!finish(top))
+        return WalkResult::interrupt();
+      // The block chosen in its place, if any, is walked now.
+      if (stack.empty())
+        continue;
+    } else {
+      enter(top);
+    }
     while (!stack.empty()) {
       if (Operation *child = stack.back().nextChild()) {
+        // Most operations have no regions: they are done as soon as they
+        // are met.
+        if (!child->getNumRegions()) {
+          if (!finish(child))
+            return WalkResult::interrupt();
+          continue;
+        }
         enter(child);
         continue;
       }
@@ -98,12 +124,8 @@ WalkResult walkScopeOperations(Block *body, Visit &&visit,
           leaveChosen();
           continue;
         }
-      if (visit(done.op).wasInterrupted())
+      if (!finish(done.op))
         return WalkResult::interrupt();
-      if constexpr (Observed)
-        if (Block *block = enterChosen())
-          stack.push_back({done.op, done.op->getNumRegions(), block,
-                           block->getFirstOp(), /*chosen=*/true});
     }
   }
   return WalkResult::advance();

@@ -21,17 +21,28 @@ namespace {
 /// What every let name is made from.
 const StringRef letBase("tmp");
 
-/// The stream that renders one term, to be written in place, into its rope.
-struct InPlaceTerm {
-  explicit InPlaceTerm(const TermContext &user)
-      : context{stream, user.bindings, user.indentWidth, user.openLetCount,
-                &rope} {}
+} // namespace
+
+/// The streams that render one term, to be written in place, into its
+/// rope. The term writer keeps one for each level of terms rendered inside
+/// one another and reuses it for every term at that level.
+struct zorv::smt::detail::InPlaceTerm {
+  void start(const TermContext &user) {
+    rope.reset();
+    stream.reset();
+    context.emplace(TermContext{stream, user.bindings, user.indentWidth,
+                                user.openLetCount, &rope});
+  }
   RopeBuilder rope;
   raw_indented_ostream stream{rope};
-  TermContext context;
+  std::optional<TermContext> context;
 };
 
-} // namespace
+TermWriter::TermWriter(const SMTEmissionOptions &options, Namespace &names,
+                       const ScopeFacts &facts, dravn::StackSpace &stack)
+    : options(options), names(names), planner(options, facts), stack(stack) {}
+
+TermWriter::~TermWriter() = default;
 
 void TermWriter::writeText(const std::optional<ValueText> &text,
                            TermContext &context) {
@@ -67,49 +78,52 @@ LogicalResult TermWriter::writeExpression(Worklist &worklist,
     // Every operand of the top value is bound now. (Nested calls work on
     // worklists of their own and leave the operand list as they found it.)
     WorkItem &top = worklist.top();
-    Operation *def = top.value.getDefiningOp();
-    uint32_t firstOperand = planner.operandBaseOf(def);
+    Value value = context.bindings.valueOf(top.id);
+    Operation *def = value.getDefiningOp();
     LogicalResult bound =
-        planner.bindingOf(worklist, top.value) == BindingKind::InPlace
-            ? bindInPlace(top.id, firstOperand, def, context)
-            : bindLet(top.id, firstOperand, def, context);
+        planner.bindingOf(worklist, value) == BindingKind::InPlace
+            ? bindInPlace(top.id, def, context)
+            : bindLet(top.id, def, context);
     if (failed(bound))
       return failure();
-    planner.finishTop(worklist, def, context.bindings);
+    planner.finishTop(worklist, context.bindings);
   }
   return success();
 }
 
-LogicalResult TermWriter::bindInPlace(ValueBindings::Id id,
-                                      uint32_t firstOperand, Operation *def,
+LogicalResult TermWriter::bindInPlace(ValueBindings::Id id, Operation *def,
                                       TermContext &context) {
   // On the heap: a quantifier's term recurses while it lives.
-  auto term = std::make_unique<InPlaceTerm>(context);
-  term->context.operandBase = firstOperand;
+  if (inPlaceDepth == inPlaceTerms.size())
+    inPlaceTerms.push_back(std::make_unique<InPlaceTerm>());
+  InPlaceTerm &term = *inPlaceTerms[inPlaceDepth++];
+  term.start(context);
+  term.context->termOp = def;
   LogicalResult result =
-      isQuantifier(def) ? writeQuantifier(def, term->stream, context.bindings,
-                                          context.indentWidth, &term->rope)
-                        : dispatchSMTOpVisitor(def, term->context);
+      isQuantifier(def) ? writeQuantifier(def, term.stream, context.bindings,
+                                          context.indentWidth, &term.rope)
+                        : dispatchSMTOpVisitor(def, *term.context);
   if (succeeded(result))
-    context.bindings.insert(id, ValueText{{}, term->rope.finish(*ropeArena)});
+    context.bindings.insert(id, ValueText{{}, term.rope.finish(*ropeArena)});
+  --inPlaceDepth;
   return result;
 }
 
-LogicalResult TermWriter::bindLet(ValueBindings::Id id, uint32_t firstOperand,
-                                  Operation *def, TermContext &context) {
+LogicalResult TermWriter::bindLet(ValueBindings::Id id, Operation *def,
+                                  TermContext &context) {
   // When the line is mid-way and the next one keeps its indentation, the
   // stream would write the line as it is and then the blanks of the next:
   // both go straight to the buffer, in place.
   if (context.sink && !options.nestLetIndentation &&
       !context.out.isIndentPending() &&
       context.out.getLineIndent() == context.indentWidth &&
-      !isQuantifier(def) && writeLetLine(id, def, firstOperand, context))
+      !isQuantifier(def) && writeLetLine(id, def, context))
     return success();
   // Most lets are one line of plain texts: assembled here, the line costs
   // one write to the stream instead of a dozen. The text is what the
   // general path below writes piece by piece; none of it holds a line feed.
   if (!isQuantifier(def) &&
-      assemblePlainTerm(def, firstOperand, context.bindings)) {
+      assemblePlainTerm(def, context.bindings)) {
     StringRef name = names.newName(letBase);
     context.bindings.insert(id, ValueText{name});
     letText.assign("(let ((");
@@ -125,16 +139,16 @@ LogicalResult TermWriter::bindLet(ValueBindings::Id id, uint32_t firstOperand,
   LogicalResult result =
       isQuantifier(def) ? writeQuantifier(def, context.out, context.bindings,
                                           termWidth, context.rope)
-                        : writePlainTerm(def, firstOperand, context, termWidth);
+                        : writePlainTerm(def, context, termWidth);
   if (succeeded(result))
     closeLet(context);
   return result;
 }
 
-LogicalResult TermWriter::writePlainTerm(Operation *def, uint32_t firstOperand,
-                                         TermContext &context, unsigned width) {
+LogicalResult TermWriter::writePlainTerm(Operation *def, TermContext &context,
+                                         unsigned width) {
   TermContext term{context.out, context.bindings, width,
-                   0,           context.rope,     firstOperand};
+                   0,           context.rope,     def};
   return dispatchSMTOpVisitor(def, term);
 }
 
@@ -166,7 +180,7 @@ void TermWriter::finishLet(TermContext &context) {
 /// straight into the buffer, when `def` has a plain form whose operands all
 /// have plain texts; false, with nothing changed, otherwise.
 bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
-                              uint32_t firstOperand, TermContext &context) {
+                              TermContext &context) {
   std::optional<SMTOpcode> opcode = getSMTOpcode(def);
   if (!opcode)
     return false;
@@ -180,7 +194,7 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
   size_t termSize = symbol.size() + 2;
   for (unsigned i = 0; i < count; ++i) {
     std::optional<ValueText> text =
-        context.bindings.lookup(planner.operandId(firstOperand, i));
+        context.bindings.lookup(def->getOperand(i));
     if (!text || text->rope)
       return false;
     termSize += 1 + text->text.size();
@@ -207,7 +221,7 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
   put(symbol);
   for (unsigned i = 0; i < count; ++i) {
     *at++ = ' ';
-    put(context.bindings.lookup(planner.operandId(firstOperand, i))->text);
+    put(context.bindings.lookup(def->getOperand(i))->text);
   }
   put(")))\n");
   std::memset(at, ' ', context.indentWidth);
@@ -222,7 +236,7 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
 /// Lays out the term of `def` in `termText` if it has one of the plain
 /// forms and all its operands have plain texts (no ropes); false, with
 /// nothing else changed, otherwise.
-bool TermWriter::assemblePlainTerm(Operation *def, uint32_t firstOperand,
+bool TermWriter::assemblePlainTerm(Operation *def,
                                    const ValueBindings &bindings) {
   std::optional<SMTOpcode> opcode = getSMTOpcode(def);
   if (!opcode)
@@ -236,7 +250,7 @@ bool TermWriter::assemblePlainTerm(Operation *def, uint32_t firstOperand,
   termText.append(form.name);
   for (unsigned i = 0; i < count; ++i) {
     std::optional<ValueText> text =
-        bindings.lookup(planner.operandId(firstOperand, i));
+        bindings.lookup(def->getOperand(i));
     if (!text || text->rope)
       return false;
     termText.push_back(' ');
@@ -264,7 +278,7 @@ LogicalResult TermWriter::visitUnhandledSMTOp(Operation *op,
   for (unsigned i = 0; i < count; ++i) {
     pieceText.push_back(' ');
     std::optional<ValueText> text =
-        context.bindings.lookup(planner.operandId(context.operandBase, i));
+        context.bindings.lookup(context.termOp->getOperand(i));
     if (!text || !text->rope) {
       if (text)
         pieceText.append(text->text.data(), text->text.size());

@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zorv::smt::detail {
 
@@ -45,14 +46,14 @@ struct TermContext {
   /// The rope that `out` writes into while a term is rendered to be
   /// written in place; null when `out` leads to the script.
   RopeBuilder *rope = nullptr;
-  /// While a term is printed: where the numbers of its operation's
-  /// operands begin in the planner's operand list.
-  uint32_t operandBase = 0;
+  /// While a term is printed: its operation, whose operands are bound.
+  Operation *termOp = nullptr;
   /// The buffer that `out` wraps, when known. `out` is unbuffered, so a
   /// line whose layout is known can go here directly, in one write.
   ExportBuffer *sink = nullptr;
 };
 
+struct InPlaceTerm;
 struct QuantifierParts;
 struct QuantifierState;
 
@@ -60,8 +61,8 @@ class TermWriter
     : public SMTOpVisitor<TermWriter, LogicalResult, TermContext &> {
 public:
   TermWriter(const SMTEmissionOptions &options, Namespace &names,
-             const ScopeFacts &facts, dravn::StackSpace &stack)
-      : options(options), names(names), planner(options, facts), stack(stack) {}
+             const ScopeFacts &facts, dravn::StackSpace &stack);
+  ~TermWriter();
 
   /// Binds every value on the worklist, writing the let-bindings it needs
   /// to `context.out`. The caller then writes each value's text and closes
@@ -109,28 +110,27 @@ private:
 
   void writeText(const std::optional<ValueText> &text, TermContext &context);
   /// Writes the text of operand `index` of the operation whose term is
-  /// being printed: its number is known, so no lookup by value is needed.
+  /// being printed.
   void writeOperand(unsigned index, TermContext &context) {
     writeText(
-        context.bindings.lookup(planner.operandId(context.operandBase, index)),
+        context.bindings.lookup(context.termOp->getOperand(index)),
         context);
   }
   LogicalResult writeBinaryApplication(dravn::StringRef name,
                                        TermContext &context);
 
-  LogicalResult bindInPlace(ValueBindings::Id id, uint32_t firstOperand,
-                            Operation *def, TermContext &context);
-  LogicalResult bindLet(ValueBindings::Id id, uint32_t firstOperand,
-                        Operation *def, TermContext &context);
+  LogicalResult bindInPlace(ValueBindings::Id id, Operation *def,
+                            TermContext &context);
+  LogicalResult bindLet(ValueBindings::Id id, Operation *def,
+                        TermContext &context);
   unsigned openLet(ValueBindings::Id id, TermContext &context);
   void closeLet(TermContext &context);
   void finishLet(TermContext &context);
-  bool assemblePlainTerm(Operation *def, uint32_t firstOperand,
-                         const ValueBindings &bindings);
+  bool assemblePlainTerm(Operation *def, const ValueBindings &bindings);
   bool writeLetLine(ValueBindings::Id id, Operation *def,
-                    uint32_t firstOperand, TermContext &context);
-  LogicalResult writePlainTerm(Operation *def, uint32_t firstOperand,
-                               TermContext &context, unsigned width);
+                    TermContext &context);
+  LogicalResult writePlainTerm(Operation *def, TermContext &context,
+                               unsigned width);
 
   static bool isQuantifier(Operation *op) {
     return isa<ForallOp>(op) || isa<ExistsOp>(op);
@@ -160,6 +160,10 @@ private:
   std::string termText, letText;
   /// Reused for the plain texts of a term that holds ropes.
   std::string pieceText;
+  /// The streams of the terms being rendered to be written in place, one
+  /// per level of terms inside terms (quantifiers), kept for reuse.
+  std::vector<std::unique_ptr<InPlaceTerm>> inPlaceTerms;
+  size_t inPlaceDepth = 0;
 };
 
 } // namespace zorv::smt::detail

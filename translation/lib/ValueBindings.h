@@ -45,7 +45,7 @@ struct ValueText {
   bool removed = false;
 };
 
-/// A ValueText as a binding keeps it, in 16 bytes: a scope holds one per
+/// A ValueText as a binding keeps it, in 12 bytes: a scope holds one per
 /// value, and a large scope millions.
 class StoredText {
 public:
@@ -53,41 +53,52 @@ public:
   /// `keepLong` stores a text too long for the size field and returns
   /// where.
   template <typename KeepLong>
-  StoredText(const ValueText &text, KeepLong &&keepLong)
-      : removed(text.removed) {
+  StoredText(const ValueText &text, KeepLong &&keepLong) {
+    const void *pointer;
+    uint32_t bits = text.removed ? removedBit : 0;
     if (text.rope) {
       pointer = text.rope;
-      isRope = true;
+      bits |= ropeBit;
     } else if (text.text.size() < longText) {
       pointer = text.text.data();
-      size = uint32_t(text.text.size());
+      bits |= uint32_t(text.text.size());
     } else {
       pointer = keepLong(text.text);
-      size = longText;
+      bits |= longText;
     }
+    std::memcpy(address, &pointer, sizeof(pointer));
+    sizeAndMarks = bits;
   }
 
   ValueText get() const {
-    if (isRope)
+    const void *pointer;
+    std::memcpy(&pointer, address, sizeof(pointer));
+    bool removed = isRemoved();
+    if (sizeAndMarks & ropeBit)
       return {{}, static_cast<const Rope *>(pointer), removed};
+    uint32_t size = sizeAndMarks & sizeMask;
     if (size != longText)
       return {{static_cast<const char *>(pointer), size}, nullptr, removed};
     return {*static_cast<const dravn::StringRef *>(pointer), nullptr, removed};
   }
-  bool isRemoved() const { return removed; }
-  void markRemoved() { removed = true; }
+  bool isRemoved() const { return sizeAndMarks & removedBit; }
+  void markRemoved() { sizeAndMarks |= removedBit; }
 
 private:
-  /// The size of a text that `pointer` leads to by a StringRef.
-  static constexpr uint32_t longText = UINT32_MAX;
+  static constexpr uint32_t ropeBit = 1u << 31, removedBit = 1u << 30;
+  static constexpr uint32_t sizeMask = removedBit - 1;
+  /// The size of a text that the address leads to by a StringRef.
+  static constexpr uint32_t longText = sizeMask;
 
-  /// The characters, the rope, or the StringRef of a long text.
-  const void *pointer = nullptr;
-  uint32_t size = 0;
-  bool isRope = false;
-  bool removed = false;
+  /// The characters, the rope, or the StringRef of a long text; in two
+  /// words, so that a binding needs no 8-byte alignment.
+  uint32_t address[2] = {0, 0};
+  /// The text's size and the two marks.
+  uint32_t sizeAndMarks = 0;
 };
-static_assert(sizeof(StoredText) == 16, "bindings are kept per value");
+static_assert(sizeof(StoredText) == 12, "bindings are kept per value");
+static_assert(sizeof(void *) <= 2 * sizeof(uint32_t),
+              "an address fits in two words");
 
 class ValueBindings {
 public:
@@ -154,6 +165,11 @@ public:
     }
     slots.push_back({impl, noBinding, false, false});
     return fresh;
+  }
+
+  /// The value numbered `id`.
+  Value valueOf(Id id) const {
+    return Value(const_cast<zorv::detail::ValueImpl *>(slots[id].owner));
   }
 
   /// Starts loading what numberOf(value) reads first, so that a call a
@@ -247,6 +263,7 @@ private:
     uint32_t shadowed;
     StoredText text;
   };
+  static_assert(sizeof(Binding) == 20, "a binding is kept per value");
 
   void popTo(size_t mark) {
     while (bindings.size() > mark) {
@@ -262,7 +279,7 @@ private:
   /// What is kept for each value, by number, in one place: the checks of
   /// an operand touch one cache line.
   struct Slot {
-    /// The value, which confirms a number read from a scratch word.
+    /// The value; it confirms a number read from a scratch word.
     const zorv::detail::ValueImpl *owner;
     /// The index in `bindings` of the innermost binding.
     uint32_t innermost;

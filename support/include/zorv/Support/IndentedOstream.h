@@ -28,6 +28,13 @@ public:
   /// it gets no further indentation.
   raw_indented_ostream &indentTo(unsigned width);
 
+  /// Starts over as if just made: at the start of a line, indented by 0.
+  /// For a stream reused over a sink that was reset.
+  void reset() {
+    lineIndent = 0;
+    pendingIndent = true;
+  }
+
   /// The blanks put in front of each new line with content.
   unsigned getLineIndent() const { return lineIndent; }
   /// Whether a line has begun and its indentation is still to be written.
