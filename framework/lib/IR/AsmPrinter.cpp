@@ -117,7 +117,7 @@ void Type::print(dravn::raw_ostream &os) const {
     }
     case TypeKind::Sort: {
       os << "sort<";
-      dravn::StringRef id = type->identifier->text;
+      dravn::StringRef id = type->identifier->text();
       if (isBareIdentifier(id))
         os << id;
       else
@@ -154,10 +154,10 @@ void Attribute::print(dravn::raw_ostream &os) const {
     } else {
       switch (next->kind) {
       case AttrKind::String:
-        printString(os, next->text);
+        printString(os, next->text());
         break;
       case AttrKind::Identifier:
-        os << next->text;
+        os << next->text();
         break;
       case AttrKind::Integer:
         os << next->integer->toString(10, /*isSigned=*/true);
@@ -191,7 +191,7 @@ void Attribute::print(dravn::raw_ostream &os) const {
     if (top.written)
       os << ", ";
     if (top.list->kind == AttrKind::Dictionary) {
-      os << top.list->elements[2 * top.written]->text << " = ";
+      os << top.list->elements[2 * top.written]->text() << " = ";
       next = top.list->elements[2 * top.written + 1];
     } else {
       next = top.list->elements[top.written];

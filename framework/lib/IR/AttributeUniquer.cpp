@@ -29,22 +29,30 @@ void AttrKey::computeHash() {
 }
 
 bool AttrKey::matches(const AttributeStorage *b) const {
-  if (kind != b->kind || boolValue != b->boolValue || text != b->text)
+  if (kind != b->kind || boolValue != b->boolValue)
     return false;
-  if ((integer == nullptr) != (b->integer == nullptr))
-    return false;
-  if (integer && (!(*integer == *b->integer) ||
-                  integer->getBitWidth() != b->integer->getBitWidth()))
-    return false;
-  size_t n = b->kind == AttrKind::Dictionary ? 2 * b->count
-             : b->kind == AttrKind::Array    ? b->count
-                                             : 0;
-  if (elements.size() != n)
-    return false;
-  for (size_t i = 0; i < n; ++i)
-    if (elements[i] != b->elements[i])
+  switch (kind) {
+  case AttrKind::String:
+  case AttrKind::Identifier:
+    return text == b->text();
+  case AttrKind::Integer:
+  case AttrKind::BitVector:
+    return *integer == *b->integer &&
+           integer->getBitWidth() == b->integer->getBitWidth();
+  case AttrKind::Bool:
+    return true;
+  case AttrKind::Array:
+  case AttrKind::Dictionary: {
+    size_t n = kind == AttrKind::Dictionary ? 2 * size_t(b->count) : b->count;
+    if (elements.size() != n)
       return false;
-  return true;
+    for (size_t i = 0; i < n; ++i)
+      if (elements[i] != b->elements[i])
+        return false;
+    return true;
+  }
+  }
+  return false;
 }
 
 AttributeUniquer::Slot AttributeUniquer::Slot::of(

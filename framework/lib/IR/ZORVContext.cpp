@@ -11,7 +11,9 @@
 #include "absl/hash/hash.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
+#include <limits>
 #include <atomic>
 #include <mutex>
 #include <utility>
@@ -204,34 +206,57 @@ namespace {
 const AttributeStorage *createAttribute(ZORVContext *context,
                                         dravn::BumpPtrAllocator &arena,
                                         const detail::AttrKey &key) {
-  auto *storage = arena.allocate<AttributeStorage>();
-  char *textCopy = nullptr;
-  if (!key.text.empty()) {
-    textCopy = arena.allocate<char>(key.text.size());
-    std::memcpy(textCopy, key.text.data(), key.text.size());
+  auto *storage = new (arena.allocate<AttributeStorage>()) AttributeStorage;
+  storage->context = context;
+  storage->kind = key.kind;
+  storage->boolValue = key.boolValue;
+  storage->hash = key.hash;
+  storage->count = 0;
+  storage->elements = nullptr;
+  switch (key.kind) {
+  case AttrKind::String:
+  case AttrKind::Identifier: {
+    // Texts are parts of an input of at most 4 GiB or names given in code.
+    assert(key.text.size() <= std::numeric_limits<uint32_t>::max() &&
+           "attribute text longer than 4 GiB");
+    char *textCopy = nullptr;
+    if (!key.text.empty()) {
+      textCopy = arena.allocate<char>(key.text.size());
+      std::memcpy(textCopy, key.text.data(), key.text.size());
+    }
+    storage->textData = textCopy;
+    storage->count = uint32_t(key.text.size());
+    break;
   }
-  // The integer and its limbs live in the arena beside the attribute, so a
-  // constant costs no heap blocks and nothing to free one by one.
-  const dravn::APInt *integerCopy = nullptr;
-  if (key.integer) {
+  case AttrKind::Integer:
+  case AttrKind::BitVector: {
+    // The integer and its limbs live in the arena beside the attribute, so
+    // a constant costs no heap blocks and nothing to free one by one.
     void *memory = arena.allocate(sizeof(dravn::APInt), alignof(dravn::APInt));
     mp_limb_t *limbs = arena.allocate<mp_limb_t>(
         std::max<size_t>(1, key.integer->getNumLimbs()));
-    integerCopy = dravn::APInt::placeReadOnly(memory, limbs, *key.integer);
+    storage->integer = dravn::APInt::placeReadOnly(memory, limbs, *key.integer);
+    break;
   }
-  const AttributeStorage **elementCopy = nullptr;
-  if (!key.elements.empty()) {
-    elementCopy = arena.allocate<const AttributeStorage *>(key.elements.size());
-    for (size_t i = 0; i < key.elements.size(); ++i)
-      elementCopy[i] = key.elements[i];
+  case AttrKind::Bool:
+    break;
+  case AttrKind::Array:
+  case AttrKind::Dictionary: {
+    const AttributeStorage **elementCopy = nullptr;
+    if (!key.elements.empty()) {
+      elementCopy =
+          arena.allocate<const AttributeStorage *>(key.elements.size());
+      for (size_t i = 0; i < key.elements.size(); ++i)
+        elementCopy[i] = key.elements[i];
+    }
+    storage->elements = elementCopy;
+    storage->count =
+        uint32_t(key.kind == AttrKind::Dictionary ? key.elements.size() / 2
+                                                  : key.elements.size());
+    break;
   }
-  uint32_t count =
-      uint32_t(key.kind == AttrKind::Dictionary ? key.elements.size() / 2
-                                                : key.elements.size());
-  return new (storage) AttributeStorage{
-      context,     key.kind,    key.boolValue, count,
-      dravn::StringRef(textCopy, key.text.size()),
-      integerCopy, elementCopy, key.hash};
+  }
+  return storage;
 }
 } // namespace
 

@@ -27,22 +27,35 @@ void Lexer::fail(Token &t, const char *at, std::string message) {
   t.column = uint32_t(at - lineStart) + 1;
 }
 
+// The scanning loops step a local pointer: a byte read through a char
+// pointer may alias the lexer's own fields, so stepping `cur` itself would
+// store it back on every byte.
+
 void Lexer::skipWhitespaceAndComments() {
-  while (cur != end) {
-    char c = *cur;
+  const char *p = cur;
+  while (p != end) {
+    char c = *p;
     if (c == '\n') {
-      ++cur;
+      ++p;
       ++line;
-      lineStart = cur;
+      lineStart = p;
     } else if (c == ' ' || c == '\t' || c == '\r') {
-      ++cur;
-    } else if (c == '/' && cur + 1 != end && cur[1] == '/') {
-      while (cur != end && *cur != '\n')
-        ++cur;
+      ++p;
+    } else if (c == '/' && p + 1 != end && p[1] == '/') {
+      while (p != end && *p != '\n')
+        ++p;
     } else {
-      return;
+      break;
     }
   }
+  cur = p;
+}
+
+const char *Lexer::skipWhile(const char *p, uint8_t classes) const {
+  const char *stop = end;
+  while (p != stop && detail::inClass(*p, classes))
+    ++p;
+  return p;
 }
 
 void Lexer::lex(Token &t) {
@@ -80,8 +93,8 @@ void Lexer::lex(Token &t) {
     return lexBVLiteral(t, start);
   case '%':
   case '^': {
-    while (cur != end && isValueNameChar(*cur))
-      ++cur;
+    cur = skipWhile(cur, detail::letterClass | detail::digitClass |
+                             detail::idPunctClass | detail::dashClass);
     if (cur == start + 1)
       return fail(t, start, c == '%' ? "expected a value name after '%'"
                                   : "expected a block name after '^'");
@@ -97,15 +110,14 @@ void Lexer::lex(Token &t) {
     [[fallthrough]];
   default:
     if (isDigit(c) || c == '-') {
-      while (cur != end && isDigit(*cur))
-        ++cur;
+      cur = skipWhile(cur, detail::digitClass);
       if (cur != end && isBareIdChar(*cur))
         return fail(t, cur, "unexpected " + describeChar(*cur) + " in integer");
       return make(t, TokenKind::Integer, start);
     }
     if (isLetter(c) || c == '_') {
-      while (cur != end && isBareIdChar(*cur))
-        ++cur;
+      cur = skipWhile(cur, detail::letterClass | detail::digitClass |
+                               detail::idPunctClass);
       return make(t, TokenKind::BareId, start);
     }
     // Editors put one before the text without showing it.
@@ -151,14 +163,17 @@ void Lexer::lexBVLiteral(Token &t, const char *start) {
     return fail(t, start, "expected '#b' or '#x' to start a bit-vector literal");
   bool binary = *cur == 'b';
   ++cur;
-  const char *digits = cur;
-  while (cur != end && isBareIdChar(*cur)) {
-    if (binary ? (*cur != '0' && *cur != '1') : !isHexDigit(*cur))
-      return fail(t, cur, std::string("invalid ") + (binary ? "binary" : "hex") +
-                           " digit " + describeChar(*cur) +
-                           " in bit-vector literal");
-    ++cur;
+  const char *digits = cur, *p = cur;
+  while (p != end && isBareIdChar(*p)) {
+    if (binary ? (*p != '0' && *p != '1') : !isHexDigit(*p)) {
+      cur = p;
+      return fail(t, p, std::string("invalid ") + (binary ? "binary" : "hex") +
+                         " digit " + describeChar(*p) +
+                         " in bit-vector literal");
+    }
+    ++p;
   }
+  cur = p;
   if (cur == digits)
     return fail(t, start, std::string("expected digits after '#") +
                            (binary ? 'b' : 'x') + "'");

@@ -11,6 +11,7 @@
 #include "dravn/StringRef.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace zorv {
@@ -66,6 +67,8 @@ private:
   void lexString(Token &t, const char *start);
   void lexBVLiteral(Token &t, const char *start);
   void skipWhitespaceAndComments();
+  /// The first position from `p` on whose byte is in none of `classes`.
+  const char *skipWhile(const char *p, uint8_t classes) const;
 
   const char *cur, *end, *lineStart;
   uint32_t line = 1;
@@ -103,6 +106,35 @@ inline bool isValueNameChar(char c) {
 inline bool isBareIdChar(char c) {
   using namespace detail;
   return inClass(c, letterClass | digitClass | idPunctClass);
+}
+
+/// Whether the `size` bytes at `a` and `b` are equal. The texts the parser
+/// compares (type texts, operation names, attribute lists) are short: up to
+/// 16 bytes take two loads each, without a call.
+inline bool sameText(const char *a, const char *b, size_t size) {
+  if (size >= 8 && size <= 16) {
+    uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, a, 8);
+    std::memcpy(&b0, b, 8);
+    std::memcpy(&a1, a + size - 8, 8);
+    std::memcpy(&b1, b + size - 8, 8);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+  }
+  if (size < 8) {
+    for (size_t i = 0; i < size; ++i)
+      if (a[i] != b[i])
+        return false;
+    return true;
+  }
+  // Longer texts differ most often in their last bytes (lists of numbered
+  // constants): those go first.
+  uint64_t a1, b1;
+  std::memcpy(&a1, a + size - 8, 8);
+  std::memcpy(&b1, b + size - 8, 8);
+  return a1 == b1 && std::memcmp(a, b, size - 8) == 0;
+}
+inline bool sameText(dravn::StringRef a, dravn::StringRef b) {
+  return a.size() == b.size() && sameText(a.data(), b.data(), a.size());
 }
 
 /// Decodes the escapes of a String token's spelling (quotes included).

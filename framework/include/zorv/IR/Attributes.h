@@ -36,18 +36,33 @@ enum class AttrKind : uint8_t {
 };
 
 namespace detail {
+/// Four words: a kind uses one of the three pointers, so they share one.
 struct AttributeStorage {
   ZORVContext *context;
+  union {
+    const char *textData;        // String, Identifier
+    const dravn::APInt *integer; // Integer, BitVector (width = bit width)
+    const AttributeStorage *const *elements; // Array; Dictionary: name, value, ...
+  };
+  /// Elements of an Array, pairs of a Dictionary, bytes of the text of a
+  /// String or Identifier.
+  uint32_t count;
   AttrKind kind;
   bool boolValue;
-  uint32_t count;             // elements of an Array, pairs of a Dictionary
-  dravn::StringRef text;      // String, Identifier
-  const dravn::APInt *integer; // Integer, BitVector (width = bit width)
-  const AttributeStorage *const *elements; // Array; Dictionary: name, value, ...
   /// The uniquing hash, kept so that growing the context's set of
   /// attributes does not compute it again from the contents.
   size_t hash;
+
+  bool hasText() const {
+    return kind == AttrKind::String || kind == AttrKind::Identifier;
+  }
+  /// The text of a String or Identifier; empty for other kinds.
+  dravn::StringRef text() const {
+    return hasText() ? dravn::StringRef(textData, count) : dravn::StringRef();
+  }
 };
+static_assert(sizeof(AttributeStorage) == 4 * sizeof(void *),
+              "an attribute is four words");
 } // namespace detail
 
 class Attribute {
@@ -95,11 +110,11 @@ public:
   static StringAttr get(ZORVContext *context, dravn::StringRef text);
   static bool classof(Attribute a) { return a.getKind() == AttrKind::String; }
 
-  dravn::StringRef getValue() const { return impl->text; }
-  dravn::StringRef strref() const { return impl->text; }
-  std::string str() const { return impl->text.str(); }
-  size_t size() const { return impl->text.size(); }
-  bool empty() const { return impl->text.empty(); }
+  dravn::StringRef getValue() const { return impl->text(); }
+  dravn::StringRef strref() const { return impl->text(); }
+  std::string str() const { return impl->text().str(); }
+  size_t size() const { return impl->text().size(); }
+  bool empty() const { return impl->text().empty(); }
   /// The loaded dialect named by the text before the first '.', if any.
   Dialect *getReferencedDialect() const;
 };
@@ -111,7 +126,7 @@ public:
   static bool classof(Attribute a) {
     return a.getKind() == AttrKind::Identifier;
   }
-  dravn::StringRef getValue() const { return impl->text; }
+  dravn::StringRef getValue() const { return impl->text(); }
 };
 
 class IntegerAttr : public Attribute {
@@ -169,7 +184,7 @@ public:
   /// The value of the attribute named `name`, or null.
   Attribute get(dravn::StringRef name) const {
     for (size_t i = 0, e = size(); i < e; ++i)
-      if (impl->elements[2 * i]->text == name)
+      if (impl->elements[2 * i]->text() == name)
         return Attribute(impl->elements[2 * i + 1]);
     return Attribute();
   }
