@@ -63,19 +63,9 @@ public:
     if (recentSlot.hash == hash && recentSlot.idPlusOne &&
         matches(recentSlot.idPlusOne - 1, name, hash))
       return recentSlot.idPlusOne - 1;
-    size_t mask = slots.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      Slot &slot = slots[i];
-      if (slot.idPlusOne == 0) {
-        SymbolId id = insert(name, hash, slot);
-        recentSlot = {hash, id + 1};
-        return id;
-      }
-      if (slot.hash == hash && matches(slot.idPlusOne - 1, name, hash)) {
-        recentSlot = slot;
-        return slot.idPlusOne - 1;
-      }
-    }
+    SymbolId id = internUncached(name, hash);
+    recentSlot = {hash, id + 1};
+    return id;
   }
   dravn::StringRef getName(SymbolId id) const { return symbols[id].name; }
   Builtin getBuiltin(SymbolId id) const { return symbols[id].builtin; }
@@ -123,10 +113,9 @@ private:
     return nullptr;
   }
 
-  /// One slot of the open-addressed table from spelling to symbol: the
-  /// symbol's full hash and its id, eight bytes, so that a script of a
-  /// million symbols probes a table that mostly stays in the cache. Linear
-  /// probing; the spelling is compared only when the hashes agree.
+  /// One slot of an open-addressed table from spelling to symbol: the
+  /// symbol's full hash and its id, eight bytes. Linear probing; the
+  /// spelling is compared only when the hashes agree.
   struct Slot {
     uint32_t hash = 0;
     uint32_t idPlusOne = 0; // 0: empty
@@ -136,15 +125,41 @@ private:
   /// a small direct-mapped cache of recently seen symbols, indexed by the
   /// hash, answers most lookups before the large table is touched.
   static constexpr size_t recentSize = 4096;
+  /// A script of a million lets has a million symbols, and a table of them
+  /// spans megabytes: each new symbol would wait for memory twice, to find
+  /// that it is not in the table and to enter it. New symbols therefore
+  /// first go into a small table of young symbols; a bit per hash in a
+  /// filter a sixteenth the size of the large table says which hashes the
+  /// large table may hold, so a name whose bit is clear is new without a
+  /// probe; and the young symbols move into the large table together, their
+  /// slots loaded in parallel.
+  static constexpr size_t youngSize = 1024;
+  static constexpr size_t youngLimit = 256;
   static uint32_t hashOf(dravn::StringRef name) {
     uint64_t h = 0xcbf29ce484222325ull; // FNV-1a
     for (char c : name)
       h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
     return uint32_t(h ^ (h >> 32));
   }
-  SymbolId insert(dravn::StringRef name, uint32_t hash, Slot &slot);
+  SymbolId internUncached(dravn::StringRef name, uint32_t hash);
+  bool mayBeInLarge(uint32_t hash) const {
+    size_t bit = hash & (filter.size() * 64 - 1);
+    return (filter[bit / 64] >> (bit % 64)) & 1;
+  }
+  void markInLarge(uint32_t hash) {
+    size_t bit = hash & (filter.size() * 64 - 1);
+    filter[bit / 64] |= uint64_t(1) << (bit % 64);
+  }
+  /// Moves the young symbols into the large table.
+  void promoteYoung();
+  void rehash(size_t size);
 
   HugeVector<Slot> slots;
+  size_t slotsUsed = 0;
+  /// Per slot of the large table four bits, set for the hashes it holds.
+  HugeVector<uint64_t> filter;
+  std::vector<Slot> young;
+  std::vector<SymbolId> youngIds;
   std::vector<Slot> recent; // indexed by the low bits of the hash
   HugeVector<SymbolInfo> symbols;
   /// Every binding in the order made; a binding's place in this stack is

@@ -67,6 +67,50 @@ TEST(ImportAPI, NotesDroppedCommandsOnlyWhenAsked) {
   }
 }
 
+// Thousands of names: each symbol is found again after it has moved from
+// the table of new symbols into the large one, and lets still shadow them.
+TEST(ImportAPI, FindsEachOfThousandsOfSymbols) {
+  const int count = 5000;
+  std::string declarations, all;
+  for (int i = 0; i < count; ++i) {
+    declarations += "(declare-const v" + std::to_string(i) + " Int)\n";
+    all += " v" + std::to_string(count - 1 - i);
+  }
+  std::string script = declarations + "(assert (distinct" + all + "))\n" +
+                       "(assert (let ((v5 v7)) (distinct v5 v1000)))\n";
+  ZORVContext context;
+  OwningOpRef<Operation *> module = smt::importSMTLIB(script, context);
+  ASSERT_TRUE(module);
+  Operation *solver = module.get()->getRegion(0).getFirstBlock()->getFirstOp();
+  std::vector<std::string> used;
+  for (Operation *op = solver->getRegion(0).getFirstBlock()->getFirstOp(); op;
+       op = op->getNextNode()) {
+    if (!isa<smt::AssertOp>(op))
+      continue;
+    Operation *distinct = op->getOperand(0).getDefiningOp();
+    for (unsigned i = 0; i < distinct->getNumOperands(); ++i)
+      used.push_back(distinct->getOperand(i)
+                         .getDefiningOp()
+                         ->getAttr("name_prefix")
+                         .cast<StringAttr>()
+                         .getValue()
+                         .str());
+  }
+  ASSERT_EQ(used.size(), size_t(count + 2));
+  for (int i = 0; i < count; ++i)
+    EXPECT_EQ(used[i], "v" + std::to_string(count - 1 - i));
+  EXPECT_EQ(used[count], "v7");
+  EXPECT_EQ(used[count + 1], "v1000");
+
+  ZORVContext again;
+  test::DiagnosticCapture capture(again);
+  EXPECT_FALSE(smt::importSMTLIB(declarations + "(declare-const v4321 Bool)\n",
+                                 again));
+  ASSERT_EQ(capture.diagnostics.size(), 1u);
+  EXPECT_EQ(capture.diagnostics[0].message, "'v4321' is already declared");
+  EXPECT_EQ(capture.diagnostics[0].location.line, unsigned(count + 1));
+}
+
 TEST(ImportAPI, RegistersOneTranslationIntoTheIR) {
   smt::registerImportSMTLIBTranslation();
   smt::registerImportSMTLIBTranslation();
