@@ -100,8 +100,14 @@ private:
   };
   bool matches(SymbolId id, dravn::StringRef name, uint32_t hash) const {
     const SymbolInfo &info = symbols[id];
-    return info.hash == hash && info.name.size() == name.size() &&
-           std::memcmp(info.name.data(), name.data(), name.size()) == 0;
+    if (info.hash != hash || info.name.size() != name.size())
+      return false;
+    // Symbols are short: comparing in place beats a call to memcmp.
+    const char *a = info.name.data(), *b = name.data();
+    for (size_t i = 0, n = name.size(); i < n; ++i)
+      if (a[i] != b[i])
+        return false;
+    return true;
   }
   const Binding *visible(uint32_t index, uint32_t owner) const {
     while (index != noBinding) {
