@@ -2,9 +2,12 @@
 #ifndef DRAVN_ALLOCATOR_H
 #define DRAVN_ALLOCATOR_H
 
+#include "dravn/LargeArrayAllocator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace dravn {
@@ -20,8 +23,8 @@ public:
   BumpPtrAllocator(const BumpPtrAllocator &) = delete;
   BumpPtrAllocator &operator=(const BumpPtrAllocator &) = delete;
   ~BumpPtrAllocator() {
-    for (void *slab : slabs)
-      ::operator delete(slab);
+    for (auto [slab, size] : slabs)
+      detail::freeLargeArray(slab, size);
   }
 
   void *allocate(size_t size, size_t alignment = alignof(std::max_align_t)) {
@@ -50,8 +53,8 @@ private:
     size_t needed = size + alignment;
     if (needed > slabSize) {
       slabs.reserve(slabs.size() + 1);
-      char *slab = static_cast<char *>(::operator new(needed));
-      slabs.push_back(slab);
+      char *slab = static_cast<char *>(detail::allocateLargeArray(needed));
+      slabs.emplace_back(slab, needed);
       totalMemory += needed;
       bytesAllocated += size;
       uintptr_t aligned = (reinterpret_cast<uintptr_t>(slab) + alignment - 1) &
@@ -59,8 +62,8 @@ private:
       return reinterpret_cast<void *>(aligned);
     }
     slabs.reserve(slabs.size() + 1);
-    char *slab = static_cast<char *>(::operator new(slabSize));
-    slabs.push_back(slab);
+    char *slab = static_cast<char *>(detail::allocateLargeArray(slabSize));
+    slabs.emplace_back(slab, slabSize);
     totalMemory += slabSize;
     cur = slab;
     end = slab + slabSize;
@@ -68,7 +71,8 @@ private:
   }
 
   char *cur = nullptr, *end = nullptr;
-  std::vector<void *> slabs;
+  /// Each slab with its size, which freeing it needs.
+  std::vector<std::pair<void *, size_t>> slabs;
   size_t bytesAllocated = 0, totalMemory = 0;
 };
 
