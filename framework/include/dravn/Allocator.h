@@ -7,6 +7,10 @@
 #include <new>
 #include <vector>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace dravn {
 
 /// Hands out memory from large slabs and frees it all at once. Objects put
@@ -20,8 +24,11 @@ public:
   BumpPtrAllocator(const BumpPtrAllocator &) = delete;
   BumpPtrAllocator &operator=(const BumpPtrAllocator &) = delete;
   ~BumpPtrAllocator() {
-    for (void *slab : slabs)
-      ::operator delete(slab);
+    for (Slab slab : slabs)
+      if (slab.huge)
+        ::operator delete(slab.memory, std::align_val_t(hugePage));
+      else
+        ::operator delete(slab.memory);
   }
 
   void *allocate(size_t size, size_t alignment = alignof(std::max_align_t)) {
@@ -49,26 +56,50 @@ private:
     size_t slabSize = size_t(4096) << (slabs.size() < 10 ? slabs.size() : 10);
     size_t needed = size + alignment;
     if (needed > slabSize) {
-      slabs.reserve(slabs.size() + 1);
-      char *slab = static_cast<char *>(::operator new(needed));
-      slabs.push_back(slab);
+      char *slab = allocateSlab(needed);
       totalMemory += needed;
       bytesAllocated += size;
       uintptr_t aligned = (reinterpret_cast<uintptr_t>(slab) + alignment - 1) &
                           ~uintptr_t(alignment - 1);
       return reinterpret_cast<void *>(aligned);
     }
-    slabs.reserve(slabs.size() + 1);
-    char *slab = static_cast<char *>(::operator new(slabSize));
-    slabs.push_back(slab);
+    char *slab = allocateSlab(slabSize);
     totalMemory += slabSize;
     cur = slab;
     end = slab + slabSize;
     return allocate(size, alignment);
   }
 
+  /// A large arena is filled front to back at a high rate: with 4 KiB
+  /// pages every 4 KiB of it costs a page fault. Slabs of 2 MiB and more
+  /// are therefore aligned to 2 MiB and offered to the kernel as huge
+  /// pages, which cost one fault per 2 MiB. The memory in use grows by at
+  /// most the unused part of the last slab's current huge page.
+  char *allocateSlab(size_t size) {
+    // Room for the record first, so that a failure leaves nothing untracked.
+    slabs.reserve(slabs.size() + 1);
+    bool huge = size >= hugePage;
+    void *memory = huge ? ::operator new(roundToHugePage(size),
+                                         std::align_val_t(hugePage))
+                        : ::operator new(size);
+#ifdef __linux__
+    if (huge)
+      madvise(memory, roundToHugePage(size), MADV_HUGEPAGE);
+#endif
+    slabs.push_back({memory, huge});
+    return static_cast<char *>(memory);
+  }
+  static size_t roundToHugePage(size_t size) {
+    return (size + hugePage - 1) & ~(hugePage - 1);
+  }
+
+  static constexpr size_t hugePage = size_t(2) << 20;
+  struct Slab {
+    void *memory;
+    bool huge;
+  };
   char *cur = nullptr, *end = nullptr;
-  std::vector<void *> slabs;
+  std::vector<Slab> slabs;
   size_t bytesAllocated = 0, totalMemory = 0;
 };
 
