@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
-#include <utility>
 #include <vector>
 
 namespace dravn {
@@ -23,8 +22,8 @@ public:
   BumpPtrAllocator(const BumpPtrAllocator &) = delete;
   BumpPtrAllocator &operator=(const BumpPtrAllocator &) = delete;
   ~BumpPtrAllocator() {
-    for (auto [slab, size] : slabs)
-      detail::freeLargeArray(slab, size);
+    for (Slab slab : slabs)
+      detail::freeLargeArray(slab.memory, slab.size);
   }
 
   void *allocate(size_t size, size_t alignment = alignof(std::max_align_t)) {
@@ -52,27 +51,41 @@ private:
     size_t slabSize = size_t(4096) << (slabs.size() < 10 ? slabs.size() : 10);
     size_t needed = size + alignment;
     if (needed > slabSize) {
-      slabs.reserve(slabs.size() + 1);
-      char *slab = static_cast<char *>(detail::allocateLargeArray(needed));
-      slabs.emplace_back(slab, needed);
+      char *slab = allocateSlab(needed);
       totalMemory += needed;
       bytesAllocated += size;
       uintptr_t aligned = (reinterpret_cast<uintptr_t>(slab) + alignment - 1) &
                           ~uintptr_t(alignment - 1);
       return reinterpret_cast<void *>(aligned);
     }
-    slabs.reserve(slabs.size() + 1);
-    char *slab = static_cast<char *>(detail::allocateLargeArray(slabSize));
-    slabs.emplace_back(slab, slabSize);
+    char *slab = allocateSlab(slabSize);
     totalMemory += slabSize;
     cur = slab;
     end = slab + slabSize;
     return allocate(size, alignment);
   }
 
+  /// A large arena is filled front to back at a high rate: with 4 KiB
+  /// pages every 4 KiB of it costs a page fault. Large slabs are therefore
+  /// the support library's large arrays: mapped on their own, and from
+  /// 2 MiB aligned to 2 MiB and offered to the kernel as huge pages, which
+  /// cost one fault per 2 MiB. The memory in use grows by at most the
+  /// unused part of the last slab's current huge page.
+  char *allocateSlab(size_t size) {
+    // Room for the record first, so that a failure leaves nothing untracked.
+    slabs.reserve(slabs.size() + 1);
+    void *memory = detail::allocateLargeArray(size);
+    slabs.push_back({memory, size});
+    return static_cast<char *>(memory);
+  }
+
+  struct Slab {
+    void *memory;
+    /// What freeing the slab needs.
+    size_t size;
+  };
   char *cur = nullptr, *end = nullptr;
-  /// Each slab with its size, which freeing it needs.
-  std::vector<std::pair<void *, size_t>> slabs;
+  std::vector<Slab> slabs;
   size_t bytesAllocated = 0, totalMemory = 0;
 };
 
