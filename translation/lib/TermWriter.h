@@ -57,6 +57,14 @@ struct TermContext {
   ExportBuffer *sink = nullptr;
 };
 
+/// A term written "(head a b ...)": its head and the operands written
+/// after it, by index.
+struct Application {
+  dravn::StringRef head;
+  unsigned firstOperand;
+  unsigned operandCount;
+};
+
 struct InPlaceTerm;
 struct QuantifierParts;
 struct QuantifierState;
@@ -130,6 +138,8 @@ private:
   unsigned openLet(ValueBindings::Id id, TermContext &context);
   void closeLet(TermContext &context);
   void finishLet(TermContext &context);
+  static std::optional<Application>
+  applicationOf(Operation *def, const ValueBindings &bindings);
   bool assemblePlainTerm(Operation *def, const ValueBindings &bindings);
   bool writeLetLine(ValueBindings::Id id, Operation *def,
                     TermContext &context);
