@@ -113,7 +113,8 @@ LogicalResult TermWriter::bindInPlace(ValueBindings::Id id, Operation *def,
   term.context->termOp = def;
   LogicalResult result =
       isQuantifier(def) ? writeQuantifier(def, term.stream, context.bindings,
-                                          context.indentWidth, &term.rope)
+                                          context.indentWidth, &term.rope,
+                                          nullptr)
                         : dispatchSMTOpVisitor(def, *term.context);
   if (succeeded(result))
     context.bindings.insert(id, ValueText{{}, term.rope.finish(*ropeArena)});
@@ -150,7 +151,7 @@ LogicalResult TermWriter::bindLet(ValueBindings::Id id, Operation *def,
   unsigned termWidth = openLet(id, context);
   LogicalResult result =
       isQuantifier(def) ? writeQuantifier(def, context.out, context.bindings,
-                                          termWidth, context.rope)
+                                          termWidth, context.rope, context.sink)
                         : writePlainTerm(def, context, termWidth);
   if (succeeded(result))
     closeLet(context);

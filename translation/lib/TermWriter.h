@@ -99,11 +99,11 @@ public:
   LogicalResult visitSMTOp(ArrayBroadcastOp op, TermContext &context);
   LogicalResult visitSMTOp(ForallOp op, TermContext &context) {
     return writeQuantifier(op, context.out, context.bindings,
-                           context.indentWidth, context.rope);
+                           context.indentWidth, context.rope, context.sink);
   }
   LogicalResult visitSMTOp(ExistsOp op, TermContext &context) {
     return writeQuantifier(op, context.out, context.bindings,
-                           context.indentWidth, context.rope);
+                           context.indentWidth, context.rope, context.sink);
   }
   /// Every class with a plain form, and the classes without a term.
   LogicalResult visitUnhandledSMTOp(Operation *op, TermContext &context);
@@ -152,12 +152,13 @@ private:
   // Quantifiers (QuantifierWriter.cpp).
   LogicalResult writeQuantifier(Operation *op, raw_indented_ostream &out,
                                 ValueBindings &bindings, unsigned width,
-                                RopeBuilder *rope);
+                                RopeBuilder *rope, ExportBuffer *sink);
   LogicalResult writeQuantifierBody(QuantifierState &state);
   LogicalResult checkQuantifier(Operation *op, const QuantifierParts &parts);
   std::unique_ptr<QuantifierState>
   openQuantifier(Operation *op, raw_indented_ostream &out,
-                 ValueBindings &bindings, unsigned width, RopeBuilder *rope);
+                 ValueBindings &bindings, unsigned width, RopeBuilder *rope,
+                 ExportBuffer *sink);
   void closeBody(QuantifierState &state);
   Operation *openPattern(QuantifierState &state, size_t index);
   void openTerm(QuantifierState &state, Value term, Operation *yield);
