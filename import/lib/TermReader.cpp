@@ -651,8 +651,8 @@ bool ScriptReader::closeFrame(const Token &close) {
         if (values[j] == values[i])
           return error(close, "a pattern names the same term twice");
     }
-    terms.create<YieldOp>(frame.location,
-                          ValueRange(values.data() + frame.valueBase, count));
+    terms.createWith<YieldOp>(frame.location, DictionaryAttr(), Type(),
+                              ValueRange(values.data() + frame.valueBase, count));
     values.resize(frame.valueBase);
     sideBlocks.push_back(frame.block);
     terms.setInsertionBlock(frame.savedInsertion);
@@ -742,7 +742,8 @@ bool ScriptReader::closeQuantifier(Frame &frame) {
   if (!body.getType().isa<BoolType>())
     return error(frame.location, "the body of a quantifier must be Bool, got " +
                                      describeSort(body.getType()));
-  terms.create<YieldOp>(frame.location, ValueRange{body});
+  terms.createWith<YieldOp>(frame.location, DictionaryAttr(), Type(),
+                            ValueRange{body});
   Block *bodyBlock = frame.block;
   size_t count = bodyBlock->getNumArguments();
   dravn::SmallVector<dravn::StringRef, 4> names;
