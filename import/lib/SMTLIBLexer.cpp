@@ -7,25 +7,7 @@ using namespace zorv::smt::import;
 
 namespace {
 
-/// The characters of a simple symbol besides letters and digits.
-constexpr const char *symbolPunctuation = "~!@$%^&*_-+=<>.?/";
-
-struct SymbolChars {
-  bool table[256] = {};
-  constexpr SymbolChars() {
-    for (int c = 'a'; c <= 'z'; ++c)
-      table[c] = true;
-    for (int c = 'A'; c <= 'Z'; ++c)
-      table[c] = true;
-    for (int c = '0'; c <= '9'; ++c)
-      table[c] = true;
-    for (const char *p = symbolPunctuation; *p; ++p)
-      table[static_cast<unsigned char>(*p)] = true;
-  }
-};
-constexpr SymbolChars symbolChars;
-
-bool isSymbolChar(char c) { return symbolChars.table[static_cast<unsigned char>(c)]; }
+bool isSymbolChar(char c) { return symbolChars[c]; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) {
   return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -88,7 +70,7 @@ void Lexer::skipWhitespaceAndComments() {
   }
 }
 
-Token Lexer::lex() {
+Token Lexer::lexOther() {
   skipWhitespaceAndComments();
   if (cur == end)
     return make(TokenKind::Eof, cur, cur, cur, line, lineStart);

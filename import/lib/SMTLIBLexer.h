@@ -43,6 +43,23 @@ struct Token {
   }
 };
 
+/// The characters of a simple symbol: letters, digits and ~!@$%^&*_-+=<>.?/
+struct SymbolChars {
+  bool table[256] = {};
+  constexpr SymbolChars() {
+    for (int c = 'a'; c <= 'z'; ++c)
+      table[c] = true;
+    for (int c = 'A'; c <= 'Z'; ++c)
+      table[c] = true;
+    for (int c = '0'; c <= '9'; ++c)
+      table[c] = true;
+    for (const char *p = "~!@$%^&*_-+=<>.?/"; *p; ++p)
+      table[static_cast<unsigned char>(*p)] = true;
+  }
+  bool operator[](char c) const { return table[static_cast<unsigned char>(c)]; }
+};
+inline constexpr SymbolChars symbolChars;
+
 /// Where the lexer stands; restoring it continues from there.
 struct LexerPosition {
   const char *cur;
@@ -57,7 +74,45 @@ public:
 
   /// The next token. On a lexical error the token has kind Error and
   /// errorMessage() says what is wrong; its line and column point at it.
-  Token lex();
+  /// Parentheses, simple symbols and numerals, most of a script, are read
+  /// here, in the caller, which also builds the token in place; the rest is
+  /// read by lexOther.
+  Token lex() {
+    for (; cur < end; ++cur) {
+      if (*cur == '\n') {
+        ++line;
+        lineStart = cur + 1;
+      } else if (*cur != ' ' && *cur != '\t') {
+        break;
+      }
+    }
+    if (cur < end) {
+      const char *start = cur;
+      char c = *cur;
+      if (c == '(' || c == ')') {
+        ++cur;
+        return make(c == '(' ? TokenKind::LParen : TokenKind::RParen, start,
+                    start, cur, line, lineStart);
+      }
+      if (symbolChars[c] && !(c >= '0' && c <= '9')) {
+        ++cur;
+        while (cur < end && symbolChars[*cur])
+          ++cur;
+        return make(TokenKind::Symbol, start, start, cur, line, lineStart);
+      }
+      if (c >= '0' && c <= '9') {
+        const char *p = cur + 1;
+        while (p < end && *p >= '0' && *p <= '9')
+          ++p;
+        // A decimal, or a numeral run into a symbol, is lexOther's.
+        if (p == end || (*p != '.' && !symbolChars[*p])) {
+          cur = p;
+          return make(TokenKind::Numeral, start, start, cur, line, lineStart);
+        }
+      }
+    }
+    return lexOther();
+  }
   const std::string &errorMessage() const { return error; }
 
   LexerPosition position() const { return {cur, lineStart, line}; }
@@ -78,6 +133,7 @@ private:
     t.column = uint32_t(start - tokenLineStart) + 1;
     return t;
   }
+  Token lexOther();
   Token fail(const char *at, std::string message);
   void skipWhitespaceAndComments();
 

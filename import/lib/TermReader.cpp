@@ -49,10 +49,10 @@ bool ScriptReader::expectsTerm(const Frame &frame) const {
 Value ScriptReader::readTerm(const Token &first) {
   size_t baseFrames = frames.size();
   size_t baseValues = values.size();
-  Token token = first;
-  while (true) {
+  // Handles one token; false when the term cannot be read.
+  auto step = [&](const Token &token) {
     if (token.is(TokenKind::Error))
-      return Value();
+      return false;
     if (token.is(TokenKind::Eof)) {
       if (frames.size() > baseFrames) {
         const Location &open = frames.back().location;
@@ -62,7 +62,7 @@ Value ScriptReader::readTerm(const Token &first) {
       } else {
         error(token, "unexpected end of input: expected a term");
       }
-      return Value();
+      return false;
     }
     bool ok;
     if (frames.size() > baseFrames && !expectsTerm(frames.back())) {
@@ -70,7 +70,7 @@ Value ScriptReader::readTerm(const Token &first) {
     } else if (token.is(TokenKind::RParen)) {
       if (frames.size() == baseFrames) {
         error(token, "expected a term, got ')'");
-        return Value();
+        return false;
       }
       ok = closeFrame(token);
     } else if (token.is(TokenKind::LParen)) {
@@ -83,11 +83,16 @@ Value ScriptReader::readTerm(const Token &first) {
         ok = delivered();
       }
     }
-    if (!ok || failed)
+    return ok && !failed;
+  };
+  if (!step(first))
+    return Value();
+  while (frames.size() != baseFrames || values.size() != baseValues + 1) {
+    // A token of its own per step, built in place by the lexer: copying
+    // one over the last costs a stalled load per token.
+    Token token = next();
+    if (!step(token))
       return Value();
-    if (frames.size() == baseFrames && values.size() == baseValues + 1)
-      break;
-    token = next();
   }
   Value result = values.back();
   values.pop_back();

@@ -11,6 +11,10 @@ namespace zorv::smt::detail {
 
 namespace {
 
+/// The size asked for a stream's pipe (the largest an unprivileged process
+/// may ask for by default).
+constexpr size_t streamPipeBytes = size_t(1) << 20;
+
 bool writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
     ssize_t n = ::write(fd, text.data(), text.size());
@@ -73,6 +77,23 @@ std::optional<std::string> ScriptSpool::write(std::string_view text,
     return std::nullopt;
   }
   files.push_back({fd, firstLine});
+  return includeCommand(fd);
+}
+
+std::optional<std::string> ScriptSpool::openStream(uint64_t firstLine,
+                                                   int &writeEnd) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0)
+    return std::nullopt;
+  // A larger pipe lets the solver read on while this process is busy with
+  // the export between two rounds of writing; the default still works.
+  ::fcntl(ends[1], F_SETPIPE_SZ, int(streamPipeBytes));
+  files.push_back({ends[0], firstLine});
+  writeEnd = ends[1];
+  return includeCommand(ends[0]);
+}
+
+std::string ScriptSpool::includeCommand(int fd) const {
   return "(include \"" + procPrefix + std::to_string(fd) + "\")\n";
 }
 

@@ -2,11 +2,13 @@
 //
 // Some solvers read their standard input much more slowly than a file (z3
 // takes about twice as long on a script of 10^5 operations), yet they
-// accept (include "PATH") there. A spool writes large pieces of the script
-// into unnamed files, which the solver opens as /proc/PID/fd/N, so that
-// the pipe carries only the include commands and the queries. The files
-// have no name in any directory: they go when they are closed, and with
-// the process however it ends, so nothing is ever left behind.
+// accept (include "PATH") there, and read a pipe opened by its path at the
+// speed of a file. A spool hands large pieces of the script over through
+// pipes (streamed while the export still writes them) or, where a pipe
+// cannot be made, unnamed files; the solver opens either as
+// /proc/PID/fd/N, so that its input carries only the include commands and
+// the queries. Neither has a name in any directory: they go when they are
+// closed, and with the process however it ends, so nothing is left behind.
 //
 //===----------------------------------------------------------------------===//
 #ifndef ZORV_SOLVE_LIB_SCRIPTSPOOL_H
@@ -36,7 +38,15 @@ public:
   /// that makes the solver read it; nothing if the file cannot be written.
   std::optional<std::string> write(std::string_view text, uint64_t firstLine);
 
-  /// Everything written so far has been read: its files are closed.
+  /// Opens a pipe for text whose first line is input line `firstLine` of
+  /// the solver, and returns the command that makes the solver read it;
+  /// its write end goes to `writeEnd`. The read end stays open here until
+  /// releaseAll, so that the solver can open it whenever it gets to the
+  /// command. Nothing if no pipe can be made.
+  std::optional<std::string> openStream(uint64_t firstLine, int &writeEnd);
+
+  /// Everything handed over so far has been read: the files and the read
+  /// ends of the pipes are closed.
   void releaseAll();
 
   /// Where a message of the solver points into one of the open files
@@ -53,9 +63,11 @@ private:
   ScriptSpool(std::string directory, std::string procPrefix)
       : directory(std::move(directory)), procPrefix(std::move(procPrefix)) {}
   struct File {
+    /// An unnamed file, or the read end of a pipe.
     int fd;
     uint64_t firstLine;
   };
+  std::string includeCommand(int fd) const;
 
   /// Where the unnamed files are made.
   std::string directory;

@@ -4,6 +4,7 @@
 #include "SolveSession.h"
 
 #include "zorv/IR/Operation.h"
+#include "zorv/Solve/SolverProcess.h"
 
 namespace zorv::smt {
 
@@ -27,6 +28,23 @@ SolveResult solve(Operation *module, const SolveOptions &options) {
   if (failed(exported) && result.status != SolveStatus::Disagreement)
     result.status = SolveStatus::Error;
   return result;
+}
+
+void startSolvers(const SolveOptions &options) {
+  if (!options.pool)
+    return;
+  std::vector<SolverProfile> profiles;
+  for (const std::string &name : options.solvers)
+    if (std::optional<SolverProfile> profile = findSolverProfile(name))
+      profiles.push_back(*profile);
+  std::string error;
+  if (!options.solverCommand.empty())
+    if (std::optional<SolverProfile> profile =
+            customSolverProfile(options.solverCommand, error))
+      profiles.push_back(*profile);
+  for (const SolverProfile &profile : profiles)
+    if (profile.interactive)
+      options.pool->startAhead(detail::solverArguments(profile, options));
 }
 
 } // namespace zorv::smt

@@ -13,7 +13,7 @@ namespace zorv::smt::detail {
 namespace {
 
 /// Text waiting beyond this is sent on without waiting for a command end.
-constexpr size_t dispatchThreshold = size_t(256) << 10;
+constexpr size_t dispatchThreshold = size_t(64) << 10;
 /// A solver may fall this far behind in reading before the export waits.
 constexpr size_t maxQueuedInput = size_t(64) << 20;
 
@@ -45,6 +45,18 @@ std::string missingMessage(const SolverProfile &profile) {
 }
 
 } // namespace
+
+std::vector<std::string> solverArguments(const SolverProfile &profile,
+                                         const SolveOptions &options) {
+  std::vector<std::string> argv = profile.command;
+  if (options.timeoutSeconds)
+    for (std::string &a : profile.timeoutArguments(*options.timeoutSeconds))
+      argv.push_back(a);
+  if (options.model)
+    for (std::string &a : profile.modelArguments())
+      argv.push_back(a);
+  return argv;
+}
 
 void ScriptStream::write_impl(const char *data, size_t size) {
   position += size;
@@ -93,14 +105,9 @@ dravn::LogicalResult SolveSession::prepare() {
       report(nullptr, true, missingMessage(profile));
       return dravn::failure();
     }
-    std::vector<std::string> argv = profile.command;
-    if (options.timeoutSeconds)
-      for (std::string &a : profile.timeoutArguments(*options.timeoutSeconds))
-        argv.push_back(a);
-    if (options.model)
-      for (std::string &a : profile.modelArguments())
-        argv.push_back(a);
-    seats.push_back(std::make_unique<SolverSeat>(profile, std::move(argv)));
+    std::vector<std::string> argv = solverArguments(profile, options);
+    seats.push_back(
+        std::make_unique<SolverSeat>(profile, std::move(argv), options.pool));
   }
   for (auto &seat : seats) {
     if (!seat->getProfile().interactive)
@@ -118,6 +125,9 @@ dravn::LogicalResult SolveSession::prepare() {
 
 void SolveSession::finish() {
   script.flush();
+  // All are signalled before any is waited for, so that they exit at once.
+  for (auto &seat : seats)
+    seat->retire();
   for (auto &seat : seats)
     seat->stop();
 }

@@ -44,6 +44,10 @@ struct LogEntry {
 
 class SolveSession;
 
+/// The command line that runs `profile` with `options`.
+std::vector<std::string> solverArguments(const SolverProfile &profile,
+                                         const SolveOptions &options);
+
 /// The export's output: counts lines and hands the text to the session.
 class ScriptStream final : public dravn::raw_ostream {
 public:

@@ -129,7 +129,7 @@ SolverProcess::start(const std::vector<std::string> &argv, std::string &error,
   registerChild(pid);
   std::unique_ptr<SolverProcess> process(new SolverProcess());
   process->pid = pid;
-  process->inFd = in[1];
+  process->input.fd = in[1];
   process->outFd = out[0];
   process->errFd = err[0];
   for (int fd : {in[1], out[0], err[0]})
@@ -139,37 +139,61 @@ SolverProcess::start(const std::vector<std::string> &argv, std::string &error,
 
 SolverProcess::~SolverProcess() { kill(); }
 
-void SolverProcess::queue(std::string_view text) {
-  if (written == input.size()) {
-    input.clear();
+void SolverProcess::Outlet::append(std::string_view more) {
+  if (written == text.size()) {
+    text.clear();
     written = 0;
-  } else if (written > (size_t(1) << 20) && written > input.size() / 2) {
-    input.erase(0, written);
+  } else if (written > (size_t(1) << 20) && written > text.size() / 2) {
+    text.erase(0, written);
     written = 0;
   }
-  input.append(text);
+  text.append(more);
 }
 
-bool SolverProcess::writeSome() {
-  while (written < input.size()) {
-    ssize_t n = send(inFd, input.data() + written, input.size() - written,
-                     MSG_NOSIGNAL);
+void SolverProcess::Outlet::close() {
+  closeFd(fd);
+  text.clear();
+  written = 0;
+  closeWhenWritten = false;
+}
+
+void SolverProcess::queue(std::string_view text) { input.append(text); }
+
+void SolverProcess::attachStream(int fd) {
+  stream.close();
+  setNonBlocking(fd);
+  stream.fd = fd;
+}
+
+void SolverProcess::queueStream(std::string_view text) {
+  if (stream.fd >= 0)
+    stream.append(text);
+}
+
+void SolverProcess::dropStream() { stream.close(); }
+
+bool SolverProcess::writeSome(Outlet &outlet) {
+  bool socket = &outlet == &input;
+  while (outlet.written < outlet.text.size()) {
+    const char *data = outlet.text.data() + outlet.written;
+    size_t size = outlet.text.size() - outlet.written;
+    ssize_t n = socket ? send(outlet.fd, data, size, MSG_NOSIGNAL)
+                       : write(outlet.fd, data, size);
     if (n > 0) {
-      written += size_t(n);
+      outlet.written += size_t(n);
       continue;
     }
     if (n < 0 && errno == EINTR)
       continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
       return true;
-    broken = true;
-    input.clear();
-    written = 0;
-    closeFd(inFd);
+    if (socket)
+      broken = true;
+    outlet.close();
     return false;
   }
-  if (closeAfterInput)
-    closeFd(inFd);
+  if (outlet.closeWhenWritten)
+    outlet.close();
   return true;
 }
 
@@ -223,7 +247,8 @@ void SolverProcess::reap(bool block) {
 }
 
 void SolverProcess::kill() {
-  closeFd(inFd);
+  input.close();
+  stream.close();
   closeFd(outFd);
   closeFd(errFd);
   if (pid < 0 || reaped)
@@ -235,6 +260,59 @@ void SolverProcess::kill() {
     ::kill(pid, SIGKILL);
     reap(true);
   }
+}
+
+void SolverProcess::signalKill() {
+  input.close();
+  stream.close();
+  closeFd(outFd);
+  closeFd(errFd);
+  if (pid < 0 || reaped)
+    return;
+  reap(false);
+  if (!reaped) {
+    killedByUs = true;
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+  }
+}
+
+SolverPool::~SolverPool() {
+  // Every process is signalled before the first wait, so that they all
+  // exit at once.
+  for (auto &[argv, process] : ahead)
+    process->signalKill();
+  ahead.clear();
+  retired.clear();
+}
+
+bool SolverPool::startAhead(const std::vector<std::string> &argv) {
+  std::string error;
+  bool notFound = false;
+  std::unique_ptr<SolverProcess> process =
+      SolverProcess::start(argv, error, notFound);
+  if (!process)
+    return false;
+  ahead.emplace_back(argv, std::move(process));
+  return true;
+}
+
+std::unique_ptr<SolverProcess>
+SolverPool::take(const std::vector<std::string> &argv) {
+  for (auto it = ahead.begin(); it != ahead.end(); ++it)
+    if (it->first == argv) {
+      std::unique_ptr<SolverProcess> process = std::move(it->second);
+      ahead.erase(it);
+      return process;
+    }
+  return nullptr;
+}
+
+void SolverPool::retire(std::unique_ptr<SolverProcess> process) {
+  if (!process)
+    return;
+  process->signalKill();
+  retired.push_back(std::move(process));
 }
 
 std::string SolverProcess::finish(std::chrono::milliseconds grace) {
@@ -277,11 +355,13 @@ PumpResult pumpProcesses(const std::vector<SolverProcess *> &processes,
     fds.clear();
     owners.clear();
     for (SolverProcess *p : processes) {
-      if (p->inFd >= 0 && !p->hasQueuedInput() && p->closeAfterInput)
-        closeFd(p->inFd);
-      if (p->inFd >= 0 && p->hasQueuedInput()) {
-        fds.push_back({p->inFd, POLLOUT, 0});
-        owners.emplace_back(p, p->inFd);
+      for (SolverProcess::Outlet *outlet : {&p->input, &p->stream}) {
+        if (outlet->fd >= 0 && !outlet->pending() && outlet->closeWhenWritten)
+          outlet->close();
+        if (outlet->fd >= 0 && outlet->pending()) {
+          fds.push_back({outlet->fd, POLLOUT, 0});
+          owners.emplace_back(p, outlet->fd);
+        }
       }
       for (int fd : {p->outFd, p->errFd})
         if (fd >= 0) {
@@ -307,8 +387,10 @@ PumpResult pumpProcesses(const std::vector<SolverProcess *> &processes,
         continue;
       auto [p, fd] = owners[i];
       if (fds[i].events & POLLOUT) {
-        if (fd == p->inFd)
-          p->writeSome();
+        if (fd == p->input.fd)
+          p->writeSome(p->input);
+        else if (fd == p->stream.fd)
+          p->writeSome(p->stream);
       } else if (fd == p->outFd || fd == p->errFd) {
         p->readSome(fd);
       }

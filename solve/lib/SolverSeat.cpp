@@ -11,7 +11,8 @@ namespace {
 /// Text held back beyond this is handed on at the next command's end, so
 /// that the solver reads the script while the export writes the rest.
 constexpr size_t largeHeldText = size_t(1) << 20;
-/// Smaller pieces go through the pipe: a file costs more than it saves.
+/// Smaller pieces go through the input itself: a file or a stream costs
+/// more than it saves.
 constexpr size_t smallestSpoolFile = size_t(64) << 10;
 
 uint64_t countLines(std::string_view text) {
@@ -37,16 +38,32 @@ std::string withLine(std::string message, size_t from, uint64_t line) {
 
 bool SolverSeat::start(std::string &error, bool &notFound) {
   stop();
-  running = SolverProcess::start(argv, error, notFound);
+  if (pool)
+    running = pool->take(argv);
+  if (!running)
+    running = SolverProcess::start(argv, error, notFound);
   segments.clear();
   linesSent = 0;
   nextScriptLine = 0;
   pipeRuns.clear();
   pipeLines = 0;
   answer = SeatAnswer();
+  streamOpen = false;
   if (running && profile.includeFiles)
     spool = ScriptSpool::create();
   return running != nullptr;
+}
+
+void SolverSeat::retire() {
+  if (!running)
+    return;
+  if (pool) {
+    // The streams close before the pipes' read ends go with the spool.
+    pool->retire(std::move(running));
+    stop();
+  } else {
+    running->signalKill();
+  }
 }
 
 void SolverSeat::stop() {
@@ -54,6 +71,7 @@ void SolverSeat::stop() {
   // The process is gone: nothing reads the files any more.
   spool.reset();
   held.clear();
+  streamOpen = false;
 }
 
 void SolverSeat::send(std::string_view text, uint64_t scriptLine, bool query,
@@ -69,11 +87,44 @@ void SolverSeat::send(std::string_view text, uint64_t scriptLine, bool query,
     running->queue(text);
     return;
   }
+  if (streamOpen && !query) {
+    running->queueStream(text);
+    return;
+  }
+  // A query goes on the input, after the stream's text.
+  endStream();
   if (held.empty())
     heldLine = firstLine;
   held.append(text.data(), text.size());
   if (query)
     deliver();
+  else if (held.size() >= smallestSpoolFile)
+    startStream();
+}
+
+void SolverSeat::startStream() {
+  // One stream at a time: until the last one is written out, text is held
+  // back, and goes into a file if it must be delivered before then.
+  if (running->streaming())
+    return;
+  int writeEnd = -1;
+  std::optional<std::string> include = spool->openStream(heldLine, writeEnd);
+  if (!include)
+    return;
+  running->attachStream(writeEnd);
+  pipeRuns.emplace_back(pipeLines + 1, 0);
+  pipeLines += 1;
+  running->queue(*include);
+  running->queueStream(held);
+  held.clear();
+  streamOpen = true;
+}
+
+void SolverSeat::endStream() {
+  if (!streamOpen)
+    return;
+  running->endStreamWhenWritten();
+  streamOpen = false;
 }
 
 void SolverSeat::sendScript(std::string_view text, uint64_t scriptLine) {
@@ -85,7 +136,10 @@ void SolverSeat::sendQuery(std::string_view text, Operation *op) {
 }
 
 void SolverSeat::deliver() {
-  if (held.empty() || !running)
+  if (!running)
+    return;
+  endStream();
+  if (held.empty())
     return;
   transmit(held, heldLine);
   held.clear();
@@ -97,8 +151,15 @@ void SolverSeat::deliverLarge() {
 }
 
 void SolverSeat::answered() {
-  if (spool)
-    spool->releaseAll();
+  if (!spool)
+    return;
+  // It has read to the end of every stream (or given up on one): close
+  // the write end before the read end, so that a write never meets a pipe
+  // without readers.
+  if (running)
+    running->dropStream();
+  streamOpen = false;
+  spool->releaseAll();
 }
 
 void SolverSeat::transmit(std::string_view text, uint64_t firstLine) {

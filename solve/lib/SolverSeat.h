@@ -46,8 +46,9 @@ struct SeatAnswer {
 
 class SolverSeat {
 public:
-  SolverSeat(SolverProfile profile, std::vector<std::string> argv)
-      : profile(std::move(profile)), argv(std::move(argv)) {}
+  SolverSeat(SolverProfile profile, std::vector<std::string> argv,
+             SolverPool *pool)
+      : profile(std::move(profile)), argv(std::move(argv)), pool(pool) {}
 
   const std::string &name() const { return profile.name; }
   const SolverProfile &getProfile() const { return profile; }
@@ -56,6 +57,9 @@ public:
   /// Starts a fresh process; false with `error` set when it cannot.
   bool start(std::string &error, bool &notFound);
   void stop();
+  /// Kills the process now; it is reaped with the pool if there is one,
+  /// else by stop.
+  void retire();
 
   /// Sends script text that starts at `scriptLine`.
   void sendScript(std::string_view text, uint64_t scriptLine);
@@ -63,11 +67,13 @@ public:
   /// operation in particular), and with it any script text held back.
   void sendQuery(std::string_view text, Operation *op);
 
-  /// With a spool, script text is held back until a command ends; these
-  /// hand it on: `deliver` always, `deliverLarge` only once enough has
+  /// With a spool, script text is held back until enough has gathered to
+  /// open a stream, which then carries the text on as it comes, commands
+  /// cut anywhere, until the next query or delivery. Held text is handed
+  /// on by `deliver` always, by `deliverLarge` only once enough has
   /// gathered that the solver can start reading while the export goes on.
-  /// Both must be called where the text held back ends with a whole
-  /// command.
+  /// Both must be called where the text sent so far ends with a whole
+  /// command; `deliver` also ends the stream.
   void deliver();
   void deliverLarge();
   /// Held text of this size is large: handed on at the next command's end,
@@ -105,6 +111,10 @@ private:
   };
   void send(std::string_view text, uint64_t scriptLine, bool query,
             Operation *queryFor);
+  /// Moves the held text into a new stream, if a pipe can be had.
+  void startStream();
+  /// The stream closes once its text is written.
+  void endStream();
 
   /// Text to the process's input: straight into the pipe, or, when it is
   /// large and a spool is there, through a file.
@@ -112,6 +122,7 @@ private:
 
   SolverProfile profile;
   std::vector<std::string> argv;
+  SolverPool *pool;
   std::unique_ptr<SolverProcess> running;
   std::vector<Segment> segments;
   /// Lines of the input as it would read without a spool.
@@ -120,6 +131,8 @@ private:
   /// Script text held back for the spool, and the line it starts at.
   std::string held;
   uint64_t heldLine = 0;
+  /// Script text goes into the process's stream as it comes.
+  bool streamOpen = false;
   /// Lines sent through the pipe itself: (first pipe line, the input line
   /// it carries, or 0 for an include command).
   std::vector<std::pair<uint64_t, uint64_t>> pipeRuns;

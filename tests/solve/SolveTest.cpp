@@ -21,6 +21,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zorv;
@@ -284,6 +285,85 @@ TEST(Solve, ALargeScriptGoesToZ3InFilesAndItsErrorsStillPointHome) {
             0u)
       << run.diagnostics[0];
   EXPECT_EQ(run.diagnostics[0].find("/proc/"), std::string::npos);
+  EXPECT_EQ(openDescriptors(), descriptors);
+  EXPECT_EQ(childCount(), 0u);
+}
+
+// One assertion far larger than the pipe, which z3 reads as it is written:
+// an integer sum deep inside it, which QF_BV does not have, is rejected
+// while the text is still streaming; the error names the line of the script
+// and lands on the assertion. A z3 that dies while it reads such a text is
+// reported as a crash, and nothing waits for it.
+TEST(Solve, OneHugeAssertionStreamsToZ3AndItsFaultsAreFound) {
+  const int chain = 60000;
+  std::string text = "smt.solver {\n  smt.set_logic [logic = \"QF_BV\"]\n"
+                     "  %x = smt.declare_fun [name_prefix = \"x\"] : bv<32>\n"
+                     "  %v0 = smt.bv.add(%x, %x) : bv<32>\n";
+  for (int i = 1; i < chain; ++i) {
+    std::string n = std::to_string(i), previous = std::to_string(i - 1);
+    text += "  %v" + n + " = smt.bv.add(%v" + previous + ", %x) : bv<32>\n";
+    if (i == chain / 2)
+      text += "  %one = smt.int.constant [value = 1] : int\n"
+              "  %sum = smt.int.add(%one, %one) : int\n"
+              "  %odd = smt.eq(%sum, %one) : bool\n";
+  }
+  text += "  %last = smt.eq(%v" + std::to_string(chain - 1) +
+          ", %x) : bool\n"
+          "  %both = smt.and(%odd, %last) : bool\n"
+          "  smt.assert(%both)\n"
+          "  smt.check { smt.yield } { smt.yield } { smt.yield }\n}\n";
+  unsigned assertLine = unsigned(chain) + 9;
+
+  std::string script;
+  {
+    ZORVContext context;
+    OwningOpRef<Operation *> module = parseSourceString(text, context);
+    ASSERT_TRUE(module);
+    dravn::raw_string_ostream os(script);
+    ASSERT_TRUE(succeeded(exportSMTLIB(module.get(), os)));
+  }
+  size_t assertAt = script.find("(assert "), sumAt = script.find("(+ ");
+  ASSERT_NE(sumAt, std::string::npos);
+  ASSERT_GT(sumAt - assertAt, size_t(2) << 20)
+      << "the sum must come well after the pipe's first filling";
+  unsigned sumLine =
+      1 + unsigned(std::count(script.begin(), script.begin() + sumAt, '\n'));
+
+  unsigned descriptors = openDescriptors();
+  SolveOptions options;
+  options.solvers = {"z3"};
+  SolveRun run = solveText(text, options);
+  EXPECT_EQ(run.result.status, SolveStatus::Error);
+  ASSERT_EQ(run.diagnostics.size(), 1u);
+  EXPECT_EQ(run.diagnostics[0].rfind(std::to_string(assertLine) + ": z3: line " +
+                                         std::to_string(sumLine) + " column ",
+                                     0),
+            0u)
+      << run.diagnostics[0];
+  EXPECT_EQ(run.diagnostics[0].find("/proc/"), std::string::npos);
+  EXPECT_EQ(openDescriptors(), descriptors);
+  EXPECT_EQ(childCount(), 0u);
+
+  // A "z3" that reads a little of the stream and crashes.
+  char directory[] = "/tmp/zorv-fake-z3-XXXXXX";
+  ASSERT_TRUE(mkdtemp(directory));
+  std::string fakeZ3 = std::string(directory) + "/z3";
+  {
+    std::ofstream wrapper(fakeZ3);
+    wrapper << "#!/bin/sh\nexec " << fake("include-crash") << "\n";
+  }
+  chmod(fakeZ3.c_str(), 0755);
+  std::string path = getenv("PATH");
+  setenv("PATH", (std::string(directory) + ":" + path).c_str(), 1);
+  run = solveText(text, options);
+  setenv("PATH", path.c_str(), 1);
+  std::remove(fakeZ3.c_str());
+  rmdir(directory);
+  EXPECT_EQ(run.result.status, SolveStatus::Error);
+  EXPECT_EQ(run.diagnostics,
+            (std::vector<std::string>{
+                std::to_string(assertLine + 1) +
+                ": z3 ended by signal 11 (Segmentation fault)"}));
   EXPECT_EQ(openDescriptors(), descriptors);
   EXPECT_EQ(childCount(), 0u);
 }

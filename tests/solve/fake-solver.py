@@ -11,6 +11,8 @@ fake-solver.py MODE reads commands line by line and answers each
   garbage              answers the first check-sat with a line of nonsense
   error-line           reports an error at the line of the first assert
   slow-sat             waits two seconds, then answers sat
+  include-crash        opens the file of an (include "PATH"), reads 64 KiB
+                       of it and dies by SIGSEGV
 (echo "...") is answered with the string, as solvers do. With
 FAKE_SOLVER_PID_FILE set it writes its process id there.
 """
@@ -40,6 +42,10 @@ for line in sys.stdin:
     if mode == "hang-query" and line.startswith(("(echo", "(get-value")):
         while True:
             time.sleep(60)
+    if mode == "include-crash" and line.startswith("(include"):
+        with open(re.search(r'"(.*)"', line).group(1), "rb") as included:
+            included.read(65536)
+        os.kill(os.getpid(), signal.SIGSEGV)
     if line.startswith("(echo"):
         say(re.search(r'"(.*)"', line).group(0))
     elif line.startswith("(get-value"):

@@ -69,7 +69,15 @@ bool finishOptions(ToolOptions &options, std::string &error) {
 }
 
 int solveFile(const std::string &path, const ToolOptions &options,
-              std::string &report, FileDiagnostics *diagnostics) {
+              std::string &report, FileDiagnostics *diagnostics,
+              const std::function<void(const std::string &)> &deliver) {
+  // The solvers start while the program is read, and are reaped last,
+  // after the program is freed: declared before the context, the pool
+  // goes after it.
+  smt::SolverPool pool;
+  smt::SolveOptions solveOptions = options.solve;
+  solveOptions.pool = &pool;
+  smt::startSolvers(solveOptions);
   ZORVContext context;
   bool colors = options.color == "always" ||
                 (options.color == "auto" && ::isatty(STDERR_FILENO));
@@ -93,9 +101,11 @@ int solveFile(const std::string &path, const ToolOptions &options,
   OwningOpRef<Operation *> parsed = parseSourceFile(path, context);
   if (!parsed)
     return 1;
-  smt::SolveResult result = smt::solve(parsed.get(), options.solve);
+  smt::SolveResult result = smt::solve(parsed.get(), solveOptions);
   report = options.json ? smt::formatSolveResultJSON(result)
                         : smt::formatSolveResultText(result);
+  if (deliver)
+    deliver(report);
   if (smt::solverInterruptRequested())
     return 130;
   return int(result.status);

@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,13 @@ struct FileDiagnostics {
 
 /// Parses and solves the IR file `path` ("-" is standard input); the report
 /// goes to `report`, diagnostics to standard error, or to `diagnostics`
-/// when it is given. Returns the exit status: 0 every check answered, 1 an
-/// error, 3 a cross-check disagreement, 130 interrupted.
+/// when it is given. `deliver`, if given, gets the report as soon as it is
+/// made, while the solvers exit and the program is freed. Returns the exit
+/// status: 0 every check answered, 1 an error, 3 a cross-check
+/// disagreement, 130 interrupted.
 int solveFile(const std::string &path, const ToolOptions &options,
-              std::string &report, FileDiagnostics *diagnostics = nullptr);
+              std::string &report, FileDiagnostics *diagnostics = nullptr,
+              const std::function<void(const std::string &)> &deliver = {});
 
 /// Makes SIGINT and SIGTERM stop every solver process (the run then ends
 /// with status 130).

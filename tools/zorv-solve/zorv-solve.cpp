@@ -42,8 +42,9 @@ int main(int argc, char **argv) {
     return zorv::solvetool::solveBatch(inputs, jobs, options);
   std::string input = inputs.empty() ? "-" : inputs[0];
   std::string report;
-  int status = zorv::solvetool::solveFile(input, options, report);
-  dravn::outs() << report;
-  dravn::outs().flush();
-  return status;
+  return zorv::solvetool::solveFile(
+      input, options, report, nullptr, [](const std::string &text) {
+        dravn::outs() << text;
+        dravn::outs().flush();
+      });
 }

@@ -25,6 +25,8 @@ class Operation;
 
 namespace zorv::smt {
 
+class SolverPool;
+
 struct SolveOptions {
   /// The built-in solvers to run (z3, cvc5, boolector); several make a
   /// portfolio. Empty with a `solverCommand` runs that command alone.
@@ -44,6 +46,10 @@ struct SolveOptions {
   double responseSeconds = 30;
   /// How the script is written (the reset after each scope is always on).
   SMTEmissionOptions emission;
+  /// Where solvers started ahead (startSolvers) are taken from, and where
+  /// those still running at the end go, killed but not yet reaped; null:
+  /// every solver is started by solve and reaped before it returns.
+  SolverPool *pool = nullptr;
 };
 
 /// One value of a model.
@@ -99,8 +105,15 @@ struct SolveResult {
 /// Solves every solver scope of `module` (verified) as described above.
 /// Errors and warnings are reported as diagnostics through the module's
 /// context, located at the operation concerned where there is one. Every
-/// child process is reaped before it returns.
+/// child process is reaped before it returns, except those handed to
+/// `options.pool`, which are killed and reaped with it.
 SolveResult solve(Operation *module, const SolveOptions &options);
+
+/// Starts, into `options.pool`, the solver processes that solve will begin
+/// with, so that they start up while the program is still being read. It
+/// reports nothing: a solver that cannot be started here is reported by
+/// solve as usual, and the pool stops those that are never taken.
+void startSolvers(const SolveOptions &options);
 
 /// The JSON document of `result`: {"checks": [{"scope": N, "location":
 /// "file:line:col", "result": ..., "solver": NAME, "seconds": S, "model":
