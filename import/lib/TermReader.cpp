@@ -49,10 +49,12 @@ bool ScriptReader::expectsTerm(const Frame &frame) const {
 Value ScriptReader::readTerm(const Token &first) {
   size_t baseFrames = frames.size();
   size_t baseValues = values.size();
-  // Handles one token; false when the term cannot be read.
-  auto step = [&](const Token &token) {
+  for (bool atFirst = true;; atFirst = false) {
+    // A token of its own per step, built in place by the lexer: copying
+    // one over the last costs a stalled load per token.
+    const Token token = atFirst ? first : next();
     if (token.is(TokenKind::Error))
-      return false;
+      return Value();
     if (token.is(TokenKind::Eof)) {
       if (frames.size() > baseFrames) {
         const Location &open = frames.back().location;
@@ -62,7 +64,7 @@ Value ScriptReader::readTerm(const Token &first) {
       } else {
         error(token, "unexpected end of input: expected a term");
       }
-      return false;
+      return Value();
     }
     bool ok;
     if (frames.size() > baseFrames && !expectsTerm(frames.back())) {
@@ -70,7 +72,7 @@ Value ScriptReader::readTerm(const Token &first) {
     } else if (token.is(TokenKind::RParen)) {
       if (frames.size() == baseFrames) {
         error(token, "expected a term, got ')'");
-        return false;
+        return Value();
       }
       ok = closeFrame(token);
     } else if (token.is(TokenKind::LParen)) {
@@ -83,16 +85,10 @@ Value ScriptReader::readTerm(const Token &first) {
         ok = delivered();
       }
     }
-    return ok && !failed;
-  };
-  if (!step(first))
-    return Value();
-  while (frames.size() != baseFrames || values.size() != baseValues + 1) {
-    // A token of its own per step, built in place by the lexer: copying
-    // one over the last costs a stalled load per token.
-    Token token = next();
-    if (!step(token))
+    if (!ok || failed)
       return Value();
+    if (frames.size() == baseFrames && values.size() == baseValues + 1)
+      break;
   }
   Value result = values.back();
   values.pop_back();
@@ -449,7 +445,7 @@ bool ScriptReader::openQuantifier(const Token &open, bool forall) {
   frame.forall = forall;
   frame.location = locationOf(open);
   frame.sideBase = uint32_t(sideSymbols.size());
-  std::vector<Type> sorts;
+  dravn::SmallVector<Type, 4> sorts;
   if (!readList("'(' and the bound variables", [&](const Token &first) {
         if (!first.is(TokenKind::LParen))
           return error(first, "expected '(' and a bound variable, got " +
@@ -588,7 +584,7 @@ bool ScriptReader::annotationAttribute(Frame &frame, const Token &keyword) {
       return error(open, "expected '(' and the terms of a pattern, got " +
                              describe(open));
     Block *body = quantifier->block;
-    std::vector<Type> sorts;
+    dravn::SmallVector<Type, 4> sorts;
     for (Value arg : body->getArguments())
       sorts.push_back(arg.getType());
     Block *block =
@@ -655,8 +651,8 @@ bool ScriptReader::closeFrame(const Token &close) {
         if (values[j] == values[i])
           return error(close, "a pattern names the same term twice");
     }
-    terms.create<YieldOp>(frame.location,
-                          ValueRange(values.data() + frame.valueBase, count));
+    terms.createWith<YieldOp>(frame.location, DictionaryAttr(), Type(),
+                              ValueRange(values.data() + frame.valueBase, count));
     values.resize(frame.valueBase);
     sideBlocks.push_back(frame.block);
     terms.setInsertionBlock(frame.savedInsertion);
@@ -746,7 +742,8 @@ bool ScriptReader::closeQuantifier(Frame &frame) {
   if (!body.getType().isa<BoolType>())
     return error(frame.location, "the body of a quantifier must be Bool, got " +
                                      describeSort(body.getType()));
-  terms.create<YieldOp>(frame.location, ValueRange{body});
+  terms.createWith<YieldOp>(frame.location, DictionaryAttr(), Type(),
+                            ValueRange{body});
   Block *bodyBlock = frame.block;
   size_t count = bodyBlock->getNumArguments();
   dravn::SmallVector<dravn::StringRef, 4> names;

@@ -101,8 +101,7 @@ LogicalResult CommandWriter::writeTermCommand(Operation *op, TermRoot term,
   if (failed(terms.writeExpression(worklist, context)))
     return failure();
   terms.writeValue(term.value, context);
-  for (unsigned i = 0; i <= context.openLetCount; ++i)
-    out << ")";
+  writeClosingParens(out, size_t(context.openLetCount) + 1);
   out << "\n";
   out.indentTo(0);
   return success();

@@ -19,7 +19,9 @@
 #include "zorv/IR/Operation.h"
 #include "zorv/Target/SMTLIB/ExportSMTLIB.h"
 
-#include "dravn/SmallVector.h"
+#include "dravn/LargeArrayAllocator.h"
+
+#include "absl/container/inlined_vector.h"
 
 #include <cstdint>
 
@@ -73,7 +75,7 @@ public:
   bool isTopInPlaceRoot() const { return items.size() == 1 && rootInPlace; }
 
 private:
-  dravn::SmallVector<WorkItem, 8> items;
+  absl::InlinedVector<WorkItem, 8, dravn::LargeArrayAllocator<WorkItem>> items;
   Operation *rootUser = nullptr;
   bool rootInPlace = false;
 };

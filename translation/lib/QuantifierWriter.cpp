@@ -213,8 +213,7 @@ TermWriter::openQuantifier(Operation *op, raw_indented_ostream &out,
 void TermWriter::closeBody(QuantifierState &state) {
   Value bodyValue = state.parts.body->getTerminator()->getOperand(0);
   writeValue(bodyValue, *state.termContext);
-  for (unsigned i = 0; i < state.termContext->openLetCount; ++i)
-    state.out << ")";
+  writeClosingParens(state.out, state.termContext->openLetCount);
   state.endTerm();
   if (state.parts.weight != 0)
     state.out << " :weight " << state.parts.weight;
@@ -251,15 +250,12 @@ void TermWriter::openTerm(QuantifierState &state, Value term,
 
 void TermWriter::closeTerm(QuantifierState &state, Value term) {
   writeValue(term, *state.termContext);
-  for (unsigned i = 0; i < state.termContext->openLetCount; ++i)
-    state.out << ")";
+  writeClosingParens(state.out, state.termContext->openLetCount);
   state.endTerm();
 }
 
 void TermWriter::closeQuantifier(QuantifierState &state) {
-  if (!state.parts.patterns.empty())
-    state.out << ")";
-  if (state.annotated)
-    state.out << ")";
-  state.out << ")";
+  // The pattern list's, the annotation's and the quantifier's own.
+  writeClosingParens(state.out, size_t(!state.parts.patterns.empty()) +
+                                    size_t(state.annotated) + 1);
 }

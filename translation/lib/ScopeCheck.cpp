@@ -76,11 +76,11 @@ bool isConstantTerm(Value value) {
 } // namespace
 
 const char *ScopeCheck::typeProblem(Type type) {
-  if (type && type == lastSoundType)
+  if (type && recentSound.contains(type))
     return nullptr;
   const char *problem = findTypeProblem(type, soundTypes);
   if (!problem)
-    lastSoundType = type;
+    recentSound.add(type);
   return problem;
 }
 
@@ -151,7 +151,7 @@ LogicalResult ScopeCheck::declareSort(SortType sort, Operation *op) {
 /// Declares the sorts in `type` depth first, left to right, each sort
 /// before its parameters.
 LogicalResult ScopeCheck::declareSortsIn(Type type, Operation *op) {
-  if (type && type == lastDeclaredType)
+  if (type && recentDeclared.contains(type))
     return success();
   dravn::SmallVector<Type, 8> stack{type};
   while (!stack.empty()) {
@@ -168,7 +168,7 @@ LogicalResult ScopeCheck::declareSortsIn(Type type, Operation *op) {
     for (size_t i = nested.size(); i-- > 0;)
       stack.push_back(nested[i]);
   }
-  lastDeclaredType = type;
+  recentDeclared.add(type);
   return success();
 }
 

@@ -60,6 +60,26 @@ struct TypeTables {
   dravn::DenseSet<Type> typesDeclared;
 };
 
+/// The last few types added, compared before a hash set is probed.
+class RecentTypes {
+public:
+  bool contains(Type type) const {
+    for (Type recent : types)
+      if (recent == type)
+        return true;
+    return false;
+  }
+  void add(Type type) {
+    types[next] = type;
+    next = (next + 1) % size;
+  }
+
+private:
+  static constexpr unsigned size = 4;
+  Type types[size] = {};
+  unsigned next = 0;
+};
+
 /// The first pass over one solver scope: rejects operations that are not
 /// SMT or not well-formed, and writes a declare-sort line for every
 /// uninterpreted sort that the scope's types contain.
@@ -94,12 +114,14 @@ private:
   ScopeFacts &facts;
   ExportObserver *observer;
   dravn::DenseSet<Type> &soundTypes;
-  /// The last type found sound: most operations of a scope share one type.
-  Type lastSoundType;
+  /// The types found sound last: a scope uses a handful of types over and
+  /// over (a quantifier's body mixes integers, Booleans and a function),
+  /// and these need no probe of the set.
+  RecentTypes recentSound;
   dravn::DenseMap<StringAttr, uint32_t> &arities;
   dravn::DenseSet<Type> &typesDeclared;
-  /// The last type whose sorts were all declared.
-  Type lastDeclaredType;
+  /// The types whose sorts were all declared last.
+  RecentTypes recentDeclared;
 };
 
 } // namespace zorv::smt::detail

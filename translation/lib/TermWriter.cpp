@@ -23,6 +23,18 @@ const StringRef letBase("tmp");
 
 } // namespace
 
+void zorv::smt::detail::writeClosingParens(dravn::raw_ostream &out,
+                                           size_t count) {
+  static constexpr char parens[] =
+      "))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))"
+      "))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))";
+  constexpr size_t chunk = sizeof(parens) - 1;
+  for (; count > chunk; count -= chunk)
+    out.write(parens, chunk);
+  if (count)
+    out.write(parens, count);
+}
+
 /// The streams that render one term, to be written in place, into its
 /// rope. The term writer keeps one for each level of terms rendered inside
 /// one another and reuses it for every term at that level.

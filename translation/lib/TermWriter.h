@@ -33,6 +33,10 @@ namespace zorv::smt::detail {
 
 using dravn::LogicalResult;
 
+/// Writes `count` closing parentheses in a few large writes: an expression
+/// of a million lets closes them all at its end.
+void writeClosingParens(dravn::raw_ostream &out, size_t count);
+
 /// Where and how one expression is being written.
 struct TermContext {
   /// Where text goes.

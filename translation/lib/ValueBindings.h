@@ -24,6 +24,7 @@
 #include "zorv/IR/Value.h"
 
 #include "dravn/Allocator.h"
+#include "dravn/LargeArrayAllocator.h"
 #include "dravn/StringRef.h"
 
 #include <cassert>
@@ -292,8 +293,8 @@ private:
     slots[id].innermostRemoved =
         binding != noBinding && bindings[binding].text.isRemoved();
   }
-  std::vector<Slot> slots;
-  std::vector<Binding> bindings;
+  dravn::LargeVector<Slot> slots;
+  dravn::LargeVector<Binding> bindings;
   dravn::BumpPtrAllocator texts;
   unsigned openScopes = 0;
 };

@@ -2,14 +2,12 @@
 #ifndef DRAVN_ALLOCATOR_H
 #define DRAVN_ALLOCATOR_H
 
+#include "dravn/LargeArrayAllocator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <new>
 #include <vector>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 namespace dravn {
 
@@ -25,10 +23,7 @@ public:
   BumpPtrAllocator &operator=(const BumpPtrAllocator &) = delete;
   ~BumpPtrAllocator() {
     for (Slab slab : slabs)
-      if (slab.huge)
-        ::operator delete(slab.memory, std::align_val_t(hugePage));
-      else
-        ::operator delete(slab.memory);
+      detail::freeLargeArray(slab.memory, slab.size);
   }
 
   void *allocate(size_t size, size_t alignment = alignof(std::max_align_t)) {
@@ -71,32 +66,23 @@ private:
   }
 
   /// A large arena is filled front to back at a high rate: with 4 KiB
-  /// pages every 4 KiB of it costs a page fault. Slabs of 2 MiB and more
-  /// are therefore aligned to 2 MiB and offered to the kernel as huge
-  /// pages, which cost one fault per 2 MiB. The memory in use grows by at
-  /// most the unused part of the last slab's current huge page.
+  /// pages every 4 KiB of it costs a page fault. Large slabs are therefore
+  /// the support library's large arrays: mapped on their own, and from
+  /// 2 MiB aligned to 2 MiB and offered to the kernel as huge pages, which
+  /// cost one fault per 2 MiB. The memory in use grows by at most the
+  /// unused part of the last slab's current huge page.
   char *allocateSlab(size_t size) {
     // Room for the record first, so that a failure leaves nothing untracked.
     slabs.reserve(slabs.size() + 1);
-    bool huge = size >= hugePage;
-    void *memory = huge ? ::operator new(roundToHugePage(size),
-                                         std::align_val_t(hugePage))
-                        : ::operator new(size);
-#ifdef __linux__
-    if (huge)
-      madvise(memory, roundToHugePage(size), MADV_HUGEPAGE);
-#endif
-    slabs.push_back({memory, huge});
+    void *memory = detail::allocateLargeArray(size);
+    slabs.push_back({memory, size});
     return static_cast<char *>(memory);
   }
-  static size_t roundToHugePage(size_t size) {
-    return (size + hugePage - 1) & ~(hugePage - 1);
-  }
 
-  static constexpr size_t hugePage = size_t(2) << 20;
   struct Slab {
     void *memory;
-    bool huge;
+    /// What freeing the slab needs.
+    size_t size;
   };
   char *cur = nullptr, *end = nullptr;
   std::vector<Slab> slabs;

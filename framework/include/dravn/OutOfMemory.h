@@ -15,6 +15,9 @@ namespace dravn {
 
 namespace detail {
 bool runUnlessOutOfMemory(void (*call)(void *), void *body);
+/// Fails as operator new fails when memory runs out (std::bad_alloc), for
+/// allocators that take memory from the system themselves.
+[[noreturn]] void failAllocation();
 } // namespace detail
 
 /// Runs `body()`. When an allocation fails inside it, `body` ends at once

@@ -40,3 +40,5 @@ bool dravn::detail::runUnlessOutOfMemory(void (*call)(void *), void *body) {
     return false;
   }
 }
+
+void dravn::detail::failAllocation() { throw std::bad_alloc(); }

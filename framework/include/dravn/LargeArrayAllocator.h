@@ -1,0 +1,52 @@
+//===- LargeArrayAllocator.h - Storage for large, short-lived arrays ------===//
+//
+// The export and the import keep arrays of tens of megabytes for one call:
+// a slot per value, the bindings, the worklist or the stacks of a deeply
+// nested script, and a symbol table probed at random. Arrays of 256 KiB and
+// more are mapped on their own instead of coming from the heap: the heap's
+// top then stays where the caller's own allocations left it, and is not
+// given back to the system and faulted in again around every call. Arrays
+// of 2 MiB and more are aligned to 2 MiB and offered to the kernel as
+// transparent huge pages, which take one fault each and spare TLB misses.
+// An allocation that fails throws std::bad_alloc as operator new does, so
+// the entry points' out-of-memory guard reports it.
+//
+//===----------------------------------------------------------------------===//
+#ifndef DRAVN_LARGEARRAYALLOCATOR_H
+#define DRAVN_LARGEARRAYALLOCATOR_H
+
+#include <cstddef>
+#include <vector>
+
+namespace dravn {
+namespace detail {
+void *allocateLargeArray(size_t bytes);
+void freeLargeArray(void *memory, size_t bytes) noexcept;
+} // namespace detail
+
+template <typename T> struct LargeArrayAllocator {
+  using value_type = T;
+
+  LargeArrayAllocator() = default;
+  template <typename U>
+  LargeArrayAllocator(const LargeArrayAllocator<U> &) noexcept {}
+
+  T *allocate(size_t n) {
+    return static_cast<T *>(detail::allocateLargeArray(n * sizeof(T)));
+  }
+  void deallocate(T *pointer, size_t n) noexcept {
+    detail::freeLargeArray(pointer, n * sizeof(T));
+  }
+
+  template <typename U> bool operator==(const LargeArrayAllocator<U> &) const {
+    return true;
+  }
+};
+
+/// A vector whose storage, once large, is mapped on its own.
+template <typename T>
+using LargeVector = std::vector<T, LargeArrayAllocator<T>>;
+
+} // namespace dravn
+
+#endif
