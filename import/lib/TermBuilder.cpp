@@ -4,6 +4,7 @@
 #include "zorv/IR/ZORVContext.h"
 
 #include <limits>
+#include <type_traits>
 
 using namespace zorv;
 using namespace zorv::smt;
@@ -211,8 +212,15 @@ size_t indexCount(Builtin builtin) {
 template <typename OpTy>
 Value foldLeft(TermBuilder &tb, dravn::ArrayRef<Value> args, Location loc) {
   Value result = args[0];
-  for (size_t i = 1; i < args.size(); ++i)
-    result = tb.create<OpTy>(loc, result, args[i]).getResult();
+  for (size_t i = 1; i < args.size(); ++i) {
+    if constexpr (std::is_same_v<OpTy, ConcatOp>) {
+      result = tb.create<OpTy>(loc, result, args[i]).getResult();
+    } else {
+      // The arguments have one sort, and so has the result.
+      Value pair[] = {result, args[i]};
+      result = tb.createPlain<OpTy>(loc, args[0].getType(), ValueRange(pair, 2));
+    }
+  }
   return result;
 }
 } // namespace
@@ -276,7 +284,7 @@ Value TermBuilder::applyCore(Builtin builtin, dravn::ArrayRef<Value> args,
     if (!checkCount(builtin, args, 1, 1, loc) ||
         !checkAll(builtin, args, boolType, loc))
       return Value();
-    return create<NotOp>(loc, args[0]).getResult();
+    return createPlain<NotOp>(loc, boolType, ValueRange(args.data(), 1));
   case Builtin::Implies: {
     // Right-associative: (=> a b c) is (=> a (=> b c)).
     if (!checkCount(builtin, args, 2, SIZE_MAX, loc) ||
@@ -284,7 +292,10 @@ Value TermBuilder::applyCore(Builtin builtin, dravn::ArrayRef<Value> args,
       return Value();
     Value result = args.back();
     for (size_t i = args.size() - 1; i-- > 0;)
-      result = create<ImpliesOp>(loc, args[i], result).getResult();
+    {
+      Value pair[] = {args[i], result};
+      result = createPlain<ImpliesOp>(loc, boolType, ValueRange(pair, 2));
+    }
     return result;
   }
   case Builtin::And:
@@ -294,26 +305,28 @@ Value TermBuilder::applyCore(Builtin builtin, dravn::ArrayRef<Value> args,
     if (args.empty())
       return boolConstant(builtin == Builtin::And, loc);
     if (builtin == Builtin::And)
-      return create<AndOp>(loc, ValueRange(args.data(), args.size()))
-          .getResult();
-    return create<OrOp>(loc, ValueRange(args.data(), args.size())).getResult();
+      return createPlain<AndOp>(loc, boolType,
+                                ValueRange(args.data(), args.size()));
+    return createPlain<OrOp>(loc, boolType,
+                             ValueRange(args.data(), args.size()));
   case Builtin::Xor:
     // The dialect's n-ary xor is parity, which is what the left-associative
     // reading gives.
     if (!checkCount(builtin, args, 2, SIZE_MAX, loc) ||
         !checkAll(builtin, args, boolType, loc))
       return Value();
-    return create<XOrOp>(loc, ValueRange(args.data(), args.size())).getResult();
+    return createPlain<XOrOp>(loc, boolType,
+                              ValueRange(args.data(), args.size()));
   case Builtin::Eq:
   case Builtin::Distinct:
     if (!checkCount(builtin, args, 2, SIZE_MAX, loc) ||
         !checkSameSort(builtin, args, loc))
       return Value();
     if (builtin == Builtin::Eq)
-      return create<EqOp>(loc, ValueRange(args.data(), args.size()))
-          .getResult();
-    return create<DistinctOp>(loc, ValueRange(args.data(), args.size()))
-        .getResult();
+      return createPlain<EqOp>(loc, boolType,
+                               ValueRange(args.data(), args.size()));
+    return createPlain<DistinctOp>(loc, boolType,
+                                   ValueRange(args.data(), args.size()));
   case Builtin::Ite:
     if (!checkCount(builtin, args, 3, 3, loc))
       return Value();
@@ -322,7 +335,8 @@ Value TermBuilder::applyCore(Builtin builtin, dravn::ArrayRef<Value> args,
                            describeSort(args[0].getType()));
     if (!checkSameSort(builtin, args.subspan(1), loc))
       return Value();
-    return create<IteOp>(loc, args[0], args[1], args[2]).getResult();
+    return createPlain<IteOp>(loc, args[1].getType(),
+                              ValueRange(args.data(), 3));
   case Builtin::Select: {
     if (!checkCount(builtin, args, 2, 2, loc))
       return Value();
@@ -390,10 +404,10 @@ Value TermBuilder::applyInt(Builtin builtin, dravn::ArrayRef<uint64_t> indices,
     if (args.size() == 1)
       return args[0];
     if (builtin == Builtin::IntAdd)
-      return create<IntAddOp>(loc, ValueRange(args.data(), args.size()))
-          .getResult();
-    return create<IntMulOp>(loc, ValueRange(args.data(), args.size()))
-        .getResult();
+      return createPlain<IntAddOp>(loc, intType,
+                                   ValueRange(args.data(), args.size()));
+    return createPlain<IntMulOp>(loc, intType,
+                                 ValueRange(args.data(), args.size()));
   case Builtin::IntDiv:
     if (!checkCount(builtin, args, 2, SIZE_MAX, loc))
       return Value();
@@ -422,12 +436,12 @@ Value TermBuilder::applyInt(Builtin builtin, dravn::ArrayRef<uint64_t> indices,
                         : builtin == Builtin::IntLt ? IntPredicate::lt
                         : builtin == Builtin::IntGe ? IntPredicate::ge
                                                     : IntPredicate::gt;
+    if (args.size() == 2)
+      return intCompare(pred, args[0], args[1], loc);
     std::vector<Value> links;
     for (size_t i = 0; i + 1 < args.size(); ++i)
       links.push_back(
           intCompare(pred, args[i], args[i + 1], loc));
-    if (links.size() == 1)
-      return links[0];
     return create<AndOp>(loc, ValueRange(links.data(), links.size()))
         .getResult();
   }
@@ -554,9 +568,13 @@ Value TermBuilder::applyBV(Builtin builtin, dravn::ArrayRef<uint64_t> indices,
     return create<ConcatOp>(loc, low, high).getResult();
   }
   case Builtin::BVNot:
-    return unary() ? create<BVNotOp>(loc, args[0]).getResult() : Value();
+    return unary() ? createPlain<BVNotOp>(loc, args[0].getType(),
+                                          ValueRange(args.data(), 1))
+                   : Value();
   case Builtin::BVNeg:
-    return unary() ? create<BVNegOp>(loc, args[0]).getResult() : Value();
+    return unary() ? createPlain<BVNegOp>(loc, args[0].getType(),
+                                          ValueRange(args.data(), 1))
+                   : Value();
   case Builtin::BVAnd:
     return nary() ? foldLeft<BVAndOp>(*this, args, loc) : Value();
   case Builtin::BVOr:
@@ -590,21 +608,37 @@ Value TermBuilder::applyBV(Builtin builtin, dravn::ArrayRef<uint64_t> indices,
     return create<BVAddOp>(loc, args[0], negated).getResult();
   }
   case Builtin::BVUDiv:
-    return binary() ? create<BVUDivOp>(loc, args[0], args[1]).getResult() : Value();
+    return binary() ? createPlain<BVUDivOp>(loc, args[0].getType(),
+                                       ValueRange(args.data(), 2))
+                    : Value();
   case Builtin::BVURem:
-    return binary() ? create<BVURemOp>(loc, args[0], args[1]).getResult() : Value();
+    return binary() ? createPlain<BVURemOp>(loc, args[0].getType(),
+                                       ValueRange(args.data(), 2))
+                    : Value();
   case Builtin::BVSDiv:
-    return binary() ? create<BVSDivOp>(loc, args[0], args[1]).getResult() : Value();
+    return binary() ? createPlain<BVSDivOp>(loc, args[0].getType(),
+                                       ValueRange(args.data(), 2))
+                    : Value();
   case Builtin::BVSRem:
-    return binary() ? create<BVSRemOp>(loc, args[0], args[1]).getResult() : Value();
+    return binary() ? createPlain<BVSRemOp>(loc, args[0].getType(),
+                                       ValueRange(args.data(), 2))
+                    : Value();
   case Builtin::BVSMod:
-    return binary() ? create<BVSModOp>(loc, args[0], args[1]).getResult() : Value();
+    return binary() ? createPlain<BVSModOp>(loc, args[0].getType(),
+                                       ValueRange(args.data(), 2))
+                    : Value();
   case Builtin::BVShl:
-    return binary() ? create<BVShlOp>(loc, args[0], args[1]).getResult() : Value();
+    return binary() ? createPlain<BVShlOp>(loc, args[0].getType(),
+                                       ValueRange(args.data(), 2))
+                    : Value();
   case Builtin::BVLShr:
-    return binary() ? create<BVLShrOp>(loc, args[0], args[1]).getResult() : Value();
+    return binary() ? createPlain<BVLShrOp>(loc, args[0].getType(),
+                                       ValueRange(args.data(), 2))
+                    : Value();
   case Builtin::BVAShr:
-    return binary() ? create<BVAShrOp>(loc, args[0], args[1]).getResult() : Value();
+    return binary() ? createPlain<BVAShrOp>(loc, args[0].getType(),
+                                       ValueRange(args.data(), 2))
+                    : Value();
   case Builtin::BVComp: {
     if (!binary())
       return Value();
@@ -683,9 +717,11 @@ Value TermBuilder::applyFunction(dravn::StringRef name, Value function,
                                 name.str() + "' must be " +
                                 describeSort(domain[i]) + ", got " +
                                 describeSort(args[i].getType()));
-  return create<ApplyFuncOp>(location, function,
-                             ValueRange(args.data(), args.size()))
-      .getResult();
+  dravn::SmallVector<Value, 8> operands;
+  operands.push_back(function);
+  operands.insert(operands.end(), args.begin(), args.end());
+  return createPlain<ApplyFuncOp>(location, type.getRangeType(),
+                                  ValueRange(operands.data(), operands.size()));
 }
 
 Value TermBuilder::constantArray(Type arrayType, Value value,

@@ -44,18 +44,27 @@ public:
     return OpTy(builder.create(state));
   }
 
-  /// Creates an operation of class OpTy, without operands or regions, whose
-  /// attributes are the ready dictionary `attributes`.
+  /// Creates an operation of class OpTy without regions, whose attributes
+  /// are the ready dictionary `attributes` and whose result has the sort
+  /// `result` (no result when it is null): no OperationState is filled and
+  /// copied, and the result sort is not looked up again.
   template <typename OpTy>
   OpTy createWith(Location location, DictionaryAttr attributes, Type result,
                   ValueRange operands = {}) {
-    Operation *op =
-        Operation::create(location, opNames[unsigned(OpTy::getOpcode())],
-                          TypeRange(dravn::ArrayRef<Type>(&result, 1)),
-                          operands, attributes, 0);
+    Operation *op = Operation::create(
+        location, opNames[unsigned(OpTy::getOpcode())],
+        TypeRange(dravn::ArrayRef<Type>(&result, result ? 1 : 0)), operands,
+        attributes, 0);
     if (Block *block = builder.getInsertionBlock())
       block->push_back(op);
     return OpTy(op);
+  }
+  /// The result of an operation of class OpTy without attributes, of sort
+  /// `result`: how the terms' operations are made.
+  template <typename OpTy>
+  Value createPlain(Location location, Type result, ValueRange operands) {
+    return createWith<OpTy>(location, DictionaryAttr(), result, operands)
+        ->getResult(0);
   }
   OpAttributes &getAttributes() { return attributes; }
   /// A forall or exists of Bool with the given attributes, whose regions

@@ -49,10 +49,12 @@ bool ScriptReader::expectsTerm(const Frame &frame) const {
 Value ScriptReader::readTerm(const Token &first) {
   size_t baseFrames = frames.size();
   size_t baseValues = values.size();
-  // Handles one token; false when the term cannot be read.
-  auto step = [&](const Token &token) {
+  for (bool atFirst = true;; atFirst = false) {
+    // A token of its own per step, built in place by the lexer: copying
+    // one over the last costs a stalled load per token.
+    const Token token = atFirst ? first : next();
     if (token.is(TokenKind::Error))
-      return false;
+      return Value();
     if (token.is(TokenKind::Eof)) {
       if (frames.size() > baseFrames) {
         const Location &open = frames.back().location;
@@ -62,7 +64,7 @@ Value ScriptReader::readTerm(const Token &first) {
       } else {
         error(token, "unexpected end of input: expected a term");
       }
-      return false;
+      return Value();
     }
     bool ok;
     if (frames.size() > baseFrames && !expectsTerm(frames.back())) {
@@ -70,7 +72,7 @@ Value ScriptReader::readTerm(const Token &first) {
     } else if (token.is(TokenKind::RParen)) {
       if (frames.size() == baseFrames) {
         error(token, "expected a term, got ')'");
-        return false;
+        return Value();
       }
       ok = closeFrame(token);
     } else if (token.is(TokenKind::LParen)) {
@@ -83,16 +85,10 @@ Value ScriptReader::readTerm(const Token &first) {
         ok = delivered();
       }
     }
-    return ok && !failed;
-  };
-  if (!step(first))
-    return Value();
-  while (frames.size() != baseFrames || values.size() != baseValues + 1) {
-    // A token of its own per step, built in place by the lexer: copying
-    // one over the last costs a stalled load per token.
-    Token token = next();
-    if (!step(token))
+    if (!ok || failed)
       return Value();
+    if (frames.size() == baseFrames && values.size() == baseValues + 1)
+      break;
   }
   Value result = values.back();
   values.pop_back();
@@ -236,16 +232,24 @@ Value ScriptReader::readAtom(const Token &token) {
 // Opening
 //===----------------------------------------------------------------------===//
 
+Frame &ScriptReader::pushFrame(FrameKind kind, const Token &open) {
+  Frame &frame = frames.emplace_back();
+  frame.kind = kind;
+  frame.location = locationOf(open);
+  frame.valueBase = uint32_t(values.size());
+  return frame;
+}
+
 bool ScriptReader::openCompound(const Token &open) {
   Token head = next();
   if (failed)
     return false;
-  Frame frame;
-  frame.location = locationOf(open);
-  frame.valueBase = uint32_t(values.size());
   if (head.is(TokenKind::LParen)) {
     // ((_ f i ...) args) or ((as const S) value)
     Token inner = next();
+    Frame frame;
+    frame.location = locationOf(open);
+    frame.valueBase = uint32_t(values.size());
     frame.kind = FrameKind::Apply;
     frame.sideBase = uint32_t(sideIndices.size());
     if (inner.isSymbol("_")) {
@@ -284,20 +288,19 @@ bool ScriptReader::openCompound(const Token &open) {
   if (!head.quoted) {
     dravn::StringRef word = head.spelling;
     if (word == "let") {
-      frame.kind = FrameKind::Let;
+      uint32_t sideBase = uint32_t(sideSymbols.size());
+      Frame &frame = pushFrame(FrameKind::Let, open);
       frame.phase = LetOpenList;
-      frame.sideBase = uint32_t(sideSymbols.size());
-      frames.push_back(frame);
+      frame.sideBase = sideBase;
       return true;
     }
     if (word == "forall" || word == "exists")
       return openQuantifier(open, word == "forall");
     if (word == "!") {
-      frame.kind = FrameKind::Annotation;
-      frame.quantifierBody = !frames.empty() &&
-                             frames.back().kind == FrameKind::Quantifier &&
-                             frames.back().phase == 0;
-      frames.push_back(frame);
+      bool quantifierBody = !frames.empty() &&
+                            frames.back().kind == FrameKind::Quantifier &&
+                            frames.back().phase == 0;
+      pushFrame(FrameKind::Annotation, open).quantifierBody = quantifierBody;
       return true;
     }
     if (word == "_") {
@@ -337,7 +340,8 @@ bool ScriptReader::openCompound(const Token &open) {
         return error(name, "the value of '(_ " + spelling.str() + " " +
                                std::to_string(*width) +
                                ")' does not fit in its width");
-      values.push_back(terms.bvConstant(*value, unsigned(*width), frame.location));
+      values.push_back(
+          terms.bvConstant(*value, unsigned(*width), locationOf(open)));
       return delivered();
     }
     if (word == "as") {
@@ -399,31 +403,31 @@ bool ScriptReader::openIndexedHead(const Token &underscore, Frame &frame) {
 }
 
 bool ScriptReader::openApplication(const Token &open, const Token &head) {
-  Frame frame;
-  frame.kind = FrameKind::Apply;
-  frame.location = locationOf(open);
-  frame.valueBase = uint32_t(values.size());
-  frame.sideBase = uint32_t(sideIndices.size());
   SymbolId id = symbols.intern(head.spelling);
-  frame.index = id;
   if (const Binding *binding = symbols.lookupTerm(id, owner)) {
+    HeadKind kind;
     switch (binding->kind) {
     case BindingKind::Function:
-      frame.head = HeadKind::Function;
-      frame.value = binding->value;
+      kind = HeadKind::Function;
       break;
     case BindingKind::Macro:
-      frame.head = HeadKind::Macro;
-      frame.index = binding->index;
+      kind = HeadKind::Macro;
       break;
     case BindingKind::Term:
-      frame.head = HeadKind::Value;
-      frame.value = binding->value;
+      kind = HeadKind::Value;
       break;
     default:
       return error(head, "'" + head.spelling.str() + "' is not a function");
     }
-    frames.push_back(frame);
+    uint32_t sideBase = uint32_t(sideIndices.size());
+    Value value = binding->value;
+    uint32_t index = kind == HeadKind::Macro ? binding->index : id;
+    Frame &frame = pushFrame(FrameKind::Apply, open);
+    frame.sideBase = sideBase;
+    frame.head = kind;
+    frame.index = index;
+    if (kind != HeadKind::Macro)
+      frame.value = value;
     return true;
   }
   Builtin builtin = symbols.getBuiltin(id);
@@ -434,9 +438,12 @@ bool ScriptReader::openApplication(const Token &open, const Token &head) {
                              head.spelling.str() + "')");
     return error(head, "unknown function symbol '" + head.spelling.str() + "'");
   }
+  uint32_t sideBase = uint32_t(sideIndices.size());
+  Frame &frame = pushFrame(FrameKind::Apply, open);
+  frame.sideBase = sideBase;
+  frame.index = id;
   frame.head = HeadKind::Builtin;
   frame.builtin = builtin;
-  frames.push_back(frame);
   return true;
 }
 
@@ -444,12 +451,8 @@ bool ScriptReader::openQuantifier(const Token &open, bool forall) {
   if (quantifierDepth >= maxQuantifierDepth)
     return error(open, "quantifiers nested more than " +
                            std::to_string(maxQuantifierDepth) + " deep");
-  Frame frame;
-  frame.kind = FrameKind::Quantifier;
-  frame.forall = forall;
-  frame.location = locationOf(open);
-  frame.sideBase = uint32_t(sideSymbols.size());
-  std::vector<Type> sorts;
+  uint32_t sideBase = uint32_t(sideSymbols.size());
+  dravn::SmallVector<Type, 4> sorts;
   if (!readList("'(' and the bound variables", [&](const Token &first) {
         if (!first.is(TokenKind::LParen))
           return error(first, "expected '(' and a bound variable, got " +
@@ -458,7 +461,7 @@ bool ScriptReader::openQuantifier(const Token &open, bool forall) {
         if (!expect(TokenKind::Symbol, "the name of a bound variable", name))
           return false;
         SymbolId id = symbols.intern(name.spelling);
-        for (size_t i = frame.sideBase; i < sideSymbols.size(); ++i)
+        for (size_t i = sideBase; i < sideSymbols.size(); ++i)
           if (sideSymbols[i] == id)
             return error(name, "'" + name.spelling.str() +
                                    "' is bound twice by one quantifier");
@@ -473,20 +476,22 @@ bool ScriptReader::openQuantifier(const Token &open, bool forall) {
   if (sorts.empty())
     return error(open, "a quantifier needs at least one bound variable");
   Block *body = Block::create(&context, TypeRange(dravn::ArrayRef<Type>(sorts)));
-  frame.block = body;
-  frame.savedInsertion = terms.getInsertionBlock();
-  frame.symbolMark = uint32_t(symbols.mark());
-  frame.valueBase = uint32_t(values.size());
-  frame.index = 0; // the weight
-  frame.type = Type();
+  Block *savedInsertion = terms.getInsertionBlock();
+  uint32_t symbolMark = uint32_t(symbols.mark());
   for (size_t i = 0; i < sorts.size(); ++i)
-    symbols.bind({sideSymbols[frame.sideBase + i], noBinding, owner,
+    symbols.bind({sideSymbols[sideBase + i], noBinding, owner,
                   BindingKind::Term, 0, body->getArgument(unsigned(i)), Type()},
                  false);
   blockBases.push_back(uint32_t(sideBlocks.size()));
   terms.setInsertionBlock(body);
   ++quantifierDepth;
-  frames.push_back(frame);
+  Frame &frame = pushFrame(FrameKind::Quantifier, open);
+  frame.forall = forall;
+  frame.sideBase = sideBase;
+  frame.block = body;
+  frame.savedInsertion = savedInsertion;
+  frame.symbolMark = symbolMark;
+  frame.index = 0; // the weight
   return true;
 }
 
@@ -588,25 +593,25 @@ bool ScriptReader::annotationAttribute(Frame &frame, const Token &keyword) {
       return error(open, "expected '(' and the terms of a pattern, got " +
                              describe(open));
     Block *body = quantifier->block;
-    std::vector<Type> sorts;
+    dravn::SmallVector<Type, 4> sorts;
     for (Value arg : body->getArguments())
       sorts.push_back(arg.getType());
     Block *block =
         Block::create(&context, TypeRange(dravn::ArrayRef<Type>(sorts)));
-    Frame pattern;
-    pattern.kind = FrameKind::Pattern;
-    pattern.location = locationOf(open);
-    pattern.valueBase = uint32_t(values.size());
-    pattern.block = block;
-    pattern.savedInsertion = terms.getInsertionBlock();
-    pattern.symbolMark = uint32_t(symbols.mark());
+    Block *savedInsertion = terms.getInsertionBlock();
+    uint32_t symbolMark = uint32_t(symbols.mark());
     for (unsigned i = 0; i < body->getNumArguments(); ++i)
       symbols.bind({sideSymbols[quantifier->sideBase + i], noBinding, owner,
                     BindingKind::Term, 0, block->getArgument(i), Type()},
                    false);
     hiddenBlocks.push_back(body);
     terms.setInsertionBlock(block);
-    frames.push_back(pattern);
+    // `frame` and `quantifier` are not used past here: the push may move
+    // the frames.
+    Frame &pattern = pushFrame(FrameKind::Pattern, open);
+    pattern.block = block;
+    pattern.savedInsertion = savedInsertion;
+    pattern.symbolMark = symbolMark;
     return true;
   }
   if (name == ":weight" && quantifier) {
@@ -655,8 +660,8 @@ bool ScriptReader::closeFrame(const Token &close) {
         if (values[j] == values[i])
           return error(close, "a pattern names the same term twice");
     }
-    terms.create<YieldOp>(frame.location,
-                          ValueRange(values.data() + frame.valueBase, count));
+    terms.createWith<YieldOp>(frame.location, DictionaryAttr(), Type(),
+                              ValueRange(values.data() + frame.valueBase, count));
     values.resize(frame.valueBase);
     sideBlocks.push_back(frame.block);
     terms.setInsertionBlock(frame.savedInsertion);
@@ -746,7 +751,8 @@ bool ScriptReader::closeQuantifier(Frame &frame) {
   if (!body.getType().isa<BoolType>())
     return error(frame.location, "the body of a quantifier must be Bool, got " +
                                      describeSort(body.getType()));
-  terms.create<YieldOp>(frame.location, ValueRange{body});
+  terms.createWith<YieldOp>(frame.location, DictionaryAttr(), Type(),
+                            ValueRange{body});
   Block *bodyBlock = frame.block;
   size_t count = bodyBlock->getNumArguments();
   dravn::SmallVector<dravn::StringRef, 4> names;

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -41,6 +42,10 @@ void unregisterChild(pid_t pid) {
       return;
   }
 }
+
+/// How long a pump waits before it looks again at a stream that the
+/// solver is still reading: it reads 1 MiB in about 25 ms.
+constexpr long streamRefillMilliseconds = 2;
 
 void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
@@ -163,6 +168,8 @@ void SolverProcess::attachStream(int fd) {
   stream.close();
   setNonBlocking(fd);
   stream.fd = fd;
+  int capacity = fcntl(fd, F_GETPIPE_SZ);
+  streamCapacity = capacity > 0 ? size_t(capacity) : 0;
 }
 
 void SolverProcess::queueStream(std::string_view text) {
@@ -354,14 +361,25 @@ PumpResult pumpProcesses(const std::vector<SolverProcess *> &processes,
       return PumpResult::Deadline;
     fds.clear();
     owners.clear();
+    bool refillLater = false;
     for (SolverProcess *p : processes) {
       for (SolverProcess::Outlet *outlet : {&p->input, &p->stream}) {
         if (outlet->fd >= 0 && !outlet->pending() && outlet->closeWhenWritten)
           outlet->close();
-        if (outlet->fd >= 0 && outlet->pending()) {
-          fds.push_back({outlet->fd, POLLOUT, 0});
-          owners.emplace_back(p, outlet->fd);
+        if (outlet->fd < 0 || !outlet->pending())
+          continue;
+        // A stream is topped up once the solver has read half of it, not
+        // after every read: a reader that empties a full pipe must wake
+        // the writer each time, which costs it more than a file would.
+        int unread = 0;
+        if (outlet == &p->stream && p->streamCapacity > 0 &&
+            ioctl(outlet->fd, FIONREAD, &unread) == 0 &&
+            size_t(unread) > p->streamCapacity / 2) {
+          refillLater = true;
+          continue;
         }
+        fds.push_back({outlet->fd, POLLOUT, 0});
+        owners.emplace_back(p, outlet->fd);
       }
       for (int fd : {p->outFd, p->errFd})
         if (fd >= 0) {
@@ -369,10 +387,10 @@ PumpResult pumpProcesses(const std::vector<SolverProcess *> &processes,
           owners.emplace_back(p, fd);
         }
     }
-    if (fds.empty())
+    if (fds.empty() && !refillLater)
       return ready() ? PumpResult::Ready : PumpResult::Deadline;
     // Short slices, so that an interrupt raised on another thread is seen.
-    long wait = 200;
+    long wait = refillLater ? streamRefillMilliseconds : 200;
     if (deadline)
       wait = std::clamp<long>(
           std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now)

@@ -109,6 +109,8 @@ private:
   pid_t pid = -1;
   int outFd = -1, errFd = -1;
   Outlet input, stream;
+  /// The size of the stream's pipe.
+  size_t streamCapacity = 0;
   bool broken = false;
   ResponseReader reader;
   std::string errors;
