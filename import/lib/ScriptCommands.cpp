@@ -366,9 +366,13 @@ bool ScriptReader::commandDeclareFun(bool constant) {
   commandSeen = true;
   Type type = domain.empty()
                   ? range
-                  : Type(SMTFuncType::get(&context,
-                                          TypeRange(dravn::ArrayRef<Type>(domain)),
-                                          range));
+                  : withinTextualNesting(
+                        name, SMTFuncType::get(
+                                  &context,
+                                  TypeRange(dravn::ArrayRef<Type>(domain)),
+                                  range));
+  if (!type)
+    return false;
   Value value =
       terms.create<DeclareFunOp>(locationOf(name), type, name.spelling)
           .getResult();

@@ -16,8 +16,11 @@
 #include "TermBuilder.h"
 
 #include "zorv/IR/BuiltinOps.h"
+#include "zorv/IR/Types.h"
 #include "zorv/IR/OwningOpRef.h"
 #include "zorv/Target/SMTLIB/ImportSMTLIB.h"
+
+#include "dravn/DenseMap.h"
 
 #include <optional>
 #include <vector>
@@ -142,6 +145,9 @@ private:
   // Sorts (SortReader.cpp).
   Type readSort(const Token &first);
   Type readSortApplication(const Token &open);
+  /// `sort`, made for the sort at `at`, if it nests no deeper than the
+  /// textual IR reads back; else an error and no type.
+  Type withinTextualNesting(const Token &at, Type sort);
   Type resolveSortSymbol(const Token &symbol, std::vector<Type> &args,
                          bool applied);
   Type expandSortDefinition(const Token &at, uint32_t definition,
@@ -150,6 +156,9 @@ private:
   // Terms (TermReader.cpp).
   Value readTerm(const Token &first);
   Value readAtom(const Token &token);
+  /// A new top frame of `kind` for the '(' `open`, built where it stays:
+  /// a frame built aside and copied up costs a stalled load per field.
+  Frame &pushFrame(FrameKind kind, const Token &open);
   bool openCompound(const Token &open);
   bool openQuantifier(const Token &open, bool forall);
   bool openApplication(const Token &open, const Token &head);
@@ -196,6 +205,8 @@ private:
   uint32_t owner = 0;
   uint32_t nextOwner = 1;
   unsigned sortExpansionDepth = 0;
+  /// How deeply each sort with nested sorts made so far nests.
+  dravn::DenseMap<Type, unsigned> sortNesting;
   unsigned quantifierDepth = 0;
   unsigned patternDepth = 0;
 

@@ -10,6 +10,9 @@
 
 #include "zorv/IR/ZORVContext.h"
 
+#include <algorithm>
+#include <string>
+
 using namespace zorv;
 using namespace zorv::smt;
 using namespace zorv::smt::import;
@@ -87,7 +90,8 @@ Type ScriptReader::readSortApplication(const Token &open) {
       SortFrame frame = stack.back();
       stack.pop_back();
       std::vector<Type> args(sorts.begin() + ptrdiff_t(frame.base), sorts.end());
-      Type sort = resolveSortSymbol(frame.head, args, true);
+      Type sort = withinTextualNesting(
+          frame.head, resolveSortSymbol(frame.head, args, true));
       if (!sort)
         return Type();
       sorts.resize(frame.base);
@@ -103,6 +107,29 @@ Type ScriptReader::readSortApplication(const Token &open) {
       return sorts.back();
     token = next();
   }
+}
+
+Type ScriptReader::withinTextualNesting(const Token &at, Type sort) {
+  if (!sort || sort.getNestedTypes().empty())
+    return sort;
+  // Every sort with nested sorts passes through here as it is made, so its
+  // nested sorts are already known.
+  auto known = sortNesting.find(sort);
+  if (known != sortNesting.end())
+    return sort;
+  unsigned nesting = 0;
+  for (Type nested : sort.getNestedTypes()) {
+    auto inner = sortNesting.find(nested);
+    nesting = std::max(nesting, inner == sortNesting.end() ? 0u : inner->second);
+  }
+  ++nesting;
+  if (nesting > maxTextualTypeNesting) {
+    error(at, "sorts nested more than " + std::to_string(maxTextualTypeNesting) +
+                  " levels deep are not supported");
+    return Type();
+  }
+  sortNesting.try_emplace(sort, nesting);
+  return sort;
 }
 
 Type ScriptReader::resolveSortSymbol(const Token &symbol, std::vector<Type> &args,

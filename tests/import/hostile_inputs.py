@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The import on hostile input made here: nesting a million levels deep, a
-million nested lets, huge numerals and sorts, unbalanced parentheses.
+million nested lets, huge numerals, sorts nested to the limit and past it,
+unbalanced parentheses.
 
 Each case must either import (and, where it says so, export again) or fail
 with one located diagnostic; a crash, a sanitizer report or a hang (the
@@ -51,8 +52,18 @@ CASES = [
     ("wide-application", wide_application(N), "ok"),
     ("nested-unclosed", "(assert " + "(and true " * N, "is not closed"),
     ("nested-closing", "(assert true)" + ")" * N, "expected '(' and a command"),
+    # Sorts nest as deep as the IR text reads back, and no deeper, so that
+    # whatever the import writes can be parsed again.
     ("nested-sort", "(declare-const a " + "(Array Int " * N + "Int" + ")" * N +
-     ")\n", "ok"),
+     ")\n", "sorts nested more than 256 levels deep"),
+    ("deepest-sort", "(declare-const a " + "(Array Int " * 256 + "Int" +
+     ")" * 256 + ")\n", "roundtrip"),
+    ("deepest-function-sort", "(declare-fun f (" + "(Array Int " * 255 +
+     "Int" + ")" * 255 + ") Int)\n", "roundtrip"),
+    ("too-deep-defined-sort", "(declare-sort S0 0)\n" +
+     "(define-sort A (X) (Array X X))\n" +
+     "".join(f"(define-sort S{i} () (A S{i - 1}))\n" for i in range(1, 258)),
+     "sorts nested more than 256 levels deep"),
     ("nested-skipped", "(get-value " + "(" * N + ")" * N + ")\n", "ok"),
     ("nested-quantifiers", "(assert " + "(forall ((x Int)) " * 2000 + "true" +
      ")" * 2000 + ")\n", "quantifiers nested more than 1000 deep"),

@@ -56,10 +56,9 @@ private:
         note(op) << "z3 rejects bit-vectors wider than "
                  << smt::detail::z3WidestBitVector << " bits; this one has "
                  << bv.getWidth();
-      const zorv::detail::TypeStorage *storage = t.getImpl();
-      for (uint32_t i = 0; i < storage->numParams; ++i)
-        if (seen.insert(Type(storage->params[i])).second)
-          pending.push_back(Type(storage->params[i]));
+      for (Type nested : t.getNestedTypes())
+        if (seen.insert(nested).second)
+          pending.push_back(nested);
     }
   }
 

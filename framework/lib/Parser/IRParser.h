@@ -108,7 +108,8 @@ private:
   void makeRoomForNames(size_t count);
 
   // Values.
-  LogicalResult defineValue(const ResultName &name, Value value);
+  LogicalResult defineValue(const ResultName &name, Value value,
+                            bool nestedBlock);
   Value lookupValue(const Token &nameToken, const detail::ValueNameKey &key);
 
   // Types and attributes.
@@ -171,6 +172,11 @@ private:
   /// (redefinition is an error), so leaving a block only has to remove the
   /// names the block defined.
   detail::ValueNameTable values;
+  /// The hashes of the names defined in blocks that are left name by name
+  /// (all but those that begin with no name in scope), in the order of
+  /// their definitions: leaving such a block takes its names' hashes from
+  /// the end instead of reading and hashing the names again.
+  std::vector<size_t> nestedNameHashes;
   /// The block of the file's top-level operations.
   Block *topBlock = nullptr;
   std::vector<PendingOp> stack;

@@ -4,7 +4,6 @@
 using namespace zorv;
 
 namespace {
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) {
   return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -19,113 +18,20 @@ std::string describeChar(char c) {
 }
 } // namespace
 
+void Lexer::failUnexpected(Token &t, const char *at, const char *where) {
+  // Editors put one before the text without showing it.
+  if (!*where && (unsigned char)at[0] == 0xef && end - at >= 3 &&
+      (unsigned char)at[1] == 0xbb && (unsigned char)at[2] == 0xbf)
+    return fail(t, at, "unexpected UTF-8 byte-order mark");
+  return fail(t, at, "unexpected " + describeChar(*at) + where);
+}
+
 void Lexer::fail(Token &t, const char *at, std::string message) {
   error = std::move(message);
   t.kind = TokenKind::Error;
   t.spelling = dravn::StringRef(at, 0);
   t.line = line;
   t.column = uint32_t(at - lineStart) + 1;
-}
-
-// The scanning loops step a local pointer: a byte read through a char
-// pointer may alias the lexer's own fields, so stepping `cur` itself would
-// store it back on every byte.
-
-void Lexer::skipWhitespaceAndComments() {
-  const char *p = cur;
-  while (p != end) {
-    char c = *p;
-    if (c == '\n') {
-      ++p;
-      ++line;
-      lineStart = p;
-    } else if (c == ' ' || c == '\t' || c == '\r') {
-      ++p;
-    } else if (c == '/' && p + 1 != end && p[1] == '/') {
-      while (p != end && *p != '\n')
-        ++p;
-    } else {
-      break;
-    }
-  }
-  cur = p;
-}
-
-const char *Lexer::skipWhile(const char *p, uint8_t classes) const {
-  const char *stop = end;
-  while (p != stop && detail::inClass(*p, classes))
-    ++p;
-  return p;
-}
-
-void Lexer::lex(Token &t) {
-  skipWhitespaceAndComments();
-  const char *start = cur;
-  if (cur == end)
-    return make(t, TokenKind::Eof, start);
-  char c = *cur++;
-  switch (c) {
-  case '(':
-    return make(t, TokenKind::LParen, start);
-  case ')':
-    return make(t, TokenKind::RParen, start);
-  case '[':
-    return make(t, TokenKind::LBracket, start);
-  case ']':
-    return make(t, TokenKind::RBracket, start);
-  case '{':
-    return make(t, TokenKind::LBrace, start);
-  case '}':
-    return make(t, TokenKind::RBrace, start);
-  case ',':
-    return make(t, TokenKind::Comma, start);
-  case '=':
-    return make(t, TokenKind::Equal, start);
-  case ':':
-    return make(t, TokenKind::Colon, start);
-  case '<':
-    return make(t, TokenKind::Less, start);
-  case '>':
-    return make(t, TokenKind::Greater, start);
-  case '"':
-    return lexString(t, start);
-  case '#':
-    return lexBVLiteral(t, start);
-  case '%':
-  case '^': {
-    cur = skipWhile(cur, detail::letterClass | detail::digitClass |
-                             detail::idPunctClass | detail::dashClass);
-    if (cur == start + 1)
-      return fail(t, start, c == '%' ? "expected a value name after '%'"
-                                  : "expected a block name after '^'");
-    return make(t, c == '%' ? TokenKind::ValueName : TokenKind::BlockLabel, start);
-  }
-  case '-':
-    if (cur != end && *cur == '>') {
-      ++cur;
-      return make(t, TokenKind::Arrow, start);
-    }
-    if (cur == end || !isDigit(*cur))
-      return fail(t, start, "unexpected character '-'");
-    [[fallthrough]];
-  default:
-    if (isDigit(c) || c == '-') {
-      cur = skipWhile(cur, detail::digitClass);
-      if (cur != end && isBareIdChar(*cur))
-        return fail(t, cur, "unexpected " + describeChar(*cur) + " in integer");
-      return make(t, TokenKind::Integer, start);
-    }
-    if (isLetter(c) || c == '_') {
-      cur = skipWhile(cur, detail::letterClass | detail::digitClass |
-                               detail::idPunctClass);
-      return make(t, TokenKind::BareId, start);
-    }
-    // Editors put one before the text without showing it.
-    if ((unsigned char)c == 0xef && end - cur >= 2 &&
-        (unsigned char)cur[0] == 0xbb && (unsigned char)cur[1] == 0xbf)
-      return fail(t, start, "unexpected UTF-8 byte-order mark");
-    return fail(t, start, "unexpected " + describeChar(c));
-  }
 }
 
 void Lexer::lexString(Token &t, const char *start) {

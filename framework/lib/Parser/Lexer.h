@@ -49,8 +49,9 @@ public:
   /// token and reads it at once, and a token returned by value would be
   /// copied through memory on every call. On a lexical error the token has
   /// kind Error and errorMessage() says what is wrong; its line and column
-  /// point at it.
-  void lex(Token &t);
+  /// point at it. Inline, with the scanning loops: the parser reads a token
+  /// every few bytes.
+  inline void lex(Token &t);
   const std::string &errorMessage() const { return error; }
   /// Continues lexing at `position`, which must lie on the current line
   /// (between the current position and the next line feed).
@@ -64,11 +65,13 @@ private:
     t.column = uint32_t(start - lineStart) + 1;
   }
   void fail(Token &t, const char *at, std::string message);
+  /// Fails with "unexpected" and the byte at `at`, then `where`.
+  void failUnexpected(Token &t, const char *at, const char *where);
   void lexString(Token &t, const char *start);
   void lexBVLiteral(Token &t, const char *start);
-  void skipWhitespaceAndComments();
+  inline void skipWhitespaceAndComments();
   /// The first position from `p` on whose byte is in none of `classes`.
-  const char *skipWhile(const char *p, uint8_t classes) const;
+  inline const char *skipWhile(const char *p, uint8_t classes) const;
 
   const char *cur, *end, *lineStart;
   uint32_t line = 1;
@@ -135,6 +138,102 @@ inline bool sameText(const char *a, const char *b, size_t size) {
 }
 inline bool sameText(dravn::StringRef a, dravn::StringRef b) {
   return a.size() == b.size() && sameText(a.data(), b.data(), a.size());
+}
+
+// The scanning loops step a local pointer: a byte read through a char
+// pointer may alias the lexer's own fields, so stepping `cur` itself would
+// store it back on every byte.
+
+inline void Lexer::skipWhitespaceAndComments() {
+  const char *p = cur;
+  while (p != end) {
+    char c = *p;
+    if (c == '\n') {
+      ++p;
+      ++line;
+      lineStart = p;
+    } else if (c == ' ' || c == '\t' || c == '\r') {
+      ++p;
+    } else if (c == '/' && p + 1 != end && p[1] == '/') {
+      while (p != end && *p != '\n')
+        ++p;
+    } else {
+      break;
+    }
+  }
+  cur = p;
+}
+
+inline const char *Lexer::skipWhile(const char *p, uint8_t classes) const {
+  const char *stop = end;
+  while (p != stop && detail::inClass(*p, classes))
+    ++p;
+  return p;
+}
+
+inline void Lexer::lex(Token &t) {
+  using namespace detail;
+  skipWhitespaceAndComments();
+  const char *start = cur;
+  if (cur == end)
+    return make(t, TokenKind::Eof, start);
+  char c = *cur++;
+  switch (c) {
+  case '(':
+    return make(t, TokenKind::LParen, start);
+  case ')':
+    return make(t, TokenKind::RParen, start);
+  case '[':
+    return make(t, TokenKind::LBracket, start);
+  case ']':
+    return make(t, TokenKind::RBracket, start);
+  case '{':
+    return make(t, TokenKind::LBrace, start);
+  case '}':
+    return make(t, TokenKind::RBrace, start);
+  case ',':
+    return make(t, TokenKind::Comma, start);
+  case '=':
+    return make(t, TokenKind::Equal, start);
+  case ':':
+    return make(t, TokenKind::Colon, start);
+  case '<':
+    return make(t, TokenKind::Less, start);
+  case '>':
+    return make(t, TokenKind::Greater, start);
+  case '"':
+    return lexString(t, start);
+  case '#':
+    return lexBVLiteral(t, start);
+  case '%':
+  case '^': {
+    cur = skipWhile(cur, letterClass | digitClass | idPunctClass | dashClass);
+    if (cur == start + 1)
+      return fail(t, start, c == '%' ? "expected a value name after '%'"
+                                  : "expected a block name after '^'");
+    return make(t, c == '%' ? TokenKind::ValueName : TokenKind::BlockLabel, start);
+  }
+  case '-':
+    if (cur != end && *cur == '>') {
+      ++cur;
+      return make(t, TokenKind::Arrow, start);
+    }
+    if (cur == end || !inClass(*cur, digitClass))
+      return fail(t, start, "unexpected character '-'");
+    [[fallthrough]];
+  default:
+    if (inClass(c, digitClass | dashClass)) {
+      cur = skipWhile(cur, digitClass);
+      if (cur != end && isBareIdChar(*cur))
+        return failUnexpected(t, cur, " in integer");
+      return make(t, TokenKind::Integer, start);
+    }
+    if (inClass(c, letterClass) || c == '_') {
+      cur = skipWhile(cur, letterClass | digitClass | idPunctClass);
+      return make(t, TokenKind::BareId, start);
+    }
+    return failUnexpected(t, start, "");
+  }
 }
 
 /// Decodes the escapes of a String token's spelling (quotes included).

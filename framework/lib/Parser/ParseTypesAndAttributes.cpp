@@ -19,7 +19,7 @@ namespace {
 
 /// Types and attribute arrays deeper than this are rejected; they are parsed
 /// recursively.
-constexpr unsigned maxTypeDepth = 256;
+constexpr unsigned maxTypeDepth = maxTextualTypeNesting;
 constexpr unsigned maxAttributeDepth = 256;
 
 /// A non-negative decimal that fits int64_t; nothing for other text.

@@ -17,7 +17,8 @@
 using namespace zorv;
 using namespace zorv::irparser;
 
-LogicalResult Parser::defineValue(const ResultName &name, Value value) {
+LogicalResult Parser::defineValue(const ResultName &name, Value value,
+                                  bool nestedBlock) {
   detail::ValueImpl *impl = value.getImpl();
   impl->scratch = uint32_t(name.name.data() - bufferStart);
   if (!values.insert(impl, name.key)) {
@@ -25,6 +26,8 @@ LogicalResult Parser::defineValue(const ResultName &name, Value value) {
         << "redefinition of value '" << name.name << "'";
     return failure();
   }
+  if (nestedBlock)
+    nestedNameHashes.push_back(name.key.hash);
   return success();
 }
 
@@ -49,24 +52,27 @@ void Parser::closeBlockScope(PendingOp &frame) {
     values.clear();
     return;
   }
-  // Names of nested regions went when those regions ended.
-  for (unsigned i = 0; i < block->getNumArguments(); ++i)
-    values.erase(block->getArgument(i).getImpl());
-  for (Operation &op : *block)
-    for (unsigned i = 0; i < op.getNumResults(); ++i)
-      values.erase(op.getResult(i).getImpl());
+  // Names of nested regions went when those regions ended. This block's
+  // names go newest first, matching their hashes at the end of the list.
+  auto erase = [&](Value value) {
+    values.erase(value.getImpl(), nestedNameHashes.back());
+    nestedNameHashes.pop_back();
+  };
+  for (Operation *op = block->getLastOp(); op; op = op->getPrevNode())
+    for (unsigned i = op->getNumResults(); i-- > 0;)
+      erase(op->getResult(i));
+  for (unsigned i = block->getNumArguments(); i-- > 0;)
+    erase(block->getArgument(i));
 }
 
 void Parser::makeRoomForNames(size_t count) {
-  // The set grows when it is 7/8 full. Rehashing it in place would read
+  // The table grows when it is 7/8 full. Rehashing it in place would read
   // every value and its name at random; inserting the names in scope anew,
-  // block by block in source order, reads both front to back. Small sets
+  // block by block in source order, reads both front to back. Small tables
   // are left to grow by themselves.
-  size_t capacity = values.capacity();
-  if (capacity < 4096 || values.size() + count < capacity - capacity / 8)
+  if (values.capacity() < 4096 || values.hasRoomFor(count))
     return;
-  detail::ValueNameTable grown =
-      values.emptyWithRoomFor(2 * (values.size() + count));
+  detail::ValueNameTable grown = values.emptyWithRoomFor(values.size() + count);
   // Slots of the new set are written at random: prefetch a few values
   // ahead of the one inserted.
   constexpr size_t ahead = 32;
@@ -211,8 +217,10 @@ LogicalResult Parser::finishOperation(PendingOp &op, Block *into) {
       created->getRegion(unsigned(i)).push_back(block);
   makeRoomForNames(op.results.size());
   into->push_back(created);
+  bool nested = !stack.empty() && stack.back().namesBeforeBlock > 0;
   for (size_t i = 0; i < op.results.size(); ++i)
-    if (failed(defineValue(op.results[i], created->getResult(unsigned(i)))))
+    if (failed(defineValue(op.results[i], created->getResult(unsigned(i)),
+                           nested)))
       return failure();
   return success();
 }
@@ -271,7 +279,8 @@ LogicalResult Parser::parseBlockLabel(PendingOp &frame) {
   frame.regions.back().push_back(frame.block);
   frame.namesBeforeBlock = values.size();
   for (size_t i = 0; i < argNames.size(); ++i)
-    if (failed(defineValue(argNames[i], frame.block->getArgument(unsigned(i)))))
+    if (failed(defineValue(argNames[i], frame.block->getArgument(unsigned(i)),
+                           frame.namesBeforeBlock > 0)))
       return failure();
   return success();
 }

@@ -1,16 +1,25 @@
 //===- ValueNameTable.h - The parser's table of value names in scope ------===//
 //
-// One hash set of the values themselves: each value remembers where its
-// name stands in the source (its scratch word), so no name is copied. A slot
-// is one word: the value's address in the low 48 bits and 16 more bits of the
-// name's hash above them. A probe compares those bits before it reads the
-// value and its name, which are far away in memory and usually not cached:
-// only a slot whose bits agree (in practice, the right one) costs those reads.
+// An open-addressed table of the values themselves: each value remembers
+// where its name stands in the source (its scratch word), so no name is
+// copied. A slot is one word: the value's address in the low 48 bits and 16
+// more bits of the name's hash above them. A probe compares those bits
+// before it reads the value and its name, which are far away in memory and
+// usually not cached: only a slot whose bits agree (in practice, the right
+// one) costs those reads.
+//
+// The table holds every name of a file's largest block at once, so its size
+// is much of the parser's own memory. Slots are one word with no control
+// bytes, the table is filled up to 7/8 and grows by half, not by double:
+// a million names take 9 to 14 MB instead of 19. A search reads whole
+// groups of 8 slots (a cache line) and ends at a group with an empty slot,
+// so an erased name leaves a tombstone only where its group was full.
+// Tombstones are dropped when the table is rebuilt.
 //
 // Most uses name a value defined a few lines before. The values defined or
-// found last sit in a small direct-mapped cache in front of the set, so such
-// a use reads a value and a name that are still in the cache and not a slot
-// of a set that outgrew it long ago.
+// found last sit in a small direct-mapped cache in front of the table, so
+// such a use reads a value and a name that are still in the cache and not a
+// slot of a table that outgrew it long ago.
 //
 //===----------------------------------------------------------------------===//
 #ifndef ZORV_LIB_PARSER_VALUENAMETABLE_H
@@ -20,12 +29,14 @@
 
 #include "zorv/IR/Value.h"
 
-#include "absl/container/flat_hash_set.h"
 #include "absl/hash/hash.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
+#include <new>
+#include <utility>
 
 namespace zorv::detail {
 
@@ -43,90 +54,239 @@ struct ValueNameKey {
 class ValueNameTable {
 public:
   ValueNameTable(const char *bufferStart, const char *bufferEnd)
-      : set(0, Hash{{bufferStart, bufferEnd}}, Eq{{bufferStart, bufferEnd}}) {}
+      : text{bufferStart, bufferEnd} {}
+  ValueNameTable(ValueNameTable &&other) noexcept
+      : text(other.text), slots(std::exchange(other.slots, nullptr)),
+        slotCount(std::exchange(other.slotCount, 0)),
+        live(std::exchange(other.live, 0)),
+        occupied(std::exchange(other.occupied, 0)) {}
+  ValueNameTable(const ValueNameTable &) = delete;
+  ValueNameTable &operator=(const ValueNameTable &) = delete;
+  ~ValueNameTable() { release(slots); }
 
   /// Adds `value`, whose scratch word holds the offset of its name `key`;
   /// false when a value of that name is in the table already.
   bool insert(ValueImpl *value, const ValueNameKey &key) {
-    bool added = false;
-    set.lazy_emplace(key, [&](const auto &place) {
-      added = true;
-      place(Slot::of(value, key.hash));
-    });
-    if (added)
-      recentFor(key.hash) = value;
-    return added;
+    if (occupied + 1 > limitOf(slotCount))
+      rebuild(slotCountFor(live + 1));
+    uint64_t fingerprint = fingerprintOf(key.hash);
+    uint64_t *reusable = nullptr;
+    for (size_t group = home(key.hash);; group = next(group)) {
+      uint64_t *first = slots + group * groupSize;
+      GroupMasks masks = scan(first, fingerprint);
+      for (unsigned bits = masks.matching; bits; bits &= bits - 1) {
+        uint64_t slot = first[__builtin_ctz(bits)];
+        if (text(valueOf(slot)) == key.text)
+          return false;
+      }
+      if (!reusable && masks.tombstones)
+        reusable = first + __builtin_ctz(masks.tombstones);
+      if (masks.empty) {
+        if (!reusable) {
+          reusable = first + __builtin_ctz(masks.empty);
+          ++occupied;
+        }
+        break;
+      }
+    }
+    *reusable = slotOf(value, fingerprint);
+    ++live;
+    recentFor(key.hash) = value;
+    return true;
   }
   /// The value named `key`, or null.
   ValueImpl *find(const ValueNameKey &key) {
     ValueImpl *&recent = recentFor(key.hash);
-    if (recent && set.hash_function().text(recent) == key.text)
+    if (recent && text(recent) == key.text)
       return recent;
-    auto it = set.find(key);
-    if (it == set.end())
+    if (!slotCount)
       return nullptr;
-    recent = it->value();
-    return recent;
+    uint64_t fingerprint = fingerprintOf(key.hash);
+    for (size_t group = home(key.hash);; group = next(group)) {
+      uint64_t *first = slots + group * groupSize;
+      GroupMasks masks = scan(first, fingerprint);
+      for (unsigned bits = masks.matching; bits; bits &= bits - 1) {
+        uint64_t slot = first[__builtin_ctz(bits)];
+        if (text(valueOf(slot)) == key.text)
+          return recent = valueOf(slot);
+      }
+      if (masks.empty)
+        return nullptr;
+    }
   }
   /// Removes `value`, which must be in the table.
-  void erase(ValueImpl *value) {
-    ValueNameKey key = keyOf(value);
+  void erase(ValueImpl *value) { erase(value, keyOf(value).hash); }
+  /// Removes `value`, whose name has the hash `hash`.
+  void erase(ValueImpl *value, size_t hash) {
+    ValueNameKey key{absl::string_view(), hash};
     ValueImpl *&recent = recentFor(key.hash);
     if (recent == value)
       recent = nullptr;
-    size_t erased = set.erase(key);
-    assert(erased == 1 && "erasing a name that is not in scope");
-    (void)erased;
+    uint64_t wanted = slotOf(value, fingerprintOf(key.hash));
+    for (size_t group = home(key.hash);; group = next(group)) {
+      uint64_t *first = slots + group * groupSize, *found = nullptr;
+      bool hasEmpty = false;
+      for (uint64_t *slot = first; slot != first + groupSize; ++slot) {
+        hasEmpty |= *slot == emptySlot;
+        if (*slot == wanted)
+          found = slot;
+      }
+      if (found) {
+        --live;
+        // A search that reaches a group with an empty slot ends there, so
+        // no search ever went past this group: the slot can become empty.
+        if (hasEmpty) {
+          *found = emptySlot;
+          --occupied;
+        } else {
+          *found = tombstone;
+        }
+        return;
+      }
+      assert(!hasEmpty && "erasing a name that is not in scope");
+    }
   }
-  void prefetch(const ValueNameKey &key) const { set.prefetch(key); }
+  void prefetch(const ValueNameKey &key) const {
+    if (slotCount)
+      __builtin_prefetch(&slots[home(key.hash) * groupSize]);
+  }
   void clear() {
-    set.clear();
+    // Files of many small blocks (solver scopes) clear the table once per
+    // block: a small table keeps its slots for the next block.
+    if (slotCount <= keptSlots) {
+      if (slots)
+        std::memset(slots, 0, slotCount * sizeof(uint64_t));
+    } else {
+      release(std::exchange(slots, nullptr));
+      slotCount = 0;
+    }
+    live = occupied = 0;
     std::fill(std::begin(recentValues), std::end(recentValues), nullptr);
   }
-  size_t size() const { return set.size(); }
-  size_t capacity() const { return set.capacity(); }
+  size_t size() const { return live; }
+  size_t capacity() const { return slotCount; }
+  /// Whether `count` more names fit without the table growing.
+  bool hasRoomFor(size_t count) const {
+    return occupied + count <= limitOf(slotCount);
+  }
 
   /// The table's key for `value`, read from its name in the source.
   ValueNameKey keyOf(const ValueImpl *value) const {
-    absl::string_view text = set.hash_function().text(value);
-    return {text, absl::Hash<absl::string_view>()(text)};
+    absl::string_view name = text(value);
+    return {name, absl::Hash<absl::string_view>()(name)};
   }
 
-  /// A new, empty table over the same source with room for `count` names.
+  /// A new, empty table over the same source with room for `count` names
+  /// and for growing by half of them before it has to grow again.
   ValueNameTable emptyWithRoomFor(size_t count) const {
-    ValueNameTable table(*this, 0);
-    table.set.reserve(count);
+    ValueNameTable table(text.base, text.end);
+    table.allocate(slotCountFor(count));
     return table;
   }
-  /// Takes the set of `grown`, which holds the same names as this table's.
+  /// Takes the slots of `grown`, which holds the same names as this table's.
   void takeSetOf(ValueNameTable &grown) {
     assert(grown.size() == size() && "names in scope were missed");
-    set.swap(grown.set);
+    std::swap(slots, grown.slots);
+    std::swap(slotCount, grown.slotCount);
+    std::swap(live, grown.live);
+    std::swap(occupied, grown.occupied);
   }
 
 private:
-  ValueNameTable(const ValueNameTable &shape, int)
-      : set(0, shape.set.hash_function(), shape.set.key_eq()) {}
+  static constexpr unsigned addressBits = 48;
+  static constexpr uint64_t emptySlot = 0, tombstone = 1;
+  /// Slots are probed a cache line at a time.
+  static constexpr size_t groupSize = 8;
+  static constexpr size_t groupBytes = groupSize * sizeof(uint64_t);
+  static constexpr size_t keptSlots = 1024;
 
-  /// A value and the top 16 bits of its name's hash.
-  struct Slot {
-    uint64_t bits;
-
-    static constexpr unsigned addressBits = 48;
-    static Slot of(ValueImpl *value, size_t hash) {
-      uint64_t address = reinterpret_cast<uintptr_t>(value);
-      assert(address >> addressBits == 0 && "user addresses have 48 bits");
-      return {address | (fingerprintOf(hash) << addressBits)};
-    }
-    static uint64_t fingerprintOf(size_t hash) {
-      return uint64_t(hash) >> addressBits;
-    }
-    ValueImpl *value() const {
-      return reinterpret_cast<ValueImpl *>(
-          uintptr_t(bits & ((uint64_t(1) << addressBits) - 1)));
-    }
-    uint64_t fingerprint() const { return bits >> addressBits; }
+  static uint64_t fingerprintOf(size_t hash) {
+    return uint64_t(hash) >> addressBits;
+  }
+  static uint64_t slotOf(ValueImpl *value, uint64_t fingerprint) {
+    uint64_t address = reinterpret_cast<uintptr_t>(value);
+    assert(address >> addressBits == 0 && "user addresses have 48 bits");
+    return address | (fingerprint << addressBits);
+  }
+  static ValueImpl *valueOf(uint64_t slot) {
+    return reinterpret_cast<ValueImpl *>(
+        uintptr_t(slot & ((uint64_t(1) << addressBits) - 1)));
+  }
+  /// Which slots of a group hold a name with the fingerprint, are empty, or
+  /// are tombstones: one bit per slot.
+  struct GroupMasks {
+    unsigned matching = 0, empty = 0, tombstones = 0;
   };
+  static GroupMasks scan(const uint64_t *group, uint64_t fingerprint) {
+    GroupMasks masks;
+    for (unsigned i = 0; i < groupSize; ++i) {
+      uint64_t slot = group[i];
+      masks.matching |= unsigned((slot >> addressBits) == fingerprint) << i;
+      masks.empty |= unsigned(slot == emptySlot) << i;
+      masks.tombstones |= unsigned(slot == tombstone) << i;
+    }
+    masks.matching &= ~(masks.empty | masks.tombstones);
+    return masks;
+  }
+
+  /// The first group to probe: the hash bits below the fingerprint, scaled
+  /// to the number of groups (which need not be a power of two).
+  size_t home(size_t hash) const {
+    return size_t((unsigned __int128)(uint64_t(hash) << (64 - addressBits)) *
+                      (slotCount / groupSize) >>
+                  64);
+  }
+  size_t next(size_t group) const {
+    return (group + 1) * groupSize == slotCount ? 0 : group + 1;
+  }
+  /// Names and tombstones together fill at most 7/8 of the slots, so every
+  /// probe meets a group with an empty slot.
+  static size_t limitOf(size_t slotCount) {
+    return slotCount ? slotCount - slotCount / 8 - 1 : 0;
+  }
+  /// Slots for `count` names and half as many more, in whole groups.
+  static size_t slotCountFor(size_t count) {
+    size_t room = std::max<size_t>(count + count / 2, 2 * groupSize);
+    size_t slots = room + room / 7 + 2;
+    return (slots + groupSize - 1) / groupSize * groupSize;
+  }
+
+  void allocate(size_t count) {
+    // A failure throws as any allocation does; the parser's entry point
+    // turns it into a reported failure.
+    slots = static_cast<uint64_t *>(::operator new(
+        count * sizeof(uint64_t), std::align_val_t(groupBytes)));
+    std::memset(slots, 0, count * sizeof(uint64_t));
+    slotCount = count;
+  }
+  static void release(uint64_t *memory) {
+    if (memory)
+      ::operator delete(memory, std::align_val_t(groupBytes));
+  }
+  /// Moves the names into `count` new slots, dropping the tombstones.
+  void rebuild(size_t count) {
+    uint64_t *old = slots;
+    size_t oldCount = slotCount;
+    allocate(count);
+    live = occupied = 0;
+    for (size_t i = 0; i < oldCount; ++i)
+      if (old[i] != emptySlot && old[i] != tombstone)
+        place(old[i], home(keyOf(valueOf(old[i])).hash));
+    release(old);
+  }
+  /// Puts a slot of a name known not to be in the table in the first
+  /// empty slot of its probe sequence.
+  void place(uint64_t entry, size_t group) {
+    for (;; group = next(group))
+      for (uint64_t *slot = slots + group * groupSize;
+           slot != slots + (group + 1) * groupSize; ++slot)
+        if (*slot == emptySlot) {
+          *slot = entry;
+          ++live;
+          ++occupied;
+          return;
+        }
+  }
 
   /// The name of a value: its '%' and the name characters after it.
   struct NameText {
@@ -138,32 +298,16 @@ private:
       return absl::string_view(start, size_t(p - start));
     }
   };
-  struct Hash {
-    using is_transparent = void;
-    NameText text;
-    size_t operator()(const ValueNameKey &key) const { return key.hash; }
-    size_t operator()(Slot slot) const {
-      return absl::Hash<absl::string_view>()(text(slot.value()));
-    }
-  };
-  struct Eq {
-    using is_transparent = void;
-    NameText text;
-    bool operator()(Slot a, Slot b) const { return a.bits == b.bits; }
-    bool operator()(Slot slot, const ValueNameKey &key) const {
-      return slot.fingerprint() == Slot::fingerprintOf(key.hash) &&
-             text(slot.value()) == key.text;
-    }
-    bool operator()(const ValueNameKey &key, Slot slot) const {
-      return (*this)(slot, key);
-    }
-  };
 
   ValueImpl *&recentFor(size_t hash) {
     return recentValues[(hash >> 32) % recentSize];
   }
 
-  absl::flat_hash_set<Slot, Hash, Eq> set;
+  NameText text;
+  uint64_t *slots = nullptr;
+  size_t slotCount = 0;
+  /// Names in the table, and names plus tombstones.
+  size_t live = 0, occupied = 0;
   static constexpr size_t recentSize = 256;
   ValueImpl *recentValues[recentSize] = {};
 };

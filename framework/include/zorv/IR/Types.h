@@ -146,6 +146,12 @@ inline TypeRange Type::getNestedTypes() const {
   return TypeRange(impl->params, impl->numParams);
 }
 
+/// The deepest nesting of types (an array of arrays of ...) that the
+/// textual IR reads back: 1 for an array of integers, 0 for the integers.
+/// Whatever builds IR from outside text keeps within it, so that the IR it
+/// prints can be parsed again.
+constexpr unsigned maxTextualTypeNesting = 256;
+
 /// Builtin integer type iN, for operations outside the SMT dialect.
 class IntegerType : public Type {
 public:
