@@ -156,6 +156,9 @@ private:
   // Terms (TermReader.cpp).
   Value readTerm(const Token &first);
   Value readAtom(const Token &token);
+  /// A new top frame of `kind` for the '(' `open`, built where it stays:
+  /// a frame built aside and copied up costs a stalled load per field.
+  Frame &pushFrame(FrameKind kind, const Token &open);
   bool openCompound(const Token &open);
   bool openQuantifier(const Token &open, bool forall);
   bool openApplication(const Token &open, const Token &head);

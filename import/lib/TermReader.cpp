@@ -232,16 +232,24 @@ Value ScriptReader::readAtom(const Token &token) {
 // Opening
 //===----------------------------------------------------------------------===//
 
+Frame &ScriptReader::pushFrame(FrameKind kind, const Token &open) {
+  Frame &frame = frames.emplace_back();
+  frame.kind = kind;
+  frame.location = locationOf(open);
+  frame.valueBase = uint32_t(values.size());
+  return frame;
+}
+
 bool ScriptReader::openCompound(const Token &open) {
   Token head = next();
   if (failed)
     return false;
-  Frame frame;
-  frame.location = locationOf(open);
-  frame.valueBase = uint32_t(values.size());
   if (head.is(TokenKind::LParen)) {
     // ((_ f i ...) args) or ((as const S) value)
     Token inner = next();
+    Frame frame;
+    frame.location = locationOf(open);
+    frame.valueBase = uint32_t(values.size());
     frame.kind = FrameKind::Apply;
     frame.sideBase = uint32_t(sideIndices.size());
     if (inner.isSymbol("_")) {
@@ -280,20 +288,19 @@ bool ScriptReader::openCompound(const Token &open) {
   if (!head.quoted) {
     dravn::StringRef word = head.spelling;
     if (word == "let") {
-      frame.kind = FrameKind::Let;
+      uint32_t sideBase = uint32_t(sideSymbols.size());
+      Frame &frame = pushFrame(FrameKind::Let, open);
       frame.phase = LetOpenList;
-      frame.sideBase = uint32_t(sideSymbols.size());
-      frames.push_back(frame);
+      frame.sideBase = sideBase;
       return true;
     }
     if (word == "forall" || word == "exists")
       return openQuantifier(open, word == "forall");
     if (word == "!") {
-      frame.kind = FrameKind::Annotation;
-      frame.quantifierBody = !frames.empty() &&
-                             frames.back().kind == FrameKind::Quantifier &&
-                             frames.back().phase == 0;
-      frames.push_back(frame);
+      bool quantifierBody = !frames.empty() &&
+                            frames.back().kind == FrameKind::Quantifier &&
+                            frames.back().phase == 0;
+      pushFrame(FrameKind::Annotation, open).quantifierBody = quantifierBody;
       return true;
     }
     if (word == "_") {
@@ -333,7 +340,8 @@ bool ScriptReader::openCompound(const Token &open) {
         return error(name, "the value of '(_ " + spelling.str() + " " +
                                std::to_string(*width) +
                                ")' does not fit in its width");
-      values.push_back(terms.bvConstant(*value, unsigned(*width), frame.location));
+      values.push_back(
+          terms.bvConstant(*value, unsigned(*width), locationOf(open)));
       return delivered();
     }
     if (word == "as") {
@@ -395,31 +403,31 @@ bool ScriptReader::openIndexedHead(const Token &underscore, Frame &frame) {
 }
 
 bool ScriptReader::openApplication(const Token &open, const Token &head) {
-  Frame frame;
-  frame.kind = FrameKind::Apply;
-  frame.location = locationOf(open);
-  frame.valueBase = uint32_t(values.size());
-  frame.sideBase = uint32_t(sideIndices.size());
   SymbolId id = symbols.intern(head.spelling);
-  frame.index = id;
   if (const Binding *binding = symbols.lookupTerm(id, owner)) {
+    HeadKind kind;
     switch (binding->kind) {
     case BindingKind::Function:
-      frame.head = HeadKind::Function;
-      frame.value = binding->value;
+      kind = HeadKind::Function;
       break;
     case BindingKind::Macro:
-      frame.head = HeadKind::Macro;
-      frame.index = binding->index;
+      kind = HeadKind::Macro;
       break;
     case BindingKind::Term:
-      frame.head = HeadKind::Value;
-      frame.value = binding->value;
+      kind = HeadKind::Value;
       break;
     default:
       return error(head, "'" + head.spelling.str() + "' is not a function");
     }
-    frames.push_back(frame);
+    uint32_t sideBase = uint32_t(sideIndices.size());
+    Value value = binding->value;
+    uint32_t index = kind == HeadKind::Macro ? binding->index : id;
+    Frame &frame = pushFrame(FrameKind::Apply, open);
+    frame.sideBase = sideBase;
+    frame.head = kind;
+    frame.index = index;
+    if (kind != HeadKind::Macro)
+      frame.value = value;
     return true;
   }
   Builtin builtin = symbols.getBuiltin(id);
@@ -430,9 +438,12 @@ bool ScriptReader::openApplication(const Token &open, const Token &head) {
                              head.spelling.str() + "')");
     return error(head, "unknown function symbol '" + head.spelling.str() + "'");
   }
+  uint32_t sideBase = uint32_t(sideIndices.size());
+  Frame &frame = pushFrame(FrameKind::Apply, open);
+  frame.sideBase = sideBase;
+  frame.index = id;
   frame.head = HeadKind::Builtin;
   frame.builtin = builtin;
-  frames.push_back(frame);
   return true;
 }
 
@@ -440,11 +451,7 @@ bool ScriptReader::openQuantifier(const Token &open, bool forall) {
   if (quantifierDepth >= maxQuantifierDepth)
     return error(open, "quantifiers nested more than " +
                            std::to_string(maxQuantifierDepth) + " deep");
-  Frame frame;
-  frame.kind = FrameKind::Quantifier;
-  frame.forall = forall;
-  frame.location = locationOf(open);
-  frame.sideBase = uint32_t(sideSymbols.size());
+  uint32_t sideBase = uint32_t(sideSymbols.size());
   dravn::SmallVector<Type, 4> sorts;
   if (!readList("'(' and the bound variables", [&](const Token &first) {
         if (!first.is(TokenKind::LParen))
@@ -454,7 +461,7 @@ bool ScriptReader::openQuantifier(const Token &open, bool forall) {
         if (!expect(TokenKind::Symbol, "the name of a bound variable", name))
           return false;
         SymbolId id = symbols.intern(name.spelling);
-        for (size_t i = frame.sideBase; i < sideSymbols.size(); ++i)
+        for (size_t i = sideBase; i < sideSymbols.size(); ++i)
           if (sideSymbols[i] == id)
             return error(name, "'" + name.spelling.str() +
                                    "' is bound twice by one quantifier");
@@ -469,20 +476,22 @@ bool ScriptReader::openQuantifier(const Token &open, bool forall) {
   if (sorts.empty())
     return error(open, "a quantifier needs at least one bound variable");
   Block *body = Block::create(&context, TypeRange(dravn::ArrayRef<Type>(sorts)));
-  frame.block = body;
-  frame.savedInsertion = terms.getInsertionBlock();
-  frame.symbolMark = uint32_t(symbols.mark());
-  frame.valueBase = uint32_t(values.size());
-  frame.index = 0; // the weight
-  frame.type = Type();
+  Block *savedInsertion = terms.getInsertionBlock();
+  uint32_t symbolMark = uint32_t(symbols.mark());
   for (size_t i = 0; i < sorts.size(); ++i)
-    symbols.bind({sideSymbols[frame.sideBase + i], noBinding, owner,
+    symbols.bind({sideSymbols[sideBase + i], noBinding, owner,
                   BindingKind::Term, 0, body->getArgument(unsigned(i)), Type()},
                  false);
   blockBases.push_back(uint32_t(sideBlocks.size()));
   terms.setInsertionBlock(body);
   ++quantifierDepth;
-  frames.push_back(frame);
+  Frame &frame = pushFrame(FrameKind::Quantifier, open);
+  frame.forall = forall;
+  frame.sideBase = sideBase;
+  frame.block = body;
+  frame.savedInsertion = savedInsertion;
+  frame.symbolMark = symbolMark;
+  frame.index = 0; // the weight
   return true;
 }
 
@@ -589,20 +598,20 @@ bool ScriptReader::annotationAttribute(Frame &frame, const Token &keyword) {
       sorts.push_back(arg.getType());
     Block *block =
         Block::create(&context, TypeRange(dravn::ArrayRef<Type>(sorts)));
-    Frame pattern;
-    pattern.kind = FrameKind::Pattern;
-    pattern.location = locationOf(open);
-    pattern.valueBase = uint32_t(values.size());
-    pattern.block = block;
-    pattern.savedInsertion = terms.getInsertionBlock();
-    pattern.symbolMark = uint32_t(symbols.mark());
+    Block *savedInsertion = terms.getInsertionBlock();
+    uint32_t symbolMark = uint32_t(symbols.mark());
     for (unsigned i = 0; i < body->getNumArguments(); ++i)
       symbols.bind({sideSymbols[quantifier->sideBase + i], noBinding, owner,
                     BindingKind::Term, 0, block->getArgument(i), Type()},
                    false);
     hiddenBlocks.push_back(body);
     terms.setInsertionBlock(block);
-    frames.push_back(pattern);
+    // `frame` and `quantifier` are not used past here: the push may move
+    // the frames.
+    Frame &pattern = pushFrame(FrameKind::Pattern, open);
+    pattern.block = block;
+    pattern.savedInsertion = savedInsertion;
+    pattern.symbolMark = symbolMark;
     return true;
   }
   if (name == ":weight" && quantifier) {
