@@ -106,25 +106,83 @@ def verdict(ok):
 
 
 def targets(r):
-    big = max(r.sizes)
-    prev = sorted(r.sizes)[-2] if len(r.sizes) > 1 else None
+    sizes = sorted(r.sizes)
+    big = sizes[-1]
+    prev = sizes[-2] if len(sizes) > 1 else None
     rows = []
 
     def add(name, required, measured, ok):
         rows.append([name, required, measured,
                      '-' if ok is None else verdict(ok)])
 
-    ours, z3 = r.seconds('export', 'ladder', big), r.seconds('z3-print', 'ladder', big)
-    q = z3 / ours if ours and z3 else None
-    add(f'export, ladder {size_name(big)}, inlining off, vs z3 printer',
-        'z3 / ours >= 4', ratio(z3, ours) + f' ({ms(ours)} ms vs {ms(z3)} ms)',
-        None if q is None else q >= 4)
+    def worst(measure, higher_is_worse):
+        """The worst workload by measure(w) -> (value, text): value, text, w."""
+        found = None
+        for w in WORKLOADS:
+            got = measure(w)
+            if got is None or got[0] is None:
+                continue
+            if found is None or (got[0] > found[0]) == higher_is_worse:
+                found = (got[0], got[1], w)
+        return found
 
-    ours, z3 = r.seconds('export-inline', 'chain', big), r.seconds('z3-print', 'chain', big)
-    q = z3 / ours if ours and z3 else None
-    add(f'export, chain {size_name(big)}, inlining on, vs z3 printer',
-        'z3 / ours >= 4', ratio(z3, ours) + f' ({ms(ours)} ms vs {ms(z3)} ms)',
-        None if q is None else q >= 4)
+    def speedup(case, peer, n):
+        def measure(w):
+            ours, theirs = r.seconds(case, w, n), r.seconds(peer, w, n)
+            if not ours or not theirs:
+                return None
+            return theirs / ours, f'{ms(ours)} ms vs {ms(theirs)} ms'
+        return measure
+
+    def at_least(name, required, found, bound):
+        if found is None:
+            add(name, required, '-', None)
+        else:
+            add(name, required, f'{found[0]:.2f}x ({found[2]}: {found[1]})',
+                found[0] >= bound)
+
+    def at_most(name, required, found, bound, unit='x'):
+        if found is None:
+            add(name, required, '-', None)
+        else:
+            value = f'{found[0]:.2f}x' if unit == 'x' else f'{found[0]:.0f} {unit}'
+            add(name, required, f'{value} ({found[2]}: {found[1]})',
+                found[0] <= bound)
+
+    # The export against z3's printer, every workload: the worst one shown.
+    for n in sizes:
+        bound = 4 if n >= 100000 else 3
+        for case, what in (('export', 'inlining off'), ('export-inline', 'inlining on')):
+            at_least(f'export vs z3 printer, {what}, {size_name(n)}, worst workload',
+                     f'z3 / ours >= {bound}',
+                     worst(speedup(case, 'z3-print', n), False), bound)
+
+    for case, floor, what in (('export', 'floor', 'inlining off'),
+                              ('export-inline', 'floor-inline', 'inlining on')):
+        def to_floor(w, case=case, floor=floor):
+            a, b = r.seconds(case, w, big), r.seconds(floor, w, big)
+            if not a or not b:
+                return None
+            return a / b, f'{ms(a)} ms vs {ms(b)} ms'
+        at_most(f'export vs the write-only floor, {what}, {size_name(big)}, worst workload',
+                'ours / floor <= 4', worst(to_floor, True), 4)
+
+    for case, what in (('export', 'inlining off'), ('export-inline', 'inlining on')):
+        def beyond_output(w, case=case):
+            d = r.get(case, w, big)
+            if not d or not d.get('ops'):
+                return None
+            return ((d['peak_bytes'] - d['bytes']) / d['ops'],
+                    f'{mb(d["peak_bytes"])} MB peak, {mb(d["bytes"])} MB output')
+        at_most(f'export memory beyond its output, {what}, {size_name(big)}, worst workload',
+                '<= 40 bytes/op', worst(beyond_output, True), 40, 'bytes/op')
+
+    tool, parsed = r.peak('tool', 'ladder', big), r.peak('parse', 'ladder', big)
+    if tool and parsed:
+        above = (tool - parsed) / 1e6
+        add(f'host tool writing the ladder {size_name(big)}: peak above the parsed IR',
+            '<= 32 MB', f'{above:,.1f} MB ({mb(tool)} MB whole process, {mb(parsed)} MB parse)',
+            above <= 32)
 
     if prev:
         a, b = r.seconds('export-inline', 'chain', big), r.seconds('export-inline', 'chain', prev)
@@ -133,49 +191,29 @@ def targets(r):
             '<= 12x', ratio(a, b) + f' ({ms(a)} ms vs {ms(b)} ms)',
             None if q is None else q <= 12)
 
-    ours, z3 = r.seconds('parse', 'ladder', big), r.seconds('z3-parse-let', 'ladder', big)
-    q = z3 / ours if ours and z3 else None
-    add(f'parse, ladder {size_name(big)}, vs z3 parser (nested lets)',
-        'z3 / ours >= 5', ratio(z3, ours) + f' ({ms(ours)} ms vs {ms(z3)} ms)',
-        None if q is None else q >= 5)
+    at_least(f'parse vs z3 parser (nested lets), {size_name(big)}, worst workload',
+             'z3 / ours >= 5', worst(speedup('parse', 'z3-parse-let', big), False), 5)
 
-    ours, z3 = r.seconds('import-let', 'ladder', big), r.seconds('z3-parse-let', 'ladder', big)
-    q = z3 / ours if ours and z3 else None
-    add(f'import, ladder {size_name(big)}, vs z3 parser (nested lets)',
-        'z3 / ours >= 5', ratio(z3, ours) + f' ({ms(ours)} ms vs {ms(z3)} ms)',
-        None if q is None else q >= 5)
+    def parse_memory(w):
+        d = r.get('parse', w, big)
+        if not d or not d.get('ops'):
+            return None
+        return ((d['peak_bytes'] - d['input_bytes']) / d['ops'],
+                f'{mb(d["peak_bytes"])} MB peak, {mb(d["input_bytes"])} MB input')
+    at_most(f'parse memory beyond the input text, {size_name(big)}, worst workload',
+            '<= 150 bytes/op', worst(parse_memory, True), 150, 'bytes/op')
+
+    at_least(f'import vs z3 parser (nested lets), {size_name(big)}, worst workload',
+             'z3 / ours >= 5', worst(speedup('import-let', 'z3-parse-let', big), False), 5)
 
     if prev:
-        worst, worst_w = None, None
-        for w in WORKLOADS:
+        def growth(w):
             a, b = r.seconds('import-let', w, big), r.seconds('import-let', w, prev)
-            if a and b and (worst is None or a / b > worst):
-                worst, worst_w = a / b, w
-        add(f'import is linear: {size_name(big)} / {size_name(prev)}, worst workload',
-            '<= 12x', '-' if worst is None else f'{worst:.1f}x ({worst_w})',
-            None if worst is None else worst <= 12)
-
-    d = r.get('parse', 'ladder', big)
-    if d and d.get('ops'):
-        per_op = (d['peak_bytes'] - d['input_bytes']) / d['ops']
-        add(f'peak memory, parsed ladder {size_name(big)}, beyond the input text',
-            '<= 150 bytes/op',
-            f'{per_op:.0f} bytes/op ({mb(d["peak_bytes"])} MB peak, '
-            f'{mb(d["input_bytes"])} MB input)', per_op <= 150)
-    else:
-        add(f'peak memory, parsed ladder {size_name(big)}', '<= 150 bytes/op', '-', None)
-
-    for case, floor, what in (('export', 'floor', 'inlining off'),
-                              ('export-inline', 'floor-inline', 'inlining on')):
-        worst, worst_w = None, None
-        for w in WORKLOADS:
-            a, b = r.seconds(case, w, big), r.seconds(floor, w, big)
-            if a and b and (worst is None or a / b > worst):
-                worst, worst_w = a / b, w
-        add(f'export within 10x of the write-only floor, {what}, {size_name(big)}',
-            'ours / floor <= 10',
-            '-' if worst is None else f'{worst:.0f}x (worst: {worst_w})',
-            None if worst is None else worst <= 10)
+            if not a or not b:
+                return None
+            return a / b, f'{ms(a)} ms vs {ms(b)} ms'
+        at_most(f'import is linear: {size_name(big)} / {size_name(prev)}, worst workload',
+                '<= 12x', worst(growth, True), 12)
     return table(['target', 'required', 'measured', 'result'], rows)
 
 
@@ -381,7 +419,7 @@ def main():
         '',
         f"Machine: {m.get('cpu', '?')}, {m.get('cpus', '?')} CPUs, load average "
         f"{m.get('load_before', '?')} before and {m.get('load_after', '?')} after the run "
-        f"(the machine was shared). Commit {m.get('commit', '?')}, {m.get('date', '?')}. "
+        f"(the run's own measurements count in it). Commit {m.get('commit', '?')}, {m.get('date', '?')}. "
         f"{m.get('z3', '')}; {m.get('cvc5', '')}.",
         '',
         'Times are the fastest of several runs in CPU seconds of the measuring',

@@ -39,7 +39,11 @@ table=$(PYTHONPATH="$build/python" /usr/bin/python3 benchmarks/python/bench_pyth
   echo "\`scripts/bench.sh\`. The C++ export is \`zorv-bench export ladder n\`, run"
   echo "right after the Python measurements of the same size; on a loaded machine"
   echo "the two drift apart by more than the cost of the call, which the last row"
-  echo "bounds: a whole export call of a small script from Python."
+  echo "bounds: a whole export call of a small script from Python. The sinks"
+  echo "differ: the C++ case exports into a std::string, which copies itself into"
+  echo "fresh pages each time it doubles; \`export_smtlib()\` gathers the text in"
+  echo "pieces of 1 MiB that never move and copies them once into the str, so"
+  echo "where the string's growth weighs (small sizes) Python can come out ahead."
   echo
   echo "$table"
 } > docs/benchmarks-python.md

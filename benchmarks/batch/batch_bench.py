@@ -179,8 +179,9 @@ def markdown(m):
         "Wall-clock times of whole runs.",
         "",
         "Machine: %d cores (`nproc`), load average %s before and %s after; "
-        "commit %s, %s. The machine was shared with other developers' builds "
-        "and tests while this ran." % (
+        "commit %s, %s. The load averages count this run's own solvers as "
+        "well as whatever else ran on the machine; the speed-up over "
+        "`--jobs 1` needs the cores free." % (
             m["cores"], m["load_before"], m["load_after"], m["commit"], m["date"]),
         "",
         "| target | required | measured | result |",

@@ -9,6 +9,7 @@
 
 #include "Diagnostics.h"
 #include "ModuleState.h"
+#include "PieceStream.h"
 #include "PythonFileStream.h"
 #include "Solver.h"
 #include "Solving.h"
@@ -53,17 +54,15 @@ py::str exportString(const Module &m, bool inlineSingleUse, bool nestLets,
   smt::SMTEmissionOptions options =
       emissionOptions(inlineSingleUse, nestLets, resetAfterScope);
   DiagnosticCapture capture;
-  std::string text;
+  PieceStream text;
   bool ok = false;
   readWithoutGIL(*m.state, [&] {
-    dravn::raw_string_ostream os(text);
-    ok = succeeded(smt::exportSMTLIB(m.state->top(), os, options));
+    ok = succeeded(smt::exportSMTLIB(m.state->top(), text, options));
+    text.flush();
   });
   if (!ok)
     capture.raise("the export failed");
-  // Names may hold any bytes; surrogateescape keeps them round-trippable.
-  PyObject *str = PyUnicode_DecodeUTF8(text.data(), Py_ssize_t(text.size()),
-                                       "surrogateescape");
+  PyObject *str = text.toStr();
   if (!str)
     throw py::error_already_set();
   return py::reinterpret_steal<py::str>(str);

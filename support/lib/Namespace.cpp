@@ -115,6 +115,12 @@ dravn::StringRef Namespace::newName(const dravn::Twine &base) {
   dravn::StringRef text = base.toStringRef(buffer);
   absl::string_view baseText(text.data(), text.size());
 
+  if (lastEntry && lastEntryCapacity == nextSuffix.capacity() &&
+      lastEntry->first == baseText) {
+    absl::string_view name =
+        newNumberedName(lastEntry->first, lastEntry->second);
+    return dravn::StringRef(name.data(), name.size());
+  }
   auto entry = nextSuffix.find(baseText);
   if (entry == nextSuffix.end()) {
     if (!isNumberedNameTaken(baseText)) {
@@ -127,6 +133,8 @@ dravn::StringRef Namespace::newName(const dravn::Twine &base) {
     entry = nextSuffix.emplace(keep(baseText), 0).first;
   }
   // The numbering inserts nothing, so the entry stays where it is.
+  lastEntry = &*entry;
+  lastEntryCapacity = nextSuffix.capacity();
   absl::string_view name = newNumberedName(entry->first, entry->second);
   return dravn::StringRef(name.data(), name.size());
 }

@@ -92,10 +92,34 @@ def incremental():
     return m
 
 
+def model_values():
+    # A model with every kind of value: a negative integer, a memory with
+    # two written cells, a function as a table, two distinct elements of an
+    # uninterpreted sort.
+    m = zorv.Module()
+    s = m.solver()
+    debt = s.declare("debt", zorv.Int)
+    s.add(debt == -40)
+    byte = zorv.BitVec(8)
+    mem = s.declare("mem", zorv.Array(zorv.BitVec(4), byte))
+    first, second = mem[s.value(1, zorv.BitVec(4))], mem[s.value(2, zorv.BitVec(4))]
+    s.add(first == s.value(0xFF, byte))
+    s.add(second == s.value(0x07, byte))
+    square = s.declare("sq", zorv.Func([zorv.Int], zorv.Int))
+    s.add(square(3) == 9)
+    person = zorv.Sort("Person")
+    alice = s.declare("alice", person)
+    bob = s.declare("bob", person)
+    s.add(zorv.Distinct(alice, bob))
+    s.check()
+    return m
+
+
 ALL = {
     "overflow": overflow,
     "counter-bmc": counter_bmc,
     "memory-array": memory_array,
     "sort-axioms": sort_axioms,
     "incremental": incremental,
+    "model-values": model_values,
 }

@@ -24,6 +24,11 @@ def test_built_example_prints_ir_that_parses_to_the_same_script(name):
         module.export_smtlib(inline_single_use=True)
 
 
+def test_every_example_is_built(examples_dir):
+    shipped = {path.stem for path in examples_dir.glob("*.zorv")}
+    assert shipped == set(built_examples.ALL)
+
+
 @pytest.mark.parametrize("name", sorted(built_examples.ALL))
 def test_parsed_example_matches_the_tool(name, examples_dir, translate_tool):
     source = examples_dir / f"{name}.zorv"

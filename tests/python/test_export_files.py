@@ -62,3 +62,26 @@ def test_options_reach_the_export():
     assert "(reset)" not in module.export_smtlib(reset_after_scope=False)
     nested = module.export_smtlib(nest_let_indentation=True)
     assert "\n             (let ((tmp_0" in nested
+
+
+def large_module(name):
+    m = zorv.Module()
+    s = m.solver()
+    x = s.declare(name, zorv.BitVec(32))
+    older, newer = x, s.declare("y", zorv.BitVec(32))
+    for _ in range(50000):
+        older, newer = newer, newer + older
+    s.add(newer == x)
+    s.check()
+    return m
+
+
+def test_the_string_of_a_script_of_several_mib_is_the_file_decoded():
+    # ASCII and not: the str is assembled from pieces of 1 MiB either way.
+    for name in ("x", "caf\u00e9", "\u30ab\u30ca"):
+        module = large_module(name)
+        buffer = io.BytesIO()
+        module.export_smtlib(file=buffer)
+        assert len(buffer.getvalue()) > 2 << 20
+        assert module.export_smtlib() == buffer.getvalue().decode(
+            "utf-8", "surrogateescape")

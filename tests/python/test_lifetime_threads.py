@@ -1,6 +1,6 @@
 """Modules own their memory, a closed module raises instead of crashing, and
-threads may export and build at once; the GIL is free while the export
-writes."""
+threads may export and build at once; the GIL is free while a module is
+parsed, exported or solved."""
 
 import gc
 import threading
@@ -133,26 +133,39 @@ def test_exports_during_building_see_a_whole_state():
     assert seen and all(text in states for text in seen)
 
 
-def test_the_gil_is_free_while_exporting():
-    module = ladder(50000)
+def steps_of_python_during(call):
+    """How often this thread's loop runs while `call` runs on another."""
     window = []
     progress = []
 
-    def export():
+    def timed():
         start = time.perf_counter()
-        module.export_smtlib()
+        call()
         window.extend([start, time.perf_counter()])
 
-    worker = threading.Thread(target=export)
+    worker = threading.Thread(target=timed)
     worker.start()
     while worker.is_alive():
         progress.append(time.perf_counter())
     worker.join()
     start, end = window
-    inside = [t for t in progress if start < t < end]
-    # Holding the GIL, the export would let this loop run at most once or
+    return len([t for t in progress if start < t < end])
+
+
+LONG_CALLS = {
+    "export": lambda module, text: module.export_smtlib(),
+    "parse": lambda module, text: zorv.parse(text),
+    "solve": lambda module, text: zorv.solve(module),
+}
+
+
+@pytest.mark.parametrize("name", sorted(LONG_CALLS))
+def test_the_gil_is_free_during_long_calls(name):
+    module = ladder(50000)
+    text = str(module)
+    # Holding the GIL, the call would let this loop run at most once or
     # twice (at the switch before the call); free, it runs all along.
-    assert len(inside) > 100
+    assert steps_of_python_during(lambda: LONG_CALLS[name](module, text)) > 100
 
 
 def test_threads_build_their_own_modules():

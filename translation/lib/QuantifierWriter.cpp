@@ -52,9 +52,10 @@ struct QuantifierParts {
 /// in its scope.
 struct QuantifierState {
   QuantifierState(const QuantifierParts &parts, raw_indented_ostream &out,
-                  ValueBindings &bindings, unsigned width, RopeBuilder *rope)
+                  ValueBindings &bindings, unsigned width, RopeBuilder *rope,
+                  ExportBuffer *sink)
       : parts(parts), scope(bindings), out(out), bindings(bindings),
-        width(width), rope(rope) {}
+        width(width), rope(rope), sink(sink) {}
 
   QuantifierParts parts;
   ValueBindings::Scope scope;
@@ -63,6 +64,8 @@ struct QuantifierState {
   /// The column at which the quantifier begins.
   unsigned width;
   RopeBuilder *rope;
+  /// The buffer that `out` wraps, when known.
+  ExportBuffer *sink;
   bool annotated = false;
   /// The blanks in front of the first ":pattern (" line; each further
   /// pattern starts its line with as many.
@@ -82,6 +85,7 @@ struct QuantifierState {
     termScope.emplace(bindings);
     worklist.start(bindings.numberOf(root), user);
     termContext.emplace(TermContext{out, bindings, width + 8, 0, rope});
+    termContext->sink = sink;
   }
   void endTerm() { termScope.reset(); }
 };
@@ -113,9 +117,10 @@ QuantifierParts getQuantifierParts(Operation *op) {
 LogicalResult TermWriter::writeQuantifier(Operation *op,
                                           raw_indented_ostream &out,
                                           ValueBindings &bindings,
-                                          unsigned width, RopeBuilder *rope) {
+                                          unsigned width, RopeBuilder *rope,
+                                          ExportBuffer *sink) {
   std::unique_ptr<QuantifierState> state =
-      openQuantifier(op, out, bindings, width, rope);
+      openQuantifier(op, out, bindings, width, rope, sink);
   if (!state)
     return failure();
   ++quantifierDepth;
@@ -171,12 +176,13 @@ LogicalResult TermWriter::checkQuantifier(Operation *op,
 std::unique_ptr<QuantifierState>
 TermWriter::openQuantifier(Operation *op, raw_indented_ostream &out,
                            ValueBindings &bindings, unsigned width,
-                           RopeBuilder *rope) {
+                           RopeBuilder *rope, ExportBuffer *sink) {
   QuantifierParts parts = getQuantifierParts(op);
   if (failed(checkQuantifier(op, parts)))
     return nullptr;
   auto state =
-      std::make_unique<QuantifierState>(parts, out, bindings, width, rope);
+      std::make_unique<QuantifierState>(parts, out, bindings, width, rope,
+                                        sink);
 
   out << "(" << parts.keyword << " (";
   for (unsigned i = 0; i < parts.body->getNumArguments(); ++i) {

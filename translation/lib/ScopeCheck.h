@@ -15,6 +15,7 @@
 #include "zorv/Support/IndentedOstream.h"
 
 #include "dravn/DenseMap.h"
+#include "dravn/LargeArrayAllocator.h"
 #include "dravn/LogicalResult.h"
 
 #include <cstdint>
@@ -33,7 +34,12 @@ using dravn::LogicalResult;
 struct ScopeFacts {
   /// Every block in the scope, its body included. A value defined in any
   /// other block cannot be named in the scope's script.
-  dravn::DenseSet<const Block *> blocks;
+  /// Its table, as large as the scope has blocks, is mapped on its own
+  /// once large.
+  absl::flat_hash_set<const Block *, absl::Hash<const Block *>,
+                      std::equal_to<const Block *>,
+                      dravn::LargeArrayAllocator<const Block *>>
+      blocks;
   /// The uninterpreted sorts declared, in order, with their arities. A
   /// reset forgets them, so they are declared again after every reset.
   std::vector<std::pair<dravn::StringRef, uint32_t>> sorts;

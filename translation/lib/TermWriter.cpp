@@ -113,7 +113,8 @@ LogicalResult TermWriter::bindInPlace(ValueBindings::Id id, Operation *def,
   term.context->termOp = def;
   LogicalResult result =
       isQuantifier(def) ? writeQuantifier(def, term.stream, context.bindings,
-                                          context.indentWidth, &term.rope)
+                                          context.indentWidth, &term.rope,
+                                          nullptr)
                         : dispatchSMTOpVisitor(def, *term.context);
   if (succeeded(result))
     context.bindings.insert(id, ValueText{{}, term.rope.finish(*ropeArena)});
@@ -150,7 +151,7 @@ LogicalResult TermWriter::bindLet(ValueBindings::Id id, Operation *def,
   unsigned termWidth = openLet(id, context);
   LogicalResult result =
       isQuantifier(def) ? writeQuantifier(def, context.out, context.bindings,
-                                          termWidth, context.rope)
+                                          termWidth, context.rope, context.sink)
                         : writePlainTerm(def, context, termWidth);
   if (succeeded(result))
     closeLet(context);
@@ -193,18 +194,16 @@ void TermWriter::finishLet(TermContext &context) {
 /// have plain texts; false, with nothing changed, otherwise.
 bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
                               TermContext &context) {
-  std::optional<SMTOpcode> opcode = getSMTOpcode(def);
-  if (!opcode)
+  std::optional<Application> application =
+      applicationOf(def, context.bindings);
+  if (!application)
     return false;
-  const OperatorForm &form = getOperatorForm(*opcode);
-  std::optional<unsigned> operands = plainOperandCount(form, def);
-  if (!operands)
-    return false;
-  unsigned count = *operands;
-  StringRef symbol(form.name);
+  unsigned first = application->firstOperand;
+  unsigned end = first + application->operandCount;
+  StringRef symbol = application->head;
   // "(symbol" and ")", then a blank and the text of each operand.
   size_t termSize = symbol.size() + 2;
-  for (unsigned i = 0; i < count; ++i) {
+  for (unsigned i = first; i < end; ++i) {
     std::optional<ValueText> text =
         context.bindings.lookup(def->getOperand(i));
     if (!text || text->rope)
@@ -231,7 +230,7 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
   put(name);
   put(" (");
   put(symbol);
-  for (unsigned i = 0; i < count; ++i) {
+  for (unsigned i = first; i < end; ++i) {
     *at++ = ' ';
     put(context.bindings.lookup(def->getOperand(i))->text);
   }
@@ -248,19 +247,55 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
 /// Lays out the term of `def` in `termText` if it has one of the plain
 /// forms and all its operands have plain texts (no ropes); false, with
 /// nothing else changed, otherwise.
-bool TermWriter::assemblePlainTerm(Operation *def,
-                                   const ValueBindings &bindings) {
+std::optional<Application>
+TermWriter::applicationOf(Operation *def, const ValueBindings &bindings) {
   std::optional<SMTOpcode> opcode = getSMTOpcode(def);
   if (!opcode)
-    return false;
+    return std::nullopt;
   const OperatorForm &form = getOperatorForm(*opcode);
-  std::optional<unsigned> operands = plainOperandCount(form, def);
-  if (!operands)
+  if (std::optional<unsigned> operands = plainOperandCount(form, def))
+    return Application{form.name, 0, *operands};
+  // Two forms with a visit of their own are applications as well; their
+  // visits write the same text piece by piece.
+  if (auto compare = dyn_cast<IntCmpOp>(def)) {
+    switch (compare.getPred()) {
+    case IntPredicate::lt:
+      return Application{"<", 0, 2};
+    case IntPredicate::le:
+      return Application{"<=", 0, 2};
+    case IntPredicate::gt:
+      return Application{">", 0, 2};
+    case IntPredicate::ge:
+      return Application{">=", 0, 2};
+    }
+    return std::nullopt;
+  }
+  if (auto apply = dyn_cast<ApplyFuncOp>(def)) {
+    auto [funcStart, funcLength] = apply.getODSOperandIndexAndLength(0);
+    auto [argStart, argLength] = apply.getODSOperandIndexAndLength(1);
+    // Without arguments the term is the function's name alone.
+    if (funcLength != 1 || argLength == 0)
+      return std::nullopt;
+    std::optional<ValueText> function =
+        bindings.lookup(def->getOperand(funcStart));
+    if (!function || function->rope)
+      return std::nullopt;
+    return Application{function->text, unsigned(argStart),
+                       unsigned(argLength)};
+  }
+  return std::nullopt;
+}
+
+bool TermWriter::assemblePlainTerm(Operation *def,
+                                   const ValueBindings &bindings) {
+  std::optional<Application> application = applicationOf(def, bindings);
+  if (!application)
     return false;
-  unsigned count = *operands;
+  unsigned first = application->firstOperand;
+  unsigned end = first + application->operandCount;
   termText.assign("(");
-  termText.append(form.name);
-  for (unsigned i = 0; i < count; ++i) {
+  termText.append(application->head.data(), application->head.size());
+  for (unsigned i = first; i < end; ++i) {
     std::optional<ValueText> text =
         bindings.lookup(def->getOperand(i));
     if (!text || text->rope)

@@ -57,6 +57,14 @@ struct TermContext {
   ExportBuffer *sink = nullptr;
 };
 
+/// A term written "(head a b ...)": its head and the operands written
+/// after it, by index.
+struct Application {
+  dravn::StringRef head;
+  unsigned firstOperand;
+  unsigned operandCount;
+};
+
 struct InPlaceTerm;
 struct QuantifierParts;
 struct QuantifierState;
@@ -91,11 +99,11 @@ public:
   LogicalResult visitSMTOp(ArrayBroadcastOp op, TermContext &context);
   LogicalResult visitSMTOp(ForallOp op, TermContext &context) {
     return writeQuantifier(op, context.out, context.bindings,
-                           context.indentWidth, context.rope);
+                           context.indentWidth, context.rope, context.sink);
   }
   LogicalResult visitSMTOp(ExistsOp op, TermContext &context) {
     return writeQuantifier(op, context.out, context.bindings,
-                           context.indentWidth, context.rope);
+                           context.indentWidth, context.rope, context.sink);
   }
   /// Every class with a plain form, and the classes without a term.
   LogicalResult visitUnhandledSMTOp(Operation *op, TermContext &context);
@@ -130,6 +138,8 @@ private:
   unsigned openLet(ValueBindings::Id id, TermContext &context);
   void closeLet(TermContext &context);
   void finishLet(TermContext &context);
+  static std::optional<Application>
+  applicationOf(Operation *def, const ValueBindings &bindings);
   bool assemblePlainTerm(Operation *def, const ValueBindings &bindings);
   bool writeLetLine(ValueBindings::Id id, Operation *def,
                     TermContext &context);
@@ -142,12 +152,13 @@ private:
   // Quantifiers (QuantifierWriter.cpp).
   LogicalResult writeQuantifier(Operation *op, raw_indented_ostream &out,
                                 ValueBindings &bindings, unsigned width,
-                                RopeBuilder *rope);
+                                RopeBuilder *rope, ExportBuffer *sink);
   LogicalResult writeQuantifierBody(QuantifierState &state);
   LogicalResult checkQuantifier(Operation *op, const QuantifierParts &parts);
   std::unique_ptr<QuantifierState>
   openQuantifier(Operation *op, raw_indented_ostream &out,
-                 ValueBindings &bindings, unsigned width, RopeBuilder *rope);
+                 ValueBindings &bindings, unsigned width, RopeBuilder *rope,
+                 ExportBuffer *sink);
   void closeBody(QuantifierState &state);
   Operation *openPattern(QuantifierState &state, size_t index);
   void openTerm(QuantifierState &state, Value term, Operation *yield);

@@ -29,6 +29,8 @@
 
 #include "zorv/IR/Value.h"
 
+#include "dravn/LargeArrayAllocator.h"
+
 #include "absl/hash/hash.h"
 
 #include <algorithm>
@@ -62,7 +64,7 @@ public:
         occupied(std::exchange(other.occupied, 0)) {}
   ValueNameTable(const ValueNameTable &) = delete;
   ValueNameTable &operator=(const ValueNameTable &) = delete;
-  ~ValueNameTable() { release(slots); }
+  ~ValueNameTable() { release(slots, slotCount); }
 
   /// Adds `value`, whose scratch word holds the offset of its name `key`;
   /// false when a value of that name is in the table already.
@@ -157,7 +159,7 @@ public:
       if (slots)
         std::memset(slots, 0, slotCount * sizeof(uint64_t));
     } else {
-      release(std::exchange(slots, nullptr));
+      release(std::exchange(slots, nullptr), slotCount);
       slotCount = 0;
     }
     live = occupied = 0;
@@ -197,7 +199,6 @@ private:
   static constexpr uint64_t emptySlot = 0, tombstone = 1;
   /// Slots are probed a cache line at a time.
   static constexpr size_t groupSize = 8;
-  static constexpr size_t groupBytes = groupSize * sizeof(uint64_t);
   static constexpr size_t keptSlots = 1024;
 
   static uint64_t fingerprintOf(size_t hash) {
@@ -252,16 +253,17 @@ private:
   }
 
   void allocate(size_t count) {
-    // A failure throws as any allocation does; the parser's entry point
-    // turns it into a reported failure.
-    slots = static_cast<uint64_t *>(::operator new(
-        count * sizeof(uint64_t), std::align_val_t(groupBytes)));
+    // A large table is probed at random: its slots are the support
+    // library's large arrays, in huge pages from 2 MiB. A failure throws as
+    // any allocation does; the parser's entry point reports it.
+    slots = static_cast<uint64_t *>(
+        dravn::detail::allocateLargeArray(count * sizeof(uint64_t)));
     std::memset(slots, 0, count * sizeof(uint64_t));
     slotCount = count;
   }
-  static void release(uint64_t *memory) {
+  static void release(uint64_t *memory, size_t count) {
     if (memory)
-      ::operator delete(memory, std::align_val_t(groupBytes));
+      dravn::detail::freeLargeArray(memory, count * sizeof(uint64_t));
   }
   /// Moves the names into `count` new slots, dropping the tombstones.
   void rebuild(size_t count) {
@@ -272,7 +274,7 @@ private:
     for (size_t i = 0; i < oldCount; ++i)
       if (old[i] != emptySlot && old[i] != tombstone)
         place(old[i], home(keyOf(valueOf(old[i])).hash));
-    release(old);
+    release(old, oldCount);
   }
   /// Puts a slot of a name known not to be in the table in the first
   /// empty slot of its probe sequence.

@@ -61,6 +61,13 @@ private:
   /// numbering may still reach it. While B's bit is clear, no candidate of
   /// B can be a key, and the numbering skips the lookup.
   uint64_t basesWithKeysAhead = 0;
+
+  /// The entry of the base requested last, while the map has not grown:
+  /// entries never leave the map and stay in place until it rehashes, and
+  /// most requests (the let names of an export) repeat one base.
+  absl::flat_hash_map<absl::string_view, uint64_t>::value_type *lastEntry =
+      nullptr;
+  size_t lastEntryCapacity = 0;
 };
 
 } // namespace zorv
