@@ -254,19 +254,9 @@ void SolverProcess::reap(bool block) {
 }
 
 void SolverProcess::kill() {
-  input.close();
-  stream.close();
-  closeFd(outFd);
-  closeFd(errFd);
-  if (pid < 0 || reaped)
-    return;
-  reap(false);
-  if (!reaped) {
-    killedByUs = true;
-    ::kill(-pid, SIGKILL);
-    ::kill(pid, SIGKILL);
+  signalKill();
+  if (pid >= 0 && !reaped)
     reap(true);
-  }
 }
 
 void SolverProcess::signalKill() {

@@ -225,6 +225,37 @@ unsigned openDescriptors() {
   return count;
 }
 
+/// The script that the export writes for the program `text`.
+std::string scriptOf(const std::string &text) {
+  ZORVContext context;
+  OwningOpRef<Operation *> module = parseSourceString(text, context);
+  std::string script;
+  dravn::raw_string_ostream os(script);
+  EXPECT_TRUE(module && succeeded(exportSMTLIB(module.get(), os)));
+  os.flush();
+  return script;
+}
+
+/// The line (from 1) of `text` that offset `at` is on.
+unsigned lineAt(const std::string &text, size_t at) {
+  return 1 + unsigned(std::count(text.begin(), text.begin() + at, '\n'));
+}
+
+/// `run` ended with one error of z3, placed on the operation at `irLine`
+/// and naming `scriptLine` of the script, as if z3 had read it from its
+/// input, whichever way the text was handed over.
+void expectOneZ3Error(const SolveRun &run, unsigned irLine,
+                      unsigned scriptLine) {
+  ASSERT_EQ(run.diagnostics.size(), 1u);
+  const std::string &message = run.diagnostics[0];
+  EXPECT_EQ(message.rfind(std::to_string(irLine) + ": z3: line " +
+                              std::to_string(scriptLine) + " column ",
+                          0),
+            0u)
+      << message;
+  EXPECT_EQ(message.find("/proc/"), std::string::npos) << message;
+}
+
 // A script large enough that z3 is handed it in files, not through its
 // slower standard input: the answers, and an error z3 finds deep in the
 // script, must come out as they do through the pipe, the error naming the
@@ -257,19 +288,11 @@ TEST(Solve, ALargeScriptGoesToZ3InFilesAndItsErrorsStillPointHome) {
   text += "}\n";
 
   // The line of the rejected command in the script z3 reads.
-  std::string script;
-  {
-    ZORVContext context;
-    OwningOpRef<Operation *> module = parseSourceString(text, context);
-    ASSERT_TRUE(module);
-    dravn::raw_string_ostream os(script);
-    ASSERT_TRUE(succeeded(exportSMTLIB(module.get(), os)));
-  }
+  std::string script = scriptOf(text);
   size_t at = script.find("(declare-const x Int)");
   ASSERT_NE(at, std::string::npos);
   ASSERT_GT(at, size_t(64) << 10) << "the script is too small to need files";
-  unsigned scriptLine =
-      1 + unsigned(std::count(script.begin(), script.begin() + at, '\n'));
+  unsigned scriptLine = lineAt(script, at);
 
   unsigned descriptors = openDescriptors();
   SolveOptions options;
@@ -277,14 +300,7 @@ TEST(Solve, ALargeScriptGoesToZ3InFilesAndItsErrorsStillPointHome) {
   SolveRun run = solveText(text, options);
   EXPECT_EQ(run.result.status, SolveStatus::Error);
   EXPECT_EQ(run.results(), (std::vector<std::string>{"sat"}));
-  ASSERT_EQ(run.diagnostics.size(), 1u);
-  EXPECT_EQ(run.diagnostics[0].rfind(std::to_string(badLine) + ": z3: line " +
-                                         std::to_string(scriptLine) +
-                                         " column ",
-                                     0),
-            0u)
-      << run.diagnostics[0];
-  EXPECT_EQ(run.diagnostics[0].find("/proc/"), std::string::npos);
+  expectOneZ3Error(run, badLine, scriptLine);
   EXPECT_EQ(openDescriptors(), descriptors);
   EXPECT_EQ(childCount(), 0u);
 }
@@ -314,33 +330,19 @@ TEST(Solve, OneHugeAssertionStreamsToZ3AndItsFaultsAreFound) {
           "  smt.check { smt.yield } { smt.yield } { smt.yield }\n}\n";
   unsigned assertLine = unsigned(chain) + 9;
 
-  std::string script;
-  {
-    ZORVContext context;
-    OwningOpRef<Operation *> module = parseSourceString(text, context);
-    ASSERT_TRUE(module);
-    dravn::raw_string_ostream os(script);
-    ASSERT_TRUE(succeeded(exportSMTLIB(module.get(), os)));
-  }
+  std::string script = scriptOf(text);
   size_t assertAt = script.find("(assert "), sumAt = script.find("(+ ");
   ASSERT_NE(sumAt, std::string::npos);
   ASSERT_GT(sumAt - assertAt, size_t(2) << 20)
       << "the sum must come well after the pipe's first filling";
-  unsigned sumLine =
-      1 + unsigned(std::count(script.begin(), script.begin() + sumAt, '\n'));
+  unsigned sumLine = lineAt(script, sumAt);
 
   unsigned descriptors = openDescriptors();
   SolveOptions options;
   options.solvers = {"z3"};
   SolveRun run = solveText(text, options);
   EXPECT_EQ(run.result.status, SolveStatus::Error);
-  ASSERT_EQ(run.diagnostics.size(), 1u);
-  EXPECT_EQ(run.diagnostics[0].rfind(std::to_string(assertLine) + ": z3: line " +
-                                         std::to_string(sumLine) + " column ",
-                                     0),
-            0u)
-      << run.diagnostics[0];
-  EXPECT_EQ(run.diagnostics[0].find("/proc/"), std::string::npos);
+  expectOneZ3Error(run, assertLine, sumLine);
   EXPECT_EQ(openDescriptors(), descriptors);
   EXPECT_EQ(childCount(), 0u);
 

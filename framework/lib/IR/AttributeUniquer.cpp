@@ -1,9 +1,14 @@
 //===- AttributeUniquer.cpp - The context's set of attributes -------------===//
 #include "AttributeUniquer.h"
 
+#include "dravn/LargeArrayAllocator.h"
+#include "dravn/TableGrowth.h"
+
 #include "absl/hash/hash.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <string_view>
 
 using namespace zorv;
@@ -17,15 +22,7 @@ void AttrKey::computeHash() {
   for (const AttributeStorage *e : elements)
     content = absl::HashOf(content, e);
   fingerprint = uint16_t(content >> 48);
-  if (elements.empty()) {
-    hash = content;
-    return;
-  }
-  // The set reads the 7 low bits as a tag within a group and the bits above
-  // as the position: the position follows the last element's address.
-  uintptr_t address = reinterpret_cast<uintptr_t>(elements.back());
-  size_t position = (address >> 4) + absl::HashOf(address >> 24);
-  hash = (position << 7) | (content & 0x7f);
+  hash = content;
 }
 
 bool AttrKey::matches(const AttributeStorage *b) const {
@@ -55,9 +52,42 @@ bool AttrKey::matches(const AttributeStorage *b) const {
   return false;
 }
 
-AttributeUniquer::Slot AttributeUniquer::Slot::of(
-    const AttributeStorage *storage, uint16_t fingerprint) {
+uint64_t AttributeUniquer::slotOf(const AttributeStorage *storage,
+                                  uint16_t fingerprint) {
   uint64_t address = reinterpret_cast<uintptr_t>(storage);
   assert(address >> addressBits == 0 && "user addresses have 48 bits");
-  return {address | (uint64_t(fingerprint) << addressBits)};
+  return address | (uint64_t(fingerprint) << addressBits);
+}
+
+AttributeUniquer::~AttributeUniquer() {
+  if (slots)
+    dravn::detail::freeLargeArray(slots, slotCount * sizeof(uint64_t));
+}
+
+void AttributeUniquer::grow() {
+  uint64_t *old = slots;
+  size_t oldCount = slotCount;
+  size_t newCount =
+      dravn::slotsForRoom(std::max<size_t>(dravn::roomAfterGrowth(count), 64));
+  // A large table is probed at random: the support library's large arrays
+  // put it in huge pages. A failure throws as any allocation does.
+  slots = static_cast<uint64_t *>(
+      dravn::detail::allocateLargeArray(newCount * sizeof(uint64_t)));
+  std::memset(slots, 0, newCount * sizeof(uint64_t));
+  slotCount = newCount;
+  // Each attribute keeps its hash, so moving it reads no contents; the
+  // attributes are read at random, so the next ones are loaded ahead.
+  constexpr size_t ahead = 16;
+  for (size_t i = 0; i < oldCount; ++i) {
+    if (i + ahead < oldCount && old[i + ahead] != emptySlot)
+      __builtin_prefetch(storageOf(old[i + ahead]));
+    if (old[i] == emptySlot)
+      continue;
+    size_t j = home(storageOf(old[i])->hash);
+    while (slots[j] != emptySlot)
+      j = next(j);
+    slots[j] = old[i];
+  }
+  if (old)
+    dravn::detail::freeLargeArray(old, oldCount * sizeof(uint64_t));
 }

@@ -1,18 +1,19 @@
 //===- AttributeUniquer.h - The context's set of attributes ---------------===//
 //
-// Every attribute is made once per context; this set finds the one equal to
-// a key. Two choices keep a lookup from waiting on memory:
+// Every attribute is made once per context; this table finds the one equal
+// to a key. It holds every attribute of the context, a million or more for
+// a program of many distinct constants, so it is kept small and a lookup
+// kept from waiting on memory:
 //
 // - A slot is one word, the attribute's address in the low 48 bits and 16
 //   more bits of its content hash above: a probe reads an attribute only when
-//   those bits agree, so a slot that merely shares the set's 7 control bits
-//   costs no read of an attribute far away in memory.
-// - Arrays and dictionaries are placed by the address of their last element:
-//   the dictionary of a new constant follows the one of the constant made
-//   just before, so consecutive operations touch neighbouring slots instead
-//   of one cache line each. Each 16 MiB stretch of addresses is shifted by a
-//   scrambled amount, so that elements laid out with a period that divides
-//   the table's size do not pile up on the same slots.
+//   those bits agree, so a slot whose position merely comes next costs no
+//   read of an attribute far away in memory.
+// - There are no control bytes. The table is filled up to 7/8 and, once
+//   large, grows by half, not by double: a million attributes take 9 to 14
+//   MB instead of 19. Attributes are never removed, so a probe is a plain linear one from
+//   a slot chosen at random by the hash up to the first empty slot.
+// - Each attribute keeps its hash, so growing reads no contents.
 //
 //===----------------------------------------------------------------------===//
 #ifndef ZORV_LIB_IR_ATTRIBUTEUNIQUER_H
@@ -20,7 +21,8 @@
 
 #include "zorv/IR/Attributes.h"
 
-#include "absl/container/flat_hash_set.h"
+#include "dravn/TableGrowth.h"
+
 
 #include <cstdint>
 
@@ -33,7 +35,7 @@ struct AttrKey {
   dravn::StringRef text;
   const dravn::APInt *integer;
   dravn::ArrayRef<const AttributeStorage *> elements;
-  /// Where the set places the attribute (see above); kept in the storage.
+  /// The content hash, kept in the storage.
   size_t hash = 0;
   /// 16 bits of the content hash, kept in the attribute's slot.
   uint16_t fingerprint = 0;
@@ -45,46 +47,56 @@ struct AttrKey {
 
 class AttributeUniquer {
 public:
+  AttributeUniquer() = default;
+  AttributeUniquer(const AttributeUniquer &) = delete;
+  AttributeUniquer &operator=(const AttributeUniquer &) = delete;
+  ~AttributeUniquer();
+
   /// The attribute equal to `key` (whose hash is computed); `make` builds
   /// it when there is none yet.
   template <typename Make>
   const AttributeStorage *getOrCreate(const AttrKey &key, Make make) {
-    auto it = set.lazy_emplace(key, [&](const auto &place) {
-      place(Slot::of(make(), key.fingerprint));
-    });
-    return it->storage();
+    if (count + 1 > dravn::roomOfSlots(slotCount))
+      grow();
+    // One probe: a new attribute is made in the empty slot that ends it.
+    for (size_t i = home(key.hash);; i = next(i)) {
+      uint64_t slot = slots[i];
+      if (slot == emptySlot) {
+        const AttributeStorage *made = make();
+        slots[i] = slotOf(made, key.fingerprint);
+        ++count;
+        return made;
+      }
+      if (fingerprintOf(slot) == key.fingerprint &&
+          key.matches(storageOf(slot)))
+        return storageOf(slot);
+    }
   }
 
 private:
-  struct Slot {
-    uint64_t bits;
+  static constexpr unsigned addressBits = 48;
+  static constexpr uint64_t emptySlot = 0;
 
-    static constexpr unsigned addressBits = 48;
-    static Slot of(const AttributeStorage *storage, uint16_t fingerprint);
-    const AttributeStorage *storage() const {
-      return reinterpret_cast<const AttributeStorage *>(
-          uintptr_t(bits & ((uint64_t(1) << addressBits) - 1)));
-    }
-    uint16_t fingerprint() const { return uint16_t(bits >> addressBits); }
-  };
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(const AttrKey &key) const { return key.hash; }
-    size_t operator()(Slot slot) const { return slot.storage()->hash; }
-  };
-  struct Eq {
-    using is_transparent = void;
-    bool operator()(Slot a, Slot b) const { return a.bits == b.bits; }
-    bool operator()(Slot slot, const AttrKey &key) const {
-      return slot.fingerprint() == key.fingerprint &&
-             key.matches(slot.storage());
-    }
-    bool operator()(const AttrKey &key, Slot slot) const {
-      return (*this)(slot, key);
-    }
-  };
+  static uint64_t slotOf(const AttributeStorage *storage, uint16_t fingerprint);
+  static const AttributeStorage *storageOf(uint64_t slot) {
+    return reinterpret_cast<const AttributeStorage *>(
+        uintptr_t(slot & ((uint64_t(1) << addressBits) - 1)));
+  }
+  static uint16_t fingerprintOf(uint64_t slot) {
+    return uint16_t(slot >> addressBits);
+  }
+  /// The first slot to probe: the hash scattered over the table, whose
+  /// size need not be a power of two.
+  size_t home(size_t hash) const {
+    uint64_t mixed = uint64_t(hash) * 0x9e3779b97f4a7c15ull;
+    return size_t((unsigned __int128)mixed * slotCount >> 64);
+  }
+  size_t next(size_t i) const { return i + 1 == slotCount ? 0 : i + 1; }
+  /// Moves the attributes into a larger table.
+  void grow();
 
-  absl::flat_hash_set<Slot, Hash, Eq> set;
+  uint64_t *slots = nullptr;
+  size_t slotCount = 0, count = 0;
 };
 
 } // namespace zorv::detail

@@ -10,8 +10,9 @@
 //
 // The table holds every name of a file's largest block at once, so its size
 // is much of the parser's own memory. Slots are one word with no control
-// bytes, the table is filled up to 7/8 and grows by half, not by double:
-// a million names take 9 to 14 MB instead of 19. A search reads whole
+// bytes, the table is filled up to 7/8 and, once large, grows by half, not
+// by double (dravn/TableGrowth.h): a million names take 9 to 14 MB instead
+// of 19. A search reads whole
 // groups of 8 slots (a cache line) and ends at a group with an empty slot,
 // so an erased name leaves a tombstone only where its group was full.
 // Tombstones are dropped when the table is rebuilt.
@@ -28,6 +29,9 @@
 #include "Lexer.h"
 
 #include "zorv/IR/Value.h"
+
+#include "dravn/LargeArrayAllocator.h"
+#include "dravn/TableGrowth.h"
 
 #include "absl/hash/hash.h"
 
@@ -62,7 +66,7 @@ public:
         occupied(std::exchange(other.occupied, 0)) {}
   ValueNameTable(const ValueNameTable &) = delete;
   ValueNameTable &operator=(const ValueNameTable &) = delete;
-  ~ValueNameTable() { release(slots); }
+  ~ValueNameTable() { release(slots, slotCount); }
 
   /// Adds `value`, whose scratch word holds the offset of its name `key`;
   /// false when a value of that name is in the table already.
@@ -157,7 +161,7 @@ public:
       if (slots)
         std::memset(slots, 0, slotCount * sizeof(uint64_t));
     } else {
-      release(std::exchange(slots, nullptr));
+      release(std::exchange(slots, nullptr), slotCount);
       slotCount = 0;
     }
     live = occupied = 0;
@@ -177,7 +181,7 @@ public:
   }
 
   /// A new, empty table over the same source with room for `count` names
-  /// and for growing by half of them before it has to grow again.
+  /// and for growing before it has to grow again.
   ValueNameTable emptyWithRoomFor(size_t count) const {
     ValueNameTable table(text.base, text.end);
     table.allocate(slotCountFor(count));
@@ -197,7 +201,6 @@ private:
   static constexpr uint64_t emptySlot = 0, tombstone = 1;
   /// Slots are probed a cache line at a time.
   static constexpr size_t groupSize = 8;
-  static constexpr size_t groupBytes = groupSize * sizeof(uint64_t);
   static constexpr size_t keptSlots = 1024;
 
   static uint64_t fingerprintOf(size_t hash) {
@@ -242,26 +245,27 @@ private:
   /// Names and tombstones together fill at most 7/8 of the slots, so every
   /// probe meets a group with an empty slot.
   static size_t limitOf(size_t slotCount) {
-    return slotCount ? slotCount - slotCount / 8 - 1 : 0;
+    return dravn::roomOfSlots(slotCount);
   }
-  /// Slots for `count` names and half as many more, in whole groups.
+  /// Slots for `count` names and room to grow, in whole groups.
   static size_t slotCountFor(size_t count) {
-    size_t room = std::max<size_t>(count + count / 2, 2 * groupSize);
-    size_t slots = room + room / 7 + 2;
+    size_t slots = dravn::slotsForRoom(
+        std::max<size_t>(dravn::roomAfterGrowth(count), 2 * groupSize));
     return (slots + groupSize - 1) / groupSize * groupSize;
   }
 
   void allocate(size_t count) {
-    // A failure throws as any allocation does; the parser's entry point
-    // turns it into a reported failure.
-    slots = static_cast<uint64_t *>(::operator new(
-        count * sizeof(uint64_t), std::align_val_t(groupBytes)));
+    // A large table is probed at random: its slots are the support
+    // library's large arrays, in huge pages from 2 MiB. A failure throws as
+    // any allocation does; the parser's entry point reports it.
+    slots = static_cast<uint64_t *>(
+        dravn::detail::allocateLargeArray(count * sizeof(uint64_t)));
     std::memset(slots, 0, count * sizeof(uint64_t));
     slotCount = count;
   }
-  static void release(uint64_t *memory) {
+  static void release(uint64_t *memory, size_t count) {
     if (memory)
-      ::operator delete(memory, std::align_val_t(groupBytes));
+      dravn::detail::freeLargeArray(memory, count * sizeof(uint64_t));
   }
   /// Moves the names into `count` new slots, dropping the tombstones.
   void rebuild(size_t count) {
@@ -272,7 +276,7 @@ private:
     for (size_t i = 0; i < oldCount; ++i)
       if (old[i] != emptySlot && old[i] != tombstone)
         place(old[i], home(keyOf(valueOf(old[i])).hash));
-    release(old);
+    release(old, oldCount);
   }
   /// Puts a slot of a name known not to be in the table in the first
   /// empty slot of its probe sequence.

@@ -96,6 +96,28 @@ TEST_F(UniquingTest, IntegerAttrsStayUniqueAsTheSetGrows) {
   EXPECT_EQ(made[3].getValue().toString(10, true), "-3");
 }
 
+TEST_F(UniquingTest, DictionariesOfTheSameValuesStayApartAsTheSetGrows) {
+  // Each integer is the value of two dictionaries that differ only in the
+  // name: both are found again, and stay apart, after the set grew many
+  // times.
+  StringAttr names[] = {StringAttr::get(&context, "value"),
+                        StringAttr::get(&context, "count")};
+  std::vector<DictionaryAttr> made;
+  for (int64_t i = 0; i < 20000; ++i)
+    for (StringAttr name : names) {
+      NamedAttribute entry[] = {{name, IntegerAttr::get(&context, i)}};
+      made.push_back(DictionaryAttr::get(&context, entry));
+    }
+  for (int64_t i = 0; i < 20000; ++i)
+    for (size_t k = 0; k < 2; ++k) {
+      NamedAttribute entry[] = {{names[k], IntegerAttr::get(&context, i)}};
+      DictionaryAttr again = DictionaryAttr::get(&context, entry);
+      ASSERT_EQ(again, made[2 * i + k]) << i;
+      ASSERT_EQ(again[0].name, names[k]);
+    }
+  EXPECT_NE(made[0], made[1]);
+}
+
 TEST_F(UniquingTest, BoolArrayAndDictionaryAttrs) {
   EXPECT_EQ(BoolAttr::get(&context, true), BoolAttr::get(&context, true));
   EXPECT_NE(BoolAttr::get(&context, true), BoolAttr::get(&context, false));
