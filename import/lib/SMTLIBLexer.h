@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <string>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace zorv::smt::import {
 
 enum class TokenKind : uint8_t {
@@ -78,14 +82,7 @@ public:
   /// here, in the caller, which also builds the token in place; the rest is
   /// read by lexOther.
   Token lex() {
-    for (; cur < end; ++cur) {
-      if (*cur == '\n') {
-        ++line;
-        lineStart = cur + 1;
-      } else if (*cur != ' ' && *cur != '\t') {
-        break;
-      }
-    }
+    skipBlanks();
     if (cur < end) {
       const char *start = cur;
       char c = *cur;
@@ -123,6 +120,30 @@ public:
   }
 
 private:
+  /// Skips spaces, tabs and line feeds. Scripts written by tools indent
+  /// their lines, so a run of spaces is skipped 16 bytes at a time.
+  void skipBlanks() {
+    while (cur < end) {
+      char c = *cur;
+      if (c == '\n') {
+        ++line;
+        lineStart = ++cur;
+        continue;
+      }
+      if (c != ' ' && c != '\t')
+        return;
+#ifdef __SSE2__
+      if (c == ' ' && end - cur >= 16 && cur[1] == ' ') {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(cur));
+        unsigned spaces = unsigned(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' '))));
+        cur += spaces == 0xffff ? 16 : __builtin_ctz(~spaces);
+        continue;
+      }
+#endif
+      ++cur;
+    }
+  }
   Token make(TokenKind kind, const char *start, const char *textBegin,
              const char *textEnd, uint32_t tokenLine,
              const char *tokenLineStart) const {

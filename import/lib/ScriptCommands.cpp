@@ -316,7 +316,9 @@ bool ScriptReader::commandDefineSort() {
         if (!param.is(TokenKind::Symbol))
           return error(param, "expected a sort parameter, got " +
                                   describe(param));
+        // Bound again at each use of the definition.
         definition.params.push_back(symbols.intern(param.spelling));
+        symbols.pin(definition.params.back());
         return true;
       }))
     return false;
@@ -388,7 +390,10 @@ bool ScriptReader::commandDefineFun(bool constant) {
   if (!expect(TokenKind::Symbol, "the name of a function", name))
     return false;
   Macro macro;
+  // The name is bound after the body is read; the parameters are bound
+  // again at each use.
   macro.name = symbols.intern(name.spelling);
+  symbols.pin(macro.name);
   if (!constant && !readList("'(' and the parameters", [&](const Token &first) {
         Token param;
         if (!first.is(TokenKind::LParen))
@@ -400,6 +405,7 @@ bool ScriptReader::commandDefineFun(bool constant) {
         if (!sort || !expectClose("the parameter"))
           return false;
         macro.params.push_back(symbols.intern(param.spelling));
+        symbols.pin(macro.params.back());
         macro.paramSorts.push_back(sort);
         return true;
       }))

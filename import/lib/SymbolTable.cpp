@@ -14,6 +14,11 @@ SymbolTable::SymbolTable()
 }
 
 SymbolId SymbolTable::internUncached(dravn::StringRef name, uint32_t hash) {
+  // The young table is emptied before a symbol is made, not after, so that
+  // the caller can bind or hold the symbol it gets before it may be
+  // forgotten.
+  if (youngIds.size() == youngLimit)
+    promoteYoung();
   size_t youngMask = youngSize - 1;
   size_t y = hash & youngMask;
   for (; young[y].idPlusOne; y = (y + 1) & youngMask)
@@ -26,15 +31,27 @@ SymbolId SymbolTable::internUncached(dravn::StringRef name, uint32_t hash) {
         return slots[i].idPlusOne - 1;
   }
   SymbolId id = SymbolId(symbols.size());
-  symbols.push_back({name, noBinding, noBinding, hash, Builtin::None});
+  symbols.push_back({name, noBinding, noBinding, hash, Builtin::None, 0});
   young[y] = {hash, id + 1};
   youngIds.push_back(id);
-  if (youngIds.size() == youngLimit)
-    promoteYoung();
   return id;
 }
 
 void SymbolTable::promoteYoung() {
+  size_t kept = 0;
+  for (SymbolId id : youngIds) {
+    const SymbolInfo &info = symbols[id];
+    if (info.termTop != noBinding || info.sortTop != noBinding ||
+        info.builtin != Builtin::None || info.holds) {
+      youngIds[kept++] = id;
+      continue;
+    }
+    // Forgotten: the recent lookups must not find it either.
+    Slot &cached = recent[info.hash & (recentSize - 1)];
+    if (cached.idPlusOne == id + 1)
+      cached = Slot();
+  }
+  youngIds.resize(kept);
   // At most half full, so that probes stay short.
   if ((slotsUsed + youngIds.size()) * 2 > slots.size()) {
     size_t size = slots.size();

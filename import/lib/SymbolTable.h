@@ -10,6 +10,13 @@
 // one expansion of a defined function. Reading a function's body sees only
 // its parameters and the declarations, never the lets around its use.
 //
+// Most symbols of a large script are the names of lets, bound once and used
+// soon after. A new symbol that nothing binds or holds any more by the time
+// the table files it for good is forgotten instead: spelled again later, it
+// is a new symbol, with the same (empty) meaning. Whoever keeps a symbol for
+// later without binding it at once holds it (a let's names until the let's
+// bindings are made) or pins it (a defined function's name and parameters).
+//
 //===----------------------------------------------------------------------===//
 #ifndef ZORV_IMPORT_SYMBOLTABLE_H
 #define ZORV_IMPORT_SYMBOLTABLE_H
@@ -67,6 +74,19 @@ public:
     recentSlot = {hash, id + 1};
     return id;
   }
+  /// Keeps an unbound symbol from being forgotten until it is released.
+  void hold(SymbolId id) {
+    uint8_t &holds = symbols[id].holds;
+    if (holds != pinnedHolds)
+      ++holds;
+  }
+  void release(SymbolId id) {
+    uint8_t &holds = symbols[id].holds;
+    if (holds != pinnedHolds)
+      --holds;
+  }
+  /// Keeps the symbol for good.
+  void pin(SymbolId id) { symbols[id].holds = pinnedHolds; }
   dravn::StringRef getName(SymbolId id) const { return symbols[id].name; }
   Builtin getBuiltin(SymbolId id) const { return symbols[id].builtin; }
 
@@ -97,7 +117,11 @@ private:
     uint32_t termTop, sortTop;
     uint32_t hash;
     Builtin builtin;
+    /// Holds not yet released; pinnedHolds (also where a count saturates)
+    /// for good.
+    uint8_t holds;
   };
+  static constexpr uint8_t pinnedHolds = UINT8_MAX;
   bool matches(SymbolId id, dravn::StringRef name, uint32_t hash) const {
     const SymbolInfo &info = symbols[id];
     if (info.hash != hash || info.name.size() != name.size())
@@ -138,7 +162,9 @@ private:
   /// filter a sixteenth the size of the large table says which hashes the
   /// large table may hold, so a name whose bit is clear is new without a
   /// probe; and the young symbols move into the large table together, their
-  /// slots loaded in parallel.
+  /// slots loaded in parallel. The young symbols that are no longer bound or
+  /// held by then are forgotten, so that the lets of one assertion after the
+  /// other leave the large table as small as the declarations.
   static constexpr size_t youngSize = 1024;
   static constexpr size_t youngLimit = 256;
   static uint32_t hashOf(dravn::StringRef name) {
@@ -156,7 +182,8 @@ private:
     size_t bit = hash & (filter.size() * 64 - 1);
     filter[bit / 64] |= uint64_t(1) << (bit % 64);
   }
-  /// Moves the young symbols into the large table.
+  /// Moves the young symbols still bound, held or predefined into the large
+  /// table and forgets the others.
   void promoteYoung();
   void rehash(size_t size);
 

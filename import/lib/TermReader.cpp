@@ -465,10 +465,13 @@ bool ScriptReader::openQuantifier(const Token &open, bool forall) {
           if (sideSymbols[i] == id)
             return error(name, "'" + name.spelling.str() +
                                    "' is bound twice by one quantifier");
+        // Held until the variables are bound: reading the sorts may make
+        // new symbols.
+        sideSymbols.push_back(id);
+        symbols.hold(id);
         Type sort = readSort(next());
         if (!sort || !expectClose("a bound variable"))
           return false;
-        sideSymbols.push_back(id);
         sorts.push_back(sort);
         return true;
       }))
@@ -478,10 +481,12 @@ bool ScriptReader::openQuantifier(const Token &open, bool forall) {
   Block *body = Block::create(&context, TypeRange(dravn::ArrayRef<Type>(sorts)));
   Block *savedInsertion = terms.getInsertionBlock();
   uint32_t symbolMark = uint32_t(symbols.mark());
-  for (size_t i = 0; i < sorts.size(); ++i)
+  for (size_t i = 0; i < sorts.size(); ++i) {
     symbols.bind({sideSymbols[sideBase + i], noBinding, owner,
                   BindingKind::Term, 0, body->getArgument(unsigned(i)), Type()},
                  false);
+    symbols.release(sideSymbols[sideBase + i]);
+  }
   blockBases.push_back(uint32_t(sideBlocks.size()));
   terms.setInsertionBlock(body);
   ++quantifierDepth;
@@ -515,7 +520,10 @@ bool ScriptReader::structural(Frame &frame, const Token &token) {
         if (!name.is(TokenKind::Symbol))
           return error(name, "expected the name of a let binding, got " +
                                  describe(name));
+        // Held until the let's bindings are made, after its terms, which
+        // may make new symbols.
         sideSymbols.push_back(symbols.intern(name.spelling));
+        symbols.hold(sideSymbols.back());
         frame.phase = LetBindingTerm;
         return true;
       }
@@ -526,11 +534,13 @@ bool ScriptReader::structural(Frame &frame, const Token &token) {
       // this let was bound.
       frame.symbolMark = uint32_t(symbols.mark());
       size_t count = sideSymbols.size() - frame.sideBase;
-      for (size_t i = 0; i < count; ++i)
+      for (size_t i = 0; i < count; ++i) {
         symbols.bind({sideSymbols[frame.sideBase + i], noBinding, owner,
                       BindingKind::Term, 0, values[frame.valueBase + i],
                       Type()},
                      false);
+        symbols.release(sideSymbols[frame.sideBase + i]);
+      }
       sideSymbols.resize(frame.sideBase);
       values.resize(frame.valueBase);
       frame.phase = LetBody;

@@ -111,6 +111,69 @@ TEST(ImportAPI, FindsEachOfThousandsOfSymbols) {
   EXPECT_EQ(capture.diagnostics[0].location.line, unsigned(count + 1));
 }
 
+// `count` nested lets of fresh names, each adding 1 to the last, around
+// `body` (which may use the last name, prefix + (count - 1)).
+std::string freshLets(const std::string &prefix, int count,
+                      const std::string &body) {
+  std::string text, closing;
+  for (int i = 0; i < count; ++i) {
+    text += "(let ((" + prefix + std::to_string(i) + " " +
+            (i ? "(+ " + prefix + std::to_string(i - 1) + " 1)" : "0") +
+            ")) ";
+    closing += ")";
+  }
+  return text + body + closing;
+}
+
+// New symbols that nothing binds any more are forgotten when the table
+// files them; each case makes thousands between a symbol's first spelling
+// and its later use, which must still find what the symbol stands for.
+TEST(ImportAPI, KeepsSymbolsHeldOrDefinedAcrossThousandsOfNewOnes) {
+  const int many = 3000;
+  struct Case {
+    const char *what;
+    std::string script;
+  } cases[] = {
+      {"a let's name, while its term makes new symbols",
+       "(assert (let ((outer " + freshLets("a", many, "a2999") +
+           ")) (= outer 2999)))"},
+      {"the name of a constant whose term makes new symbols",
+       "(define-fun big () Int " + freshLets("a", many, "a2999") +
+           ")\n(assert (= big 2999))"},
+      {"the parameters of a function, used after new symbols",
+       "(define-fun g ((p Int) (q Int)) Int (+ p q))\n(assert " +
+           freshLets("a", many, "(= (g a2999 1) 3000)") + ")\n" +
+           "(assert (= (g 1 2) 3))"},
+      {"the parameters of a sort definition, used after new symbols",
+       "(define-sort A (X Y) (Array X Y))\n(assert " +
+           freshLets("a", many, "true") + ")\n" +
+           "(declare-const m (A Int Bool))\n(assert (select m 0))"},
+      {"a forgotten name, declared and bound again",
+       "(assert " + freshLets("a", many, "(= a2999 2999)") + ")\n" +
+           "(declare-const a5 Int)\n(assert " +
+           freshLets("b", many, "(let ((a5 b7)) (= a5 7))") + ")\n" +
+           "(assert (= a5 5))"},
+      {"the bound variable of quantifier after quantifier",
+       "(declare-fun f (Int) Int)\n" + [&] {
+         std::string text;
+         for (int i = 0; i < many; ++i)
+           text += "(assert (forall ((x Int)) (! (let ((c" +
+                   std::to_string(i) + " (f x))) (> c" + std::to_string(i) +
+                   " x)) :pattern ((f x)))))\n";
+         return text;
+       }()},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ZORVContext context;
+    test::DiagnosticCapture capture(context);
+    OwningOpRef<Operation *> module = smt::importSMTLIB(c.script, context);
+    EXPECT_TRUE(module);
+    for (const Diagnostic &d : capture.diagnostics)
+      ADD_FAILURE() << d.message;
+  }
+}
+
 TEST(ImportAPI, RegistersOneTranslationIntoTheIR) {
   smt::registerImportSMTLIBTranslation();
   smt::registerImportSMTLIBTranslation();

@@ -8,6 +8,10 @@
 // given back to the system and faulted in again around every call. Arrays
 // of 2 MiB and more are aligned to 2 MiB and offered to the kernel as
 // transparent huge pages, which take one fault each and spare TLB misses.
+// A thread keeps a few freed mappings (at most 128 MiB, their pages marked
+// free for the kernel to take back when memory is short) for the next
+// arrays of the same sizes, so that a second export or parse finds its
+// arrays' pages in place instead of faulting in and zeroing each again.
 // An allocation that fails throws std::bad_alloc as operator new does, so
 // the entry points' out-of-memory guard reports it.
 //

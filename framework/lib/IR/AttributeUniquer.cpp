@@ -2,6 +2,7 @@
 #include "AttributeUniquer.h"
 
 #include "dravn/LargeArrayAllocator.h"
+#include "dravn/TableGrowth.h"
 
 #include "absl/hash/hash.h"
 
@@ -66,16 +67,20 @@ AttributeUniquer::~AttributeUniquer() {
 void AttributeUniquer::grow() {
   uint64_t *old = slots;
   size_t oldCount = slotCount;
-  size_t room = std::max<size_t>(count + count / 2, 64);
-  size_t newCount = room + room / 7 + 2;
+  size_t newCount =
+      dravn::slotsForRoom(std::max<size_t>(dravn::roomAfterGrowth(count), 64));
   // A large table is probed at random: the support library's large arrays
   // put it in huge pages. A failure throws as any allocation does.
   slots = static_cast<uint64_t *>(
       dravn::detail::allocateLargeArray(newCount * sizeof(uint64_t)));
   std::memset(slots, 0, newCount * sizeof(uint64_t));
   slotCount = newCount;
-  // Each attribute keeps its hash, so moving it reads no contents.
+  // Each attribute keeps its hash, so moving it reads no contents; the
+  // attributes are read at random, so the next ones are loaded ahead.
+  constexpr size_t ahead = 16;
   for (size_t i = 0; i < oldCount; ++i) {
+    if (i + ahead < oldCount && old[i + ahead] != emptySlot)
+      __builtin_prefetch(storageOf(old[i + ahead]));
     if (old[i] == emptySlot)
       continue;
     size_t j = home(storageOf(old[i])->hash);

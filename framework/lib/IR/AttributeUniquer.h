@@ -9,9 +9,9 @@
 //   more bits of its content hash above: a probe reads an attribute only when
 //   those bits agree, so a slot whose position merely comes next costs no
 //   read of an attribute far away in memory.
-// - There are no control bytes. The table is filled up to 7/8 and grows by
-//   half, not by double: a million attributes take 9 to 14 MB instead of
-//   19. Attributes are never removed, so a probe is a plain linear one from
+// - There are no control bytes. The table is filled up to 7/8 and, once
+//   large, grows by half, not by double: a million attributes take 9 to 14
+//   MB instead of 19. Attributes are never removed, so a probe is a plain linear one from
 //   a slot chosen at random by the hash up to the first empty slot.
 // - Each attribute keeps its hash, so growing reads no contents.
 //
@@ -20,6 +20,8 @@
 #define ZORV_LIB_IR_ATTRIBUTEUNIQUER_H
 
 #include "zorv/IR/Attributes.h"
+
+#include "dravn/TableGrowth.h"
 
 
 #include <cstdint>
@@ -54,7 +56,7 @@ public:
   /// it when there is none yet.
   template <typename Make>
   const AttributeStorage *getOrCreate(const AttrKey &key, Make make) {
-    if (count + 1 > limitOf(slotCount))
+    if (count + 1 > dravn::roomOfSlots(slotCount))
       grow();
     // One probe: a new attribute is made in the empty slot that ends it.
     for (size_t i = home(key.hash);; i = next(i)) {
@@ -90,11 +92,7 @@ private:
     return size_t((unsigned __int128)mixed * slotCount >> 64);
   }
   size_t next(size_t i) const { return i + 1 == slotCount ? 0 : i + 1; }
-  /// At most 7/8 of the slots are filled, so every probe meets an empty one.
-  static size_t limitOf(size_t slotCount) {
-    return slotCount ? slotCount - slotCount / 8 - 1 : 0;
-  }
-  /// Moves the attributes into a table half again as large.
+  /// Moves the attributes into a larger table.
   void grow();
 
   uint64_t *slots = nullptr;

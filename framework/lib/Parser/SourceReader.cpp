@@ -8,6 +8,9 @@
 #include <cstring>
 #include <limits>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 #include <unistd.h>
 
 using namespace zorv;
@@ -72,6 +75,26 @@ size_t BinaryByteFinder::find(dravn::StringRef text) {
   return npos;
 }
 
+namespace {
+/// A large input is written once front to back: the whole 2 MiB stretches
+/// of its buffer are offered to the kernel as huge pages, which take one
+/// page fault each instead of 512. (The buffer is an ordinary string, so
+/// its ends stay in small pages.)
+void offerHugePages(char *buffer, size_t size) {
+#ifdef __linux__
+  constexpr uintptr_t hugePage = uintptr_t(2) << 20;
+  uintptr_t begin = (reinterpret_cast<uintptr_t>(buffer) + hugePage - 1) &
+                    ~(hugePage - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + size) & ~(hugePage - 1);
+  if (begin < end)
+    (void)madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)buffer;
+  (void)size;
+#endif
+}
+} // namespace
+
 uint32_t zorv::readSourceBuffer(int fd, dravn::StringRef name,
                                 ZORVContext &context) {
   // Positions in the buffer (value names, columns) are 32-bit.
@@ -83,8 +106,10 @@ uint32_t zorv::readSourceBuffer(int fd, dravn::StringRef name,
   struct stat info;
   bool sizeKnown =
       ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
-  if (sizeKnown)
+  if (sizeKnown) {
     text.reserve(std::min(size_t(info.st_size), maxInput + 1) + 1);
+    offerHugePages(text.data(), text.capacity());
+  }
 
   BinaryByteFinder finder;
   while (true) {

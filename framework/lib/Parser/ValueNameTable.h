@@ -10,8 +10,9 @@
 //
 // The table holds every name of a file's largest block at once, so its size
 // is much of the parser's own memory. Slots are one word with no control
-// bytes, the table is filled up to 7/8 and grows by half, not by double:
-// a million names take 9 to 14 MB instead of 19. A search reads whole
+// bytes, the table is filled up to 7/8 and, once large, grows by half, not
+// by double (dravn/TableGrowth.h): a million names take 9 to 14 MB instead
+// of 19. A search reads whole
 // groups of 8 slots (a cache line) and ends at a group with an empty slot,
 // so an erased name leaves a tombstone only where its group was full.
 // Tombstones are dropped when the table is rebuilt.
@@ -30,6 +31,7 @@
 #include "zorv/IR/Value.h"
 
 #include "dravn/LargeArrayAllocator.h"
+#include "dravn/TableGrowth.h"
 
 #include "absl/hash/hash.h"
 
@@ -179,7 +181,7 @@ public:
   }
 
   /// A new, empty table over the same source with room for `count` names
-  /// and for growing by half of them before it has to grow again.
+  /// and for growing before it has to grow again.
   ValueNameTable emptyWithRoomFor(size_t count) const {
     ValueNameTable table(text.base, text.end);
     table.allocate(slotCountFor(count));
@@ -243,12 +245,12 @@ private:
   /// Names and tombstones together fill at most 7/8 of the slots, so every
   /// probe meets a group with an empty slot.
   static size_t limitOf(size_t slotCount) {
-    return slotCount ? slotCount - slotCount / 8 - 1 : 0;
+    return dravn::roomOfSlots(slotCount);
   }
-  /// Slots for `count` names and half as many more, in whole groups.
+  /// Slots for `count` names and room to grow, in whole groups.
   static size_t slotCountFor(size_t count) {
-    size_t room = std::max<size_t>(count + count / 2, 2 * groupSize);
-    size_t slots = room + room / 7 + 2;
+    size_t slots = dravn::slotsForRoom(
+        std::max<size_t>(dravn::roomAfterGrowth(count), 2 * groupSize));
     return (slots + groupSize - 1) / groupSize * groupSize;
   }
 

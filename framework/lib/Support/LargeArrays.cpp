@@ -22,37 +22,97 @@ size_t mappedSize(size_t bytes) {
   size_t unit = bytes >= hugePage ? hugePage : pageSize;
   return (bytes + unit - 1) & ~(unit - 1);
 }
+
+/// Mappings freed on this thread, kept for the next arrays of the same
+/// sizes: a caller that exports or parses again asks for the same arrays,
+/// and a kept mapping spares zeroing and faulting in every page anew. The
+/// kernel may take a kept mapping's pages back whenever memory is short
+/// (they are marked free); what it leaves is reused as it is, and what it
+/// took comes back zeroed on first touch. A few mappings and a bounded
+/// amount are kept; the rest is unmapped at once.
+class KeptMappings {
+public:
+  ~KeptMappings() {
+    for (unsigned i = 0; i < count; ++i)
+      munmap(kept[i].memory, kept[i].size);
+    count = 0;
+    keptBytes = 0;
+    // Objects of static duration are destroyed after the thread's, and
+    // their arrays are then unmapped at once.
+    closed = true;
+  }
+
+  /// A kept mapping of exactly `size` bytes, or null.
+  void *take(size_t size) {
+    for (unsigned i = count; i-- > 0;)
+      if (kept[i].size == size) {
+        void *memory = kept[i].memory;
+        keptBytes -= size;
+        kept[i] = kept[--count];
+        return memory;
+      }
+    return nullptr;
+  }
+
+  /// Keeps the mapping if there is room; false if the caller must unmap.
+  bool keep(void *memory, size_t size) {
+    if (closed || count == maxMappings || keptBytes + size > maxBytes)
+      return false;
+    (void)madvise(memory, size, MADV_FREE);
+    kept[count++] = {memory, size};
+    keptBytes += size;
+    return true;
+  }
+
+private:
+  static constexpr unsigned maxMappings = 16;
+  static constexpr size_t maxBytes = size_t(128) << 20;
+  struct Mapping {
+    void *memory;
+    size_t size;
+  };
+  Mapping kept[maxMappings];
+  unsigned count = 0;
+  size_t keptBytes = 0;
+  bool closed = false;
+};
+
+thread_local KeptMappings keptMappings;
+
+void *mapArray(size_t size) {
+  if (void *memory = keptMappings.take(size))
+    return memory;
+  if (size < hugePage) {
+    void *memory = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+      dravn::detail::failAllocation();
+    return memory;
+  }
+  // Map a huge page more than needed and give back what lies before the
+  // first 2 MiB boundary and after the array.
+  void *mapped = mmap(nullptr, size + hugePage, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED)
+    dravn::detail::failAllocation();
+  auto start = reinterpret_cast<uintptr_t>(mapped);
+  uintptr_t aligned = (start + hugePage - 1) & ~uintptr_t(hugePage - 1);
+  if (aligned != start)
+    munmap(mapped, aligned - start);
+  if (size_t after = start + size + hugePage - (aligned + size))
+    munmap(reinterpret_cast<void *>(aligned + size), after);
+  auto *memory = reinterpret_cast<void *>(aligned);
+  (void)madvise(memory, size, MADV_HUGEPAGE);
+  return memory;
+}
 #endif
 
 } // namespace
 
 void *dravn::detail::allocateLargeArray(size_t bytes) {
 #ifdef __linux__
-  if (bytes >= mappedFrom) {
-    size_t size = mappedSize(bytes);
-    if (size < hugePage) {
-      void *memory = mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (memory == MAP_FAILED)
-        failAllocation();
-      return memory;
-    }
-    // Map a huge page more than needed and give back what lies before the
-    // first 2 MiB boundary and after the array.
-    void *mapped = mmap(nullptr, size + hugePage, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
-      failAllocation();
-    auto start = reinterpret_cast<uintptr_t>(mapped);
-    uintptr_t aligned = (start + hugePage - 1) & ~uintptr_t(hugePage - 1);
-    if (aligned != start)
-      munmap(mapped, aligned - start);
-    if (size_t after = start + size + hugePage - (aligned + size))
-      munmap(reinterpret_cast<void *>(aligned + size), after);
-    auto *memory = reinterpret_cast<void *>(aligned);
-    (void)madvise(memory, size, MADV_HUGEPAGE);
-    return memory;
-  }
+  if (bytes >= mappedFrom)
+    return mapArray(mappedSize(bytes));
 #endif
   return ::operator new(bytes ? bytes : 1);
 }
@@ -62,7 +122,9 @@ void dravn::detail::freeLargeArray(void *memory, size_t bytes) noexcept {
     return;
 #ifdef __linux__
   if (bytes >= mappedFrom) {
-    munmap(memory, mappedSize(bytes));
+    size_t size = mappedSize(bytes);
+    if (!keptMappings.keep(memory, size))
+      munmap(memory, size);
     return;
   }
 #endif

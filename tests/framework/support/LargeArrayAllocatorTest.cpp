@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include <cstdint>
+#include <cstring>
+#include <thread>
 
 namespace {
 
@@ -31,6 +37,35 @@ TEST(LargeArrayAllocator, ArraysKeepTheirElementsAcrossEverySize) {
     EXPECT_EQ(bytes.back(), 'z');
   }
 }
+
+#ifdef __linux__
+TEST(LargeArrayAllocator, AFreedArrayServesTheNextOfItsSize) {
+  // On a thread of its own, which keeps nothing yet.
+  std::thread([] {
+    const size_t size = size_t(1) << 20;
+    dravn::LargeArrayAllocator<char> allocator;
+    char *first = allocator.allocate(size);
+    std::memset(first, 'a', size);
+    allocator.deallocate(first, size);
+    // Had the array been unmapped, this mapping would most likely take
+    // its place, and the next array would lie elsewhere.
+    void *elsewhere = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(elsewhere, MAP_FAILED);
+    char *again = allocator.allocate(size);
+    EXPECT_EQ(again, first);
+    // Usable to its end; another size gets a mapping of its own.
+    std::memset(again, 'c', size);
+    char *larger = allocator.allocate(2 * size);
+    EXPECT_NE(larger, first);
+    std::memset(larger, 'b', 2 * size);
+    EXPECT_EQ(again[size - 1], 'c');
+    allocator.deallocate(larger, 2 * size);
+    allocator.deallocate(again, size);
+    munmap(elsewhere, size);
+  }).join();
+}
+#endif
 
 TEST(LargeArrayAllocator, AMappingThatFailsIsAReportedFailure) {
   bool reachedTheEnd = false;
