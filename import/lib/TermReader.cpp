@@ -31,7 +31,7 @@ enum LetPhase : uint8_t {
 };
 } // namespace
 
-bool ScriptReader::expectsTerm(const Frame &frame) const {
+inline bool ScriptReader::expectsTerm(const Frame &frame) const {
   switch (frame.kind) {
   case FrameKind::Apply:
   case FrameKind::Pattern:
