@@ -8,7 +8,7 @@
 // given back to the system and faulted in again around every call. Arrays
 // of 2 MiB and more are aligned to 2 MiB and offered to the kernel as
 // transparent huge pages, which take one fault each and spare TLB misses.
-// A thread keeps a few freed mappings (at most 128 MiB, their pages marked
+// A thread keeps a few freed mappings (at most 16 MiB, their pages marked
 // free for the kernel to take back when memory is short) for the next
 // arrays of the same sizes, so that a second export or parse finds its
 // arrays' pages in place instead of faulting in and zeroing each again.

@@ -66,7 +66,12 @@ public:
 
 private:
   static constexpr unsigned maxMappings = 16;
-  static constexpr size_t maxBytes = size_t(128) << 20;
+  /// Kept pages stay resident until the kernel needs them, so what is kept
+  /// raises the peak of whatever runs next: a table that grows by doubling
+  /// frees its smaller tables as it goes, and keeping those of a parse of
+  /// 10^6 operations raised its peak by 18 bytes per operation (an import's
+  /// by up to 89). 16 MiB keeps what repeated calls at 10^5 reuse.
+  static constexpr size_t maxBytes = size_t(16) << 20;
   struct Mapping {
     void *memory;
     size_t size;
