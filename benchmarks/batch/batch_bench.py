@@ -76,28 +76,44 @@ def run_cli(tool, jobs, paths_or_dir, expected):
     return seconds
 
 
-def solver_alone(translate, paths, scratch):
-    """z3 reading each exported script on its standard input, one after the
-    other: the solver's own time, process start included."""
+def export_scripts(translate, paths, scratch):
+    """Each program exported to a script beside the others in `scratch`."""
     scripts = []
     for path in paths:
         script = os.path.join(scratch, os.path.basename(path) + ".smt2")
         subprocess.run([translate, "--export-smtlib", path, "-o", script],
                        check=True)
         scripts.append(script)
+    return scripts
+
+
+def solver_alone(scripts, jobs=1):
+    """z3 reading each script on its standard input, up to `jobs` at once:
+    the solver's own time, process start included. One at a time it is the
+    time zorv-solve adds to; `jobs` at once, the most that any runner can
+    get from this machine's cores for these queries."""
     # posix_spawn, as zorv-solve starts its solvers: subprocess.run would
     # add the cost of forking this interpreter to the solver's time.
     z3 = shutil.which("z3")
     devnull = os.open(os.devnull, os.O_WRONLY)
+    running = set()
+
+    def wait_one():
+        pid, status = os.wait()
+        running.discard(pid)
+        if status != 0:
+            raise SystemExit("z3 failed (status %d)" % status)
+
     try:
         start = time.perf_counter()
         for script in scripts:
-            pid = os.posix_spawn(z3, [z3, "-in"], os.environ, file_actions=[
+            while len(running) >= jobs:
+                wait_one()
+            running.add(os.posix_spawn(z3, [z3, "-in"], os.environ, file_actions=[
                 (os.POSIX_SPAWN_OPEN, 0, script, os.O_RDONLY, 0),
-                (os.POSIX_SPAWN_DUP2, devnull, 1)])
-            _, status = os.waitpid(pid, 0)
-            if status != 0:
-                raise SystemExit("z3 failed on %s" % script)
+                (os.POSIX_SPAWN_DUP2, devnull, 1)]))
+        while running:
+            wait_one()
         return time.perf_counter() - start
     finally:
         os.close(devnull)
@@ -191,6 +207,15 @@ def markdown(m):
         lines.append("| %s | %s | %s | %s |" % (
             what, required, measured, "met" if met else "**not met**"))
     lines.append("")
+    if "z3_parallel_s" in m:
+        lines.append(
+            "The machine's own limit: z3 alone on the %d-query sample, %d at "
+            "once against one at a time, is %.1fx faster (%.2f s vs %.2f s); "
+            "`zorv-solve --jobs %d` gets %.1fx on the whole batch." % (
+                m["overhead_count"], p, m["overhead_z3_s"] / m["z3_parallel_s"],
+                m["z3_parallel_s"], m["overhead_z3_s"], p,
+                m["serial_s"] / m["parallel_s"]))
+        lines.append("")
     if "cluster_s" in m:
         lines.append(
             "Also measured: `zorv.batch.solve` on the local pool took %.1f s for "
@@ -248,12 +273,15 @@ def main(argv):
 
         sample = paths[:args.overhead_count]
         m["overhead_count"] = len(sample)
-        m["overhead_z3_s"] = solver_alone(args.translate_tool, sample,
-                                          os.path.join(scratch))
+        scripts = export_scripts(args.translate_tool, sample, scratch)
+        m["overhead_z3_s"] = solver_alone(scripts)
+        m["z3_parallel_s"] = solver_alone(scripts, args.jobs)
         m["overhead_zorv_s"] = run_cli(args.solve_tool, 1, sample,
                                        {p: expected[p] for p in sample})
-        print("  overhead sample: z3 alone %.2f s, zorv-solve %.2f s" %
-              (m["overhead_z3_s"], m["overhead_zorv_s"]), file=sys.stderr)
+        print("  overhead sample: z3 alone %.2f s (%d at once %.2f s), "
+              "zorv-solve %.2f s" % (m["overhead_z3_s"], args.jobs,
+                                     m["z3_parallel_s"], m["overhead_zorv_s"]),
+              file=sys.stderr)
 
         if args.pythonpath:
             py = python_batches(args.pythonpath, paths, expected, args.jobs)
