@@ -126,28 +126,50 @@ def targets(r):
                 found = (got[0], got[1], w)
         return found
 
-    def speedup(case, peer, n):
+    def seconds_ratio(top, bottom, top_n, bottom_n):
+        """measure(w): the seconds of case `top` at `top_n` over those of
+        case `bottom` at `bottom_n`."""
         def measure(w):
-            ours, theirs = r.seconds(case, w, n), r.seconds(peer, w, n)
-            if not ours or not theirs:
+            a, b = r.seconds(top, w, top_n), r.seconds(bottom, w, bottom_n)
+            if not a or not b:
                 return None
-            return theirs / ours, f'{ms(ours)} ms vs {ms(theirs)} ms'
+            return a / b, f'{ms(a)} ms vs {ms(b)} ms'
         return measure
 
-    def at_least(name, required, found, bound):
-        if found is None:
-            add(name, required, '-', None)
-        else:
-            add(name, required, f'{found[0]:.2f}x ({found[2]}: {found[1]})',
-                found[0] >= bound)
+    def speedup(case, peer, n):
+        """measure(w): how many times faster `case` is than `peer` at `n`,
+        its seconds named first."""
+        slower = seconds_ratio(case, peer, n, n)
 
-    def at_most(name, required, found, bound, unit='x'):
+        def measure(w):
+            got = slower(w)
+            return None if got is None else (1 / got[0], got[1])
+        return measure
+
+    def bytes_beyond(case, base, what):
+        """measure(w): peak memory of `case` at the largest size beyond its
+        field `base` (the output or the input), per operation."""
+        def measure(w):
+            d = r.get(case, w, big)
+            if not d or not d.get('ops'):
+                return None
+            return ((d['peak_bytes'] - d[base]) / d['ops'],
+                    f'{mb(d["peak_bytes"])} MB peak, {mb(d[base])} MB {what}')
+        return measure
+
+    def check(name, required, found, ok, unit='x'):
+        """A row for the worst workload `found`, met when ok(value)."""
         if found is None:
             add(name, required, '-', None)
-        else:
-            value = f'{found[0]:.2f}x' if unit == 'x' else f'{found[0]:.0f} {unit}'
-            add(name, required, f'{value} ({found[2]}: {found[1]})',
-                found[0] <= bound)
+            return
+        value = f'{found[0]:.2f}x' if unit == 'x' else f'{found[0]:.0f} {unit}'
+        add(name, required, f'{value} ({found[2]}: {found[1]})', ok(found[0]))
+
+    def at_least(name, required, measure, bound):
+        check(name, required, worst(measure, False), lambda v: v >= bound)
+
+    def at_most(name, required, measure, bound, unit='x'):
+        check(name, required, worst(measure, True), lambda v: v <= bound, unit)
 
     # The export against z3's printer, every workload: the worst one shown.
     for n in sizes:
@@ -155,27 +177,16 @@ def targets(r):
         for case, what in (('export', 'inlining off'), ('export-inline', 'inlining on')):
             at_least(f'export vs z3 printer, {what}, {size_name(n)}, worst workload',
                      f'z3 / ours >= {bound}',
-                     worst(speedup(case, 'z3-print', n), False), bound)
+                     speedup(case, 'z3-print', n), bound)
 
     for case, floor, what in (('export', 'floor', 'inlining off'),
                               ('export-inline', 'floor-inline', 'inlining on')):
-        def to_floor(w, case=case, floor=floor):
-            a, b = r.seconds(case, w, big), r.seconds(floor, w, big)
-            if not a or not b:
-                return None
-            return a / b, f'{ms(a)} ms vs {ms(b)} ms'
         at_most(f'export vs the write-only floor, {what}, {size_name(big)}, worst workload',
-                'ours / floor <= 4', worst(to_floor, True), 4)
+                'ours / floor <= 4', seconds_ratio(case, floor, big, big), 4)
 
     for case, what in (('export', 'inlining off'), ('export-inline', 'inlining on')):
-        def beyond_output(w, case=case):
-            d = r.get(case, w, big)
-            if not d or not d.get('ops'):
-                return None
-            return ((d['peak_bytes'] - d['bytes']) / d['ops'],
-                    f'{mb(d["peak_bytes"])} MB peak, {mb(d["bytes"])} MB output')
         at_most(f'export memory beyond its output, {what}, {size_name(big)}, worst workload',
-                '<= 40 bytes/op', worst(beyond_output, True), 40, 'bytes/op')
+                '<= 40 bytes/op', bytes_beyond(case, 'bytes', 'output'), 40, 'bytes/op')
 
     tool, parsed = r.peak('tool', 'ladder', big), r.peak('parse', 'ladder', big)
     if tool and parsed:
@@ -192,28 +203,15 @@ def targets(r):
             None if q is None else q <= 12)
 
     at_least(f'parse vs z3 parser (nested lets), {size_name(big)}, worst workload',
-             'z3 / ours >= 5', worst(speedup('parse', 'z3-parse-let', big), False), 5)
-
-    def parse_memory(w):
-        d = r.get('parse', w, big)
-        if not d or not d.get('ops'):
-            return None
-        return ((d['peak_bytes'] - d['input_bytes']) / d['ops'],
-                f'{mb(d["peak_bytes"])} MB peak, {mb(d["input_bytes"])} MB input')
+             'z3 / ours >= 5', speedup('parse', 'z3-parse-let', big), 5)
     at_most(f'parse memory beyond the input text, {size_name(big)}, worst workload',
-            '<= 150 bytes/op', worst(parse_memory, True), 150, 'bytes/op')
-
+            '<= 150 bytes/op', bytes_beyond('parse', 'input_bytes', 'input'), 150,
+            'bytes/op')
     at_least(f'import vs z3 parser (nested lets), {size_name(big)}, worst workload',
-             'z3 / ours >= 5', worst(speedup('import-let', 'z3-parse-let', big), False), 5)
-
+             'z3 / ours >= 5', speedup('import-let', 'z3-parse-let', big), 5)
     if prev:
-        def growth(w):
-            a, b = r.seconds('import-let', w, big), r.seconds('import-let', w, prev)
-            if not a or not b:
-                return None
-            return a / b, f'{ms(a)} ms vs {ms(b)} ms'
         at_most(f'import is linear: {size_name(big)} / {size_name(prev)}, worst workload',
-                '<= 12x', worst(growth, True), 12)
+                '<= 12x', seconds_ratio('import-let', 'import-let', big, prev), 12)
     return table(['target', 'required', 'measured', 'result'], rows)
 
 
