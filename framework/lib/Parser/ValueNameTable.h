@@ -78,11 +78,8 @@ public:
     for (size_t group = home(key.hash);; group = next(group)) {
       uint64_t *first = slots + group * groupSize;
       GroupMasks masks = scan(first, fingerprint);
-      for (unsigned bits = masks.matching; bits; bits &= bits - 1) {
-        uint64_t slot = first[__builtin_ctz(bits)];
-        if (text(valueOf(slot)) == key.text)
-          return false;
-      }
+      if (named(key, first, masks.matching))
+        return false;
       if (!reusable && masks.tombstones)
         reusable = first + __builtin_ctz(masks.tombstones);
       if (masks.empty) {
@@ -109,11 +106,8 @@ public:
     for (size_t group = home(key.hash);; group = next(group)) {
       uint64_t *first = slots + group * groupSize;
       GroupMasks masks = scan(first, fingerprint);
-      for (unsigned bits = masks.matching; bits; bits &= bits - 1) {
-        uint64_t slot = first[__builtin_ctz(bits)];
-        if (text(valueOf(slot)) == key.text)
-          return recent = valueOf(slot);
-      }
+      if (ValueImpl *value = named(key, first, masks.matching))
+        return recent = value;
       if (masks.empty)
         return nullptr;
     }
@@ -220,6 +214,17 @@ private:
   struct GroupMasks {
     unsigned matching = 0, empty = 0, tombstones = 0;
   };
+  /// The value named `key` among the slots of `group` whose fingerprints
+  /// match (`matching`, a bit per slot), or null.
+  ValueImpl *named(const ValueNameKey &key, const uint64_t *group,
+                   unsigned matching) const {
+    for (unsigned bits = matching; bits; bits &= bits - 1) {
+      ValueImpl *value = valueOf(group[__builtin_ctz(bits)]);
+      if (text(value) == key.text)
+        return value;
+    }
+    return nullptr;
+  }
   static GroupMasks scan(const uint64_t *group, uint64_t fingerprint) {
     GroupMasks masks;
     for (unsigned i = 0; i < groupSize; ++i) {
