@@ -256,6 +256,21 @@ void expectOneZ3Error(const SolveRun &run, unsigned irLine,
   EXPECT_EQ(message.find("/proc/"), std::string::npos) << message;
 }
 
+/// Solves `text` with z3, which must reject it with one error as
+/// expectOneZ3Error says; no descriptor stays open and no child is left.
+SolveRun solveExpectingOneZ3Error(const std::string &text, unsigned irLine,
+                                  unsigned scriptLine) {
+  unsigned descriptors = openDescriptors();
+  SolveOptions options;
+  options.solvers = {"z3"};
+  SolveRun run = solveText(text, options);
+  EXPECT_EQ(run.result.status, SolveStatus::Error);
+  expectOneZ3Error(run, irLine, scriptLine);
+  EXPECT_EQ(openDescriptors(), descriptors);
+  EXPECT_EQ(childCount(), 0u);
+  return run;
+}
+
 // A script large enough that z3 is handed it in files, not through its
 // slower standard input: the answers, and an error z3 finds deep in the
 // script, must come out as they do through the pipe, the error naming the
@@ -294,15 +309,8 @@ TEST(Solve, ALargeScriptGoesToZ3InFilesAndItsErrorsStillPointHome) {
   ASSERT_GT(at, size_t(64) << 10) << "the script is too small to need files";
   unsigned scriptLine = lineAt(script, at);
 
-  unsigned descriptors = openDescriptors();
-  SolveOptions options;
-  options.solvers = {"z3"};
-  SolveRun run = solveText(text, options);
-  EXPECT_EQ(run.result.status, SolveStatus::Error);
+  SolveRun run = solveExpectingOneZ3Error(text, badLine, scriptLine);
   EXPECT_EQ(run.results(), (std::vector<std::string>{"sat"}));
-  expectOneZ3Error(run, badLine, scriptLine);
-  EXPECT_EQ(openDescriptors(), descriptors);
-  EXPECT_EQ(childCount(), 0u);
 }
 
 // One assertion far larger than the pipe, which z3 reads as it is written:
@@ -337,16 +345,12 @@ TEST(Solve, OneHugeAssertionStreamsToZ3AndItsFaultsAreFound) {
       << "the sum must come well after the pipe's first filling";
   unsigned sumLine = lineAt(script, sumAt);
 
+  solveExpectingOneZ3Error(text, assertLine, sumLine);
+
+  // A "z3" that reads a little of the stream and crashes.
   unsigned descriptors = openDescriptors();
   SolveOptions options;
   options.solvers = {"z3"};
-  SolveRun run = solveText(text, options);
-  EXPECT_EQ(run.result.status, SolveStatus::Error);
-  expectOneZ3Error(run, assertLine, sumLine);
-  EXPECT_EQ(openDescriptors(), descriptors);
-  EXPECT_EQ(childCount(), 0u);
-
-  // A "z3" that reads a little of the stream and crashes.
   char directory[] = "/tmp/zorv-fake-z3-XXXXXX";
   ASSERT_TRUE(mkdtemp(directory));
   std::string fakeZ3 = std::string(directory) + "/z3";
@@ -357,7 +361,7 @@ TEST(Solve, OneHugeAssertionStreamsToZ3AndItsFaultsAreFound) {
   chmod(fakeZ3.c_str(), 0755);
   std::string path = getenv("PATH");
   setenv("PATH", (std::string(directory) + ":" + path).c_str(), 1);
-  run = solveText(text, options);
+  SolveRun run = solveText(text, options);
   setenv("PATH", path.c_str(), 1);
   std::remove(fakeZ3.c_str());
   rmdir(directory);
