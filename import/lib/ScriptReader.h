@@ -10,17 +10,17 @@
 #ifndef ZORV_IMPORT_SCRIPTREADER_H
 #define ZORV_IMPORT_SCRIPTREADER_H
 
-#include "HugePageAllocator.h"
 #include "SMTLIBLexer.h"
 #include "SymbolTable.h"
 #include "TermBuilder.h"
 
 #include "zorv/IR/BuiltinOps.h"
-#include "zorv/IR/Types.h"
 #include "zorv/IR/OwningOpRef.h"
+#include "zorv/IR/Types.h"
 #include "zorv/Target/SMTLIB/ImportSMTLIB.h"
 
 #include "dravn/DenseMap.h"
+#include "dravn/LargeArrayAllocator.h"
 
 #include <optional>
 #include <vector>
@@ -210,10 +210,10 @@ private:
   unsigned quantifierDepth = 0;
   unsigned patternDepth = 0;
 
-  HugeVector<Frame> frames;
+  dravn::LargeVector<Frame> frames;
   /// Per open expansion of a defined function, where reading goes on after.
   std::vector<LexerPosition> resumes;
-  HugeVector<Value> values;
+  dravn::LargeVector<Value> values;
   std::vector<uint64_t> sideIndices;
   std::vector<SymbolId> sideSymbols;
   std::vector<Type> sideTypes;

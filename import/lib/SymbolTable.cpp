@@ -76,7 +76,7 @@ void SymbolTable::promoteYoung() {
 }
 
 void SymbolTable::rehash(size_t size) {
-  HugeVector<Slot> old(size);
+  dravn::LargeVector<Slot> old(size);
   old.swap(slots);
   filter.assign(size * 4 / 64, 0);
   size_t mask = slots.size() - 1;

@@ -21,9 +21,9 @@
 #ifndef ZORV_IMPORT_SYMBOLTABLE_H
 #define ZORV_IMPORT_SYMBOLTABLE_H
 
-#include "HugePageAllocator.h"
 #include "TheorySymbols.h"
 
+#include "dravn/LargeArrayAllocator.h"
 #include "dravn/StringRef.h"
 #include "zorv/IR/Types.h"
 #include "zorv/IR/Value.h"
@@ -187,17 +187,17 @@ private:
   void promoteYoung();
   void rehash(size_t size);
 
-  HugeVector<Slot> slots;
+  dravn::LargeVector<Slot> slots;
   size_t slotsUsed = 0;
   /// Per slot of the large table four bits, set for the hashes it holds.
-  HugeVector<uint64_t> filter;
+  dravn::LargeVector<uint64_t> filter;
   std::vector<Slot> young;
   std::vector<SymbolId> youngIds;
   std::vector<Slot> recent; // indexed by the low bits of the hash
-  HugeVector<SymbolInfo> symbols;
+  dravn::LargeVector<SymbolInfo> symbols;
   /// Every binding in the order made; a binding's place in this stack is
   /// its index. `sortNamespace` of each is kept beside it.
-  HugeVector<Binding> bindings;
+  dravn::LargeVector<Binding> bindings;
   std::vector<bool> bindingIsSort;
 };
 
