@@ -17,9 +17,8 @@ using namespace zorv::irparser;
 
 namespace {
 
-/// Types and attribute arrays deeper than this are rejected; they are parsed
-/// recursively.
-constexpr unsigned maxTypeDepth = maxTextualTypeNesting;
+/// Attribute arrays deeper than this are rejected, as types deeper than
+/// maxTextualTypeNesting are; both are parsed recursively.
 constexpr unsigned maxAttributeDepth = 256;
 
 /// A non-negative decimal that fits int64_t; nothing for other text.
@@ -86,7 +85,7 @@ Type Parser::reuseCachedType() {
 }
 
 Type Parser::parseTypeText(unsigned depth) {
-  if (depth > maxTypeDepth) {
+  if (depth > maxTextualTypeNesting) {
     emitError("types are nested too deeply");
     return Type();
   }
