@@ -99,6 +99,11 @@ public:
     return result;
   }
 
+  /// While the value's term is being printed and it is not bound yet, the
+  /// slot keeps how many of its operands are still to be visited.
+  uint32_t operandsLeft() const { return address[1]; }
+  void setOperandsLeft(uint32_t count) { address[1] = count; }
+
   /// The text of a bound, direct slot.
   ValueText get() const {
     const void *pointer;
@@ -298,6 +303,17 @@ public:
   bool isInProgress(Id id) const { return slots[id].text.isInProgress(); }
   void setInProgress(Id id, bool value) {
     slots[id].text.setInProgress(value);
+  }
+
+  /// How many operands of the value numbered `id` are still to be visited;
+  /// kept only while the value is in progress and not bound.
+  uint32_t operandsLeft(Id id) const {
+    assert(isInProgress(id) && !isBound(id));
+    return slots[id].text.operandsLeft();
+  }
+  void setOperandsLeft(Id id, uint32_t count) {
+    assert(isInProgress(id) && !isBound(id));
+    slots[id].text.setOperandsLeft(count);
   }
 
   /// Room for `size` characters that lives as long as the table.
