@@ -38,7 +38,8 @@
 namespace zorv::smt::detail {
 
 /// What stands for a value in the script: a name or a literal, or, for a
-/// value inlined at its use, the rope of its whole term.
+/// value inlined at its use, the rope of its whole term, or its term left
+/// to be written from the IR when its user is (see TermWriter).
 struct ValueText {
   /// Must outlive the binding; see ValueBindings::keep.
   dravn::StringRef text;
@@ -46,6 +47,21 @@ struct ValueText {
   /// A declaration that a reset or pop has taken out of the solver: the
   /// script can no longer name it.
   bool removed = false;
+  /// A one-line term written from the value's operation and its operands'
+  /// texts whenever the value is written: `deferredSize` characters, or
+  /// too many to count (`uncounted`).
+  bool deferred = false;
+  uint32_t deferredSize = 0;
+  /// The number of the value, for a deferred term.
+  uint32_t deferredId = 0;
+
+  static constexpr uint32_t uncounted = (1u << 26) - 1;
+  static ValueText deferredTerm(uint32_t size) {
+    ValueText text;
+    text.deferred = true;
+    text.deferredSize = size < uncounted ? size : uncounted;
+    return text;
+  }
 };
 
 /// What a value's slot says of its innermost binding, in 12 bytes: no
@@ -62,7 +78,10 @@ public:
     SlotText stored;
     const void *pointer;
     uint32_t bits = boundBit | (text.removed ? removedBit : 0);
-    if (text.rope) {
+    if (text.deferred) {
+      pointer = nullptr;
+      bits |= deferredBit | text.deferredSize;
+    } else if (text.rope) {
       pointer = text.rope;
       bits |= ropeBit;
     } else if (text.text.size() < longText) {
@@ -109,6 +128,11 @@ public:
     const void *pointer;
     std::memcpy(&pointer, address, sizeof(pointer));
     bool removed = isRemoved();
+    if (bits & deferredBit) {
+      ValueText text = ValueText::deferredTerm(bits & sizeMask);
+      text.removed = removed;
+      return text;
+    }
     if (bits & ropeBit)
       return {{}, static_cast<const Rope *>(pointer), removed};
     uint32_t size = bits & sizeMask;
@@ -120,8 +144,8 @@ public:
 private:
   static constexpr uint32_t boundBit = 1u << 31, ropeBit = 1u << 30,
                             removedBit = 1u << 29, inProgressBit = 1u << 28,
-                            indirectBit = 1u << 27;
-  static constexpr uint32_t sizeMask = indirectBit - 1;
+                            indirectBit = 1u << 27, deferredBit = 1u << 26;
+  static constexpr uint32_t sizeMask = deferredBit - 1;
   /// The size of a text that the address leads to by a StringRef.
   static constexpr uint32_t longText = sizeMask;
 
@@ -131,6 +155,8 @@ private:
   /// The marks, and the text's size.
   uint32_t bits = 0;
 };
+static_assert(ValueText::uncounted == (1u << 26) - 1,
+              "a deferred term's size fits the size field");
 static_assert(sizeof(SlotText) == 12, "a binding is kept per value");
 static_assert(sizeof(void *) <= 2 * sizeof(uint32_t),
               "an address fits in two words");
@@ -236,9 +262,10 @@ public:
     SlotText text = slots[id].text;
     if (!text.isBound())
       return std::nullopt;
-    if (text.isIndirect())
-      return records[text.record()].text.get();
-    return text.get();
+    ValueText result =
+        text.isIndirect() ? records[text.record()].text.get() : text.get();
+    result.deferredId = id;
+    return result;
   }
   /// Whether the value numbered `id` has a binding, and one that names a
   /// declaration the solver still has.
