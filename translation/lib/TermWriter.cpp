@@ -371,15 +371,19 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
     std::optional<Application> application = applicationOf(def, bindings);
     put(StringRef("("));
     put(application->head);
-    deferredStack.push_back({value, application->firstOperand});
+    unsigned first = application->firstOperand;
+    unsigned end = first + application->operandCount;
+    // The operands' numbers are read next, and their slots after them.
+    for (unsigned i = first; i < end && i < first + 4; ++i)
+      bindings.prefetch(def->getOperand(i));
+    deferredStack.push_back({value, first, end});
   };
   open(id);
   while (deferredStack.size() > base) {
     size_t top = deferredStack.size() - 1;
     Operation *def =
         bindings.valueOf(deferredStack[top].id).getDefiningOp();
-    std::optional<Application> application = applicationOf(def, bindings);
-    unsigned end = application->firstOperand + application->operandCount;
+    unsigned end = deferredStack[top].endOperand;
     bool descended = false;
     while (deferredStack[top].nextOperand < end) {
       std::optional<ValueText> text =

@@ -192,7 +192,7 @@ private:
   /// The deferred terms being written, each with the operand to write next.
   struct DeferredFrame {
     ValueBindings::Id id;
-    uint32_t nextOperand;
+    uint32_t nextOperand, endOperand;
   };
   dravn::LargeVector<DeferredFrame> deferredStack;
   /// Deferred text gathered for one write to the stream.
