@@ -89,13 +89,13 @@ LogicalResult TermWriter::writeExpression(Worklist &worklist,
     }
     // Every operand of the top value is bound now. (Nested calls work on
     // worklists of their own and leave the operand list as they found it.)
-    WorkItem &top = worklist.top();
-    Value value = context.bindings.valueOf(top.id);
+    ValueBindings::Id id = worklist.top().id();
+    Value value = context.bindings.valueOf(id);
     Operation *def = value.getDefiningOp();
     LogicalResult bound =
         planner.bindingOf(worklist, value) == BindingKind::InPlace
-            ? bindInPlace(top.id, def, context)
-            : bindLet(top.id, def, context);
+            ? bindInPlace(id, def, context)
+            : bindLet(id, def, context);
     if (failed(bound))
       return failure();
     planner.finishTop(worklist, context.bindings);

@@ -3,16 +3,18 @@
 // The texts that stand for values in one solver scope. A binding is made in
 // the innermost open scope, hides the value's earlier binding until that
 // scope closes, and vanishes with it. Scopes close in the order opposite to
-// their opening, so the bindings form one stack and closing a scope pops
-// its part of it.
+// their opening, so a log of the values bound, in order, is enough to undo
+// a scope's bindings when it closes.
 //
 // Each value gets a number the first time it is seen, and everything kept
 // per value lives in one slot of an array indexed by that number: its
-// innermost binding and marks follow the number without further lookups,
-// in memory that is filled in the order values are met. When the export holds the
-// context's claim on the values' scratch words, a value keeps its number
-// there and finding it is one load and one check; otherwise (another
-// export of the same context is running) one hash probe finds it.
+// innermost binding's text and its marks, in memory that is filled in the
+// order values are met. A value is nearly always bound once at a time; the
+// rare binding that hides another goes to a record of its own, which keeps
+// what it hides. When the export holds the context's claim on the values'
+// scratch words, a value keeps its number there and finding it is one load
+// and one check; otherwise (another export of the same context is running)
+// one hash probe finds it.
 //
 //===----------------------------------------------------------------------===//
 #ifndef ZORV_TARGET_SMTLIB_VALUEBINDINGS_H
@@ -46,17 +48,20 @@ struct ValueText {
   bool removed = false;
 };
 
-/// A ValueText as a binding keeps it, in 12 bytes: a scope holds one per
-/// value, and a large scope millions.
-class StoredText {
+/// What a value's slot says of its innermost binding, in 12 bytes: no
+/// binding, a binding's text kept here, or (for a value bound again while
+/// bound, which is rare) the index of a record that holds the text and
+/// what it hides. The in-progress mark of the value rides along.
+class SlotText {
 public:
-  StoredText() = default;
+  SlotText() = default;
   /// `keepLong` stores a text too long for the size field and returns
   /// where.
   template <typename KeepLong>
-  StoredText(const ValueText &text, KeepLong &&keepLong) {
+  static SlotText direct(const ValueText &text, KeepLong &&keepLong) {
+    SlotText stored;
     const void *pointer;
-    uint32_t bits = text.removed ? removedBit : 0;
+    uint32_t bits = boundBit | (text.removed ? removedBit : 0);
     if (text.rope) {
       pointer = text.rope;
       bits |= ropeBit;
@@ -67,37 +72,66 @@ public:
       pointer = keepLong(text.text);
       bits |= longText;
     }
-    std::memcpy(address, &pointer, sizeof(pointer));
-    sizeAndMarks = bits;
+    std::memcpy(stored.address, &pointer, sizeof(pointer));
+    stored.bits = bits;
+    return stored;
+  }
+  static SlotText indirect(uint32_t record, bool removed) {
+    SlotText stored;
+    stored.address[0] = record;
+    stored.bits = boundBit | indirectBit | (removed ? removedBit : 0);
+    return stored;
   }
 
+  bool isBound() const { return bits & boundBit; }
+  bool isIndirect() const { return bits & indirectBit; }
+  uint32_t record() const { return address[0]; }
+  bool isRemoved() const { return bits & removedBit; }
+  void markRemoved() { bits |= removedBit; }
+  bool isInProgress() const { return bits & inProgressBit; }
+  void setInProgress(bool value) {
+    bits = value ? bits | inProgressBit : bits & ~inProgressBit;
+  }
+  /// This text with the in-progress mark of `other`.
+  SlotText withProgressOf(SlotText other) const {
+    SlotText result = *this;
+    result.bits = (bits & ~inProgressBit) | (other.bits & inProgressBit);
+    return result;
+  }
+
+  /// While the value's term is being printed and it is not bound yet, the
+  /// slot keeps how many of its operands are still to be visited.
+  uint32_t operandsLeft() const { return address[1]; }
+  void setOperandsLeft(uint32_t count) { address[1] = count; }
+
+  /// The text of a bound, direct slot.
   ValueText get() const {
     const void *pointer;
     std::memcpy(&pointer, address, sizeof(pointer));
     bool removed = isRemoved();
-    if (sizeAndMarks & ropeBit)
+    if (bits & ropeBit)
       return {{}, static_cast<const Rope *>(pointer), removed};
-    uint32_t size = sizeAndMarks & sizeMask;
+    uint32_t size = bits & sizeMask;
     if (size != longText)
       return {{static_cast<const char *>(pointer), size}, nullptr, removed};
     return {*static_cast<const dravn::StringRef *>(pointer), nullptr, removed};
   }
-  bool isRemoved() const { return sizeAndMarks & removedBit; }
-  void markRemoved() { sizeAndMarks |= removedBit; }
 
 private:
-  static constexpr uint32_t ropeBit = 1u << 31, removedBit = 1u << 30;
-  static constexpr uint32_t sizeMask = removedBit - 1;
+  static constexpr uint32_t boundBit = 1u << 31, ropeBit = 1u << 30,
+                            removedBit = 1u << 29, inProgressBit = 1u << 28,
+                            indirectBit = 1u << 27;
+  static constexpr uint32_t sizeMask = indirectBit - 1;
   /// The size of a text that the address leads to by a StringRef.
   static constexpr uint32_t longText = sizeMask;
 
-  /// The characters, the rope, or the StringRef of a long text; in two
-  /// words, so that a binding needs no 8-byte alignment.
+  /// The characters, the rope, the StringRef of a long text or the index
+  /// of a record; in two words, so that a slot needs no 8-byte alignment.
   uint32_t address[2] = {0, 0};
-  /// The text's size and the two marks.
-  uint32_t sizeAndMarks = 0;
+  /// The marks, and the text's size.
+  uint32_t bits = 0;
 };
-static_assert(sizeof(StoredText) == 12, "bindings are kept per value");
+static_assert(sizeof(SlotText) == 12, "a binding is kept per value");
 static_assert(sizeof(void *) <= 2 * sizeof(uint32_t),
               "an address fits in two words");
 
@@ -113,7 +147,7 @@ public:
   class Scope {
   public:
     explicit Scope(ValueBindings &table)
-        : table(table), mark(table.bindings.size()) {
+        : table(table), mark(table.log.size()) {
       ++table.openScopes;
     }
     Scope(const Scope &) = delete;
@@ -135,7 +169,9 @@ public:
     if (!useScratch)
       numbers = ValueNumbers();
     slots.clear();
-    bindings.clear();
+    log.clear();
+    records.clear();
+    shadowingRecords.clear();
   }
 
   /// Makes room for `n` values without rehashing.
@@ -144,7 +180,7 @@ public:
       numbers.reserve(n);
     slots.reserve(n);
     // Each value is bound about once, so this spares the copies of growth.
-    bindings.reserve(n);
+    log.reserve(n);
   }
 
   /// The number of `value`, given to it now if it has none.
@@ -155,7 +191,7 @@ public:
       // The word may hold a name offset or a number of an earlier export:
       // it counts only if the number leads back to this value.
       Id id = impl->scratch;
-      if (id < slots.size() && slots[id].owner == impl)
+      if (id < slots.size() && slots[id].owner() == impl)
         return id;
       impl->scratch = fresh;
     } else {
@@ -164,13 +200,13 @@ public:
       if (!inserted)
         return id;
     }
-    slots.push_back({impl, noBinding, false, false});
+    slots.emplace_back(impl);
     return fresh;
   }
 
   /// The value numbered `id`.
   Value valueOf(Id id) const {
-    return Value(const_cast<zorv::detail::ValueImpl *>(slots[id].owner));
+    return Value(const_cast<zorv::detail::ValueImpl *>(slots[id].owner()));
   }
 
   /// Starts loading what numberOf(value) reads first, so that a call a
@@ -187,7 +223,7 @@ public:
     const zorv::detail::ValueImpl *impl = value.getImpl();
     if (useScratch) {
       Id id = impl->scratch;
-      if (id < slots.size() && slots[id].owner == impl)
+      if (id < slots.size() && slots[id].owner() == impl)
         return lookup(id);
       return std::nullopt;
     }
@@ -197,27 +233,46 @@ public:
     return std::nullopt;
   }
   std::optional<ValueText> lookup(Id id) const {
-    uint32_t binding = slots[id].innermost;
-    if (binding == noBinding)
+    SlotText text = slots[id].text;
+    if (!text.isBound())
       return std::nullopt;
-    return bindings[binding].text.get();
+    if (text.isIndirect())
+      return records[text.record()].text.get();
+    return text.get();
   }
   /// Whether the value numbered `id` has a binding, and one that names a
   /// declaration the solver still has.
-  bool isBound(Id id) const { return slots[id].innermost != noBinding; }
-  bool isBoundAndRemoved(Id id) const { return slots[id].innermostRemoved; }
+  bool isBound(Id id) const { return slots[id].text.isBound(); }
+  bool isBoundAndRemoved(Id id) const { return slots[id].text.isRemoved(); }
 
   /// Binds `value` in the innermost open scope.
   void insert(Value value, ValueText text) { insert(numberOf(value), text); }
   void insert(Id id, ValueText text) {
     assert(openScopes && "a binding needs an open scope");
-    StoredText stored(text, [&](dravn::StringRef longText) {
+    assert(id < shadowingMark && "too many values for the bindings' log");
+    SlotText stored = SlotText::direct(text, [&](dravn::StringRef longText) {
       auto *kept = texts.allocate<dravn::StringRef>();
       *kept = longText;
       return kept;
     });
-    bindings.push_back({id, slots[id].innermost, stored});
-    setInnermost(id, uint32_t(bindings.size() - 1));
+    SlotText current = slots[id].text;
+    if (!current.isBound()) {
+      slots[id].text = stored.withProgressOf(current);
+      log.push_back(id);
+      return;
+    }
+    // The binding hides another: both go to records, which keep what each
+    // one hides for when it ends.
+    if (!current.isIndirect()) {
+      records.push_back({current, SlotText()});
+      current = SlotText::indirect(uint32_t(records.size() - 1),
+                                   current.isRemoved());
+    }
+    records.push_back({stored, current});
+    uint32_t record = uint32_t(records.size() - 1);
+    shadowingRecords.push_back(record);
+    log.push_back(id | shadowingMark);
+    setText(id, SlotText::indirect(record, stored.isRemoved()));
   }
 
   /// Marks the innermost binding of `value`, if any, as a declaration that
@@ -225,11 +280,12 @@ public:
   /// whichever scope made it.
   void markRemoved(Value value) {
     Id id = numberOf(value);
-    uint32_t binding = slots[id].innermost;
-    if (binding != noBinding) {
-      bindings[binding].text.markRemoved();
-      slots[id].innermostRemoved = true;
-    }
+    SlotText &text = slots[id].text;
+    if (!text.isBound())
+      return;
+    if (text.isIndirect())
+      records[text.record()].text.markRemoved();
+    text.markRemoved();
   }
 
   /// Takes away the innermost binding of `value`, if any, before its scope
@@ -237,13 +293,28 @@ public:
   /// must be written anew.
   void forget(Value value) {
     Id id = numberOf(value);
-    uint32_t binding = slots[id].innermost;
-    if (binding != noBinding)
-      setInnermost(id, bindings[binding].shadowed);
+    SlotText text = slots[id].text;
+    if (!text.isBound())
+      return;
+    setText(id, text.isIndirect() ? records[text.record()].hidden
+                                  : SlotText());
   }
   /// Whether the term of the value numbered `id` is being printed.
-  bool isInProgress(Id id) const { return slots[id].inProgress; }
-  void setInProgress(Id id, bool value) { slots[id].inProgress = value; }
+  bool isInProgress(Id id) const { return slots[id].text.isInProgress(); }
+  void setInProgress(Id id, bool value) {
+    slots[id].text.setInProgress(value);
+  }
+
+  /// How many operands of the value numbered `id` are still to be visited;
+  /// kept only while the value is in progress and not bound.
+  uint32_t operandsLeft(Id id) const {
+    assert(isInProgress(id) && !isBound(id));
+    return slots[id].text.operandsLeft();
+  }
+  void setOperandsLeft(Id id, uint32_t count) {
+    assert(isInProgress(id) && !isBound(id));
+    slots[id].text.setOperandsLeft(count);
+  }
 
   /// Room for `size` characters that lives as long as the table.
   char *allocateText(size_t size) { return texts.allocate<char>(size); }
@@ -256,21 +327,36 @@ public:
   }
 
 private:
-  static constexpr uint32_t noBinding = UINT32_MAX;
+  /// Marks an entry of the log whose binding hid another.
+  static constexpr uint32_t shadowingMark = 1u << 31;
 
-  struct Binding {
-    Id id;
-    /// The binding of the same value that this one hides.
-    uint32_t shadowed;
-    StoredText text;
+  /// A binding that hides another, or is hidden: its text (never
+  /// indirect) and the slot's text before it was made.
+  struct Record {
+    SlotText text;
+    SlotText hidden;
   };
-  static_assert(sizeof(Binding) == 20, "a binding is kept per value");
+
+  /// Makes `text` the innermost binding of the value numbered `id`; an
+  /// indirect text takes the removed mark its record has now.
+  void setText(Id id, SlotText text) {
+    if (text.isIndirect() && records[text.record()].text.isRemoved())
+      text.markRemoved();
+    slots[id].text = text.withProgressOf(slots[id].text);
+  }
 
   void popTo(size_t mark) {
-    while (bindings.size() > mark) {
-      const Binding &binding = bindings.back();
-      setInnermost(binding.id, binding.shadowed);
-      bindings.pop_back();
+    while (log.size() > mark) {
+      uint32_t entry = log.back();
+      log.pop_back();
+      if (!(entry & shadowingMark)) {
+        // A binding made while the value had none hides nothing.
+        setText(entry, SlotText());
+        continue;
+      }
+      uint32_t record = shadowingRecords.back();
+      shadowingRecords.pop_back();
+      setText(entry & ~shadowingMark, records[record].hidden);
     }
   }
 
@@ -280,21 +366,29 @@ private:
   /// What is kept for each value, by number, in one place: the checks of
   /// an operand touch one cache line.
   struct Slot {
+    explicit Slot(const zorv::detail::ValueImpl *impl) {
+      std::memcpy(ownerWords, &impl, sizeof(impl));
+    }
     /// The value; it confirms a number read from a scratch word.
-    const zorv::detail::ValueImpl *owner;
-    /// The index in `bindings` of the innermost binding.
-    uint32_t innermost;
-    bool inProgress;
-    /// The removed mark of the innermost binding, copied here.
-    bool innermostRemoved;
+    const zorv::detail::ValueImpl *owner() const {
+      const zorv::detail::ValueImpl *impl;
+      std::memcpy(&impl, ownerWords, sizeof(impl));
+      return impl;
+    }
+    uint32_t ownerWords[2];
+    /// The innermost binding and the marks.
+    SlotText text;
   };
-  void setInnermost(Id id, uint32_t binding) {
-    slots[id].innermost = binding;
-    slots[id].innermostRemoved =
-        binding != noBinding && bindings[binding].text.isRemoved();
-  }
+  static_assert(sizeof(Slot) == 20, "a slot is kept per value");
   dravn::LargeVector<Slot> slots;
-  dravn::LargeVector<Binding> bindings;
+  /// The number of each value bound, in the order of binding, to undo the
+  /// bindings of a scope when it closes; marked when the binding hid
+  /// another.
+  dravn::LargeVector<uint32_t> log;
+  /// The bindings that hide or are hidden, kept until the solver scope
+  /// ends, and the record of each marked entry of the log, in order.
+  std::vector<Record> records;
+  std::vector<uint32_t> shadowingRecords;
   dravn::BumpPtrAllocator texts;
   unsigned openScopes = 0;
 };
