@@ -277,31 +277,14 @@ public:
   void insert(Id id, ValueText text) {
     assert(openScopes && "a binding needs an open scope");
     assert(id < shadowingMark && "too many values for the bindings' log");
-    text.deferredId = 0;
     SlotText current = slots[id].text;
-    std::optional<SlotText> stored = SlotText::direct(text);
-    if (!current.isBound()) {
-      if (!stored) {
-        records.push_back({text, SlotText()});
-        stored = SlotText::indirect(uint32_t(records.size() - 1),
-                                    text.removed);
+    if (!current.isBound())
+      if (std::optional<SlotText> stored = SlotText::direct(text)) {
+        slots[id].text = stored->withProgressOf(current);
+        log.push_back(id);
+        return;
       }
-      slots[id].text = stored->withProgressOf(current);
-      log.push_back(id);
-      return;
-    }
-    // The binding hides another: both go to records, which keep what each
-    // one hides for when it ends.
-    if (!current.isIndirect()) {
-      records.push_back({current.get(), SlotText()});
-      current = SlotText::indirect(uint32_t(records.size() - 1),
-                                   current.isRemoved());
-    }
-    records.push_back({text, current});
-    uint32_t record = uint32_t(records.size() - 1);
-    shadowingRecords.push_back(record);
-    log.push_back(id | shadowingMark);
-    setText(id, SlotText::indirect(record, text.removed));
+    insertInRecords(id, text);
   }
 
   /// Marks the innermost binding of `value`, if any, as a declaration that
@@ -365,6 +348,33 @@ private:
     ValueText text;
     SlotText hidden;
   };
+
+  /// Binds the value numbered `id` to a text that its slot cannot hold, or
+  /// over a binding it has.
+  [[gnu::noinline]] void insertInRecords(Id id, ValueText text) {
+    text.deferredId = 0;
+    SlotText current = slots[id].text;
+    if (!current.isBound()) {
+      records.push_back({text, SlotText()});
+      slots[id].text =
+          SlotText::indirect(uint32_t(records.size() - 1), text.removed)
+              .withProgressOf(current);
+      log.push_back(id);
+      return;
+    }
+    // The binding hides another: both go to records, which keep what each
+    // one hides for when it ends.
+    if (!current.isIndirect()) {
+      records.push_back({current.get(), SlotText()});
+      current = SlotText::indirect(uint32_t(records.size() - 1),
+                                   current.isRemoved());
+    }
+    records.push_back({text, current});
+    uint32_t record = uint32_t(records.size() - 1);
+    shadowingRecords.push_back(record);
+    log.push_back(id | shadowingMark);
+    setText(id, SlotText::indirect(record, text.removed));
+  }
 
   /// Makes `text` the innermost binding of the value numbered `id`; an
   /// indirect text takes the removed mark its record has now.
