@@ -30,6 +30,7 @@
 #include "dravn/StringRef.h"
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -169,11 +170,15 @@ public:
   /// which the caller must have claimed for the table's lifetime.
   explicit ValueBindings(bool useScratch) : useScratch(useScratch) {}
 
-  /// Opens a scope for the lifetime of the object.
+  /// Opens a scope for the lifetime of the object. With `numbersEnd`, the
+  /// values first numbered in the scope lose their numbers with it, so
+  /// that their slots serve the next scope: every binding they can have is
+  /// made in the scope, and none of it outlives it.
   class Scope {
   public:
-    explicit Scope(ValueBindings &table)
-        : table(table), mark(table.log.size()) {
+    explicit Scope(ValueBindings &table, bool numbersEnd = false)
+        : table(table), mark(table.log.size()),
+          numbered(numbersEnd ? table.slots.size() : noMark) {
       ++table.openScopes;
     }
     Scope(const Scope &) = delete;
@@ -181,11 +186,14 @@ public:
     ~Scope() {
       --table.openScopes;
       table.popTo(mark);
+      if (numbered != noMark)
+        table.forgetNumbersFrom(numbered);
     }
 
   private:
+    static constexpr size_t noMark = SIZE_MAX;
     ValueBindings &table;
-    size_t mark;
+    size_t mark, numbered;
   };
 
   /// Forgets every number, for the next solver scope, keeping the storage
@@ -382,6 +390,15 @@ private:
     if (text.isIndirect() && records[text.record()].text.removed)
       text.markRemoved();
     slots[id].text = text.withProgressOf(slots[id].text);
+  }
+
+  /// Takes back the numbers from `first` on. A scratch word that still
+  /// holds one of them no longer leads back to its value, which is numbered
+  /// anew when it is met again; the table of numbers, which cannot forget
+  /// an entry, keeps them.
+  void forgetNumbersFrom(size_t first) {
+    if (useScratch && first < slots.size())
+      slots.erase(slots.begin() + std::ptrdiff_t(first), slots.end());
   }
 
   void popTo(size_t mark) {
