@@ -16,13 +16,27 @@ using namespace zorv;
 using namespace zorv::detail;
 
 namespace {
+/// One step of a multiply-and-fold hash: enough to scatter the words of
+/// constants and of lists of attribute addresses, at a few cycles a word.
+uint64_t mixWord(uint64_t hash, uint64_t word) {
+  unsigned __int128 product =
+      (unsigned __int128)(hash ^ word) * 0x9e3779b97f4a7c15ull;
+  return uint64_t(product) ^ uint64_t(product >> 64);
+}
+uint64_t seedOf(AttrKind kind) {
+  return 0x243f6a8885a308d3ull + uint64_t(kind);
+}
 size_t hashInline(AttrKind kind, unsigned width, bool negative,
                   uint64_t magnitude) {
-  return absl::HashOf(int(kind), width, negative, magnitude);
+  uint64_t shape = uint64_t(width) << 1 | uint64_t(negative);
+  return mixWord(mixWord(seedOf(kind), shape), magnitude);
 }
 size_t hashList(AttrKind kind, const AttributeStorage *const *elements,
                 size_t words) {
-  return absl::HashOf(int(kind), absl::MakeConstSpan(elements, words));
+  uint64_t hash = mixWord(seedOf(kind), words);
+  for (size_t i = 0; i < words; ++i)
+    hash = mixWord(hash, reinterpret_cast<uintptr_t>(elements[i]));
+  return hash;
 }
 size_t hashText(AttrKind kind, dravn::StringRef text) {
   return absl::HashOf(int(kind), std::string_view(text));
@@ -57,7 +71,7 @@ void AttrKey::computeHash() {
                        : hashLarge(kind, *integer);
     break;
   case AttrKind::Bool:
-    hash = absl::HashOf(int(kind), boolValue);
+    hash = mixWord(seedOf(kind), boolValue);
     break;
   case AttrKind::Array:
   case AttrKind::Dictionary:
@@ -76,7 +90,7 @@ size_t zorv::detail::hashOf(const AttributeStorage *s) {
     return hashInline(s->kind, s->count, s->integer().isNegative(),
                       s->oneLimbMagnitude());
   case AttrKind::Bool:
-    return absl::HashOf(int(s->kind), s->boolValue);
+    return mixWord(seedOf(s->kind), s->boolValue);
   case AttrKind::Array:
   case AttrKind::Dictionary:
     return hashList(s->kind, s->elements(), s->elementWords());
