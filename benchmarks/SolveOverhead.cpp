@@ -147,11 +147,12 @@ int main(int argc, char **argv) {
     }
     double a = median(directTimes), i = median(stdinTimes),
            b = median(throughTimes);
-    std::printf("{\"workload\": \"%s\", \"operations\": %zu, \"solver\": "
+    std::printf("{\"case\": \"solve-overhead\", \"workload\": \"%s\", "
+                "\"n\": %zu, \"ok\": true, \"operations\": %zu, \"solver\": "
                 "\"%s\", \"runs\": %d, \"solver_file_s\": %.4f, "
                 "\"solver_stdin_s\": %.4f, \"zorv_solve_s\": %.4f, "
                 "\"ratio_to_file\": %.3f, \"ratio_to_stdin\": %.3f}\n",
-                workloadName(w), size, solver.c_str(), runs, a, i, b, b / a,
+                workloadName(w), size, size, solver.c_str(), runs, a, i, b, b / a,
                 b / i);
     std::fflush(stdout);
   }

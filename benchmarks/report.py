@@ -212,7 +212,42 @@ def targets(r):
     if prev:
         at_most(f'import is linear: {size_name(big)} / {size_name(prev)}, worst workload',
                 '<= 12x', seconds_ratio('import-let', 'import-let', big, prev), 12)
+    solving = worst(solve_overhead(r), True)
+    if solving is not None:
+        check('solving through zorv-solve vs z3 reading the exported file, '
+              '10^5, worst workload', 'ours / z3 <= 1.1', solving,
+              lambda v: v <= 1.1)
     return table(['target', 'required', 'measured', 'result'], rows)
+
+
+SOLVE_SIZE = 100000
+
+
+def solve_overhead(r):
+    """measure(w): zorv-solve's wall time over z3's on the exported file."""
+    def measure(w):
+        d = r.get('solve-overhead', w, SOLVE_SIZE)
+        if not d:
+            return None
+        return (d['ratio_to_file'],
+                f"{d['zorv_solve_s']:.3f} s vs {d['solver_file_s']:.3f} s")
+    return measure
+
+
+def solve_table(r):
+    rows = []
+    for w in WORKLOADS:
+        d = r.get('solve-overhead', w, SOLVE_SIZE)
+        if d:
+            rows.append([f'{w} {size_name(SOLVE_SIZE)}', f"{d['solver_file_s']:.3f}",
+                         f"{d['solver_stdin_s']:.3f}", f"{d['zorv_solve_s']:.3f}",
+                         f"{d['ratio_to_file']:.3f}", f"{d['ratio_to_stdin']:.3f}",
+                         d['runs']])
+    if not rows:
+        return 'Not measured in this run.'
+    return table(['workload', 'z3 on the file s', 'z3 reading stdin s', 'zorv-solve s',
+                  'zorv-solve / z3 on the file', 'zorv-solve / z3 reading stdin',
+                  'runs'], rows)
 
 
 def export_table(r):
@@ -479,6 +514,18 @@ def main():
         'and write SMT-LIB. Whole processes, start-up included.',
         '',
         tool_table(r),
+        '',
+        '## Solving through zorv-solve',
+        '',
+        '`zorv-solve --solver=z3 FILE.zorv` (parse, export streamed to z3 as it is',
+        'written, every check answered) against `z3 -smt2` on the script that',
+        '`zorv-translate --export-smtlib` writes for the same file, and against z3',
+        'reading that script from standard input, its interactive mode, which',
+        'zorv-solve must use. Whole processes timed by the wall clock, start-up',
+        'included; the runs alternate and the medians are shown',
+        '(`benchmarks/SolveOverhead.cpp`, run alone after the rest).',
+        '',
+        solve_table(r),
         '',
         '## Measurements that failed',
         '',

@@ -2,7 +2,8 @@
 # Measures speed and memory side by side with z3's and cvc5's own printers
 # and parsers, and regenerates docs/benchmarks.md (the results table),
 # docs/benchmarks.jsonl (every measurement), docs/benchmarks-gbench.json
-# (the Google Benchmark cross-check) and docs/scaling.png (log-log plot).
+# (the Google Benchmark cross-check) and docs/scaling.png (log-log plot),
+# and times zorv-solve against z3 reading the exported script.
 #
 #   scripts/bench.sh                     all workloads at 10^4, 10^5, 10^6
 #   BENCH_SIZES="10000 100000" scripts/bench.sh    fewer sizes
@@ -25,7 +26,8 @@ jobs=${BENCH_JOBS:-1}
 ./scripts/setup.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DZORV_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" --target zorv-bench zorv-benchmarks zorv-translate
+cmake --build "$build" --target zorv-bench zorv-benchmarks zorv-translate \
+  zorv-solve zorv-solve-overhead
 
 bench="$build/benchmarks/zorv-bench"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zorv-bench.XXXXXX")
@@ -44,7 +46,7 @@ cases=$("$bench" --list | awk '{print $1}')
 {
   echo "{\"machine\": {\"cpu\": \"$(lscpu | sed -n 's/^Model name: *//p' | head -1)\","
   echo " \"cpus\": $(nproc), \"load_before\": \"$(cut -d' ' -f1-3 /proc/loadavg)\","
-  echo " \"commit\": \"$(git rev-parse --short HEAD)$(git diff --quiet HEAD -- framework translation support benchmarks || echo +changes)\","
+  echo " \"commit\": \"$(git rev-parse --short HEAD)$(git diff --quiet HEAD -- framework translation support benchmarks solve tools import || echo +changes)\","
   echo " \"date\": \"$(date -u +%Y-%m-%dT%H:%MZ)\","
   echo " \"z3\": \"$(z3 --version | head -1)\", \"cvc5\": \"$(cvc5 --version | head -1)\"}}"
 } | tr -d '\n' >"$scratch/machine.json"
@@ -91,6 +93,18 @@ wait
 for w in $workloads; do
   cat "$scratch/results-$w.jsonl" >>"$results"
 done
+
+# Solving through zorv-solve against z3 reading the exported file, at 10^5
+# operations: whole processes timed by the wall clock, so it runs alone,
+# after the rest. The chain is where our parse and export weigh most (z3
+# solves it in a tenth of a second), the ladder where solving does; z3
+# needs half a minute for the scopes, which would add a quarter of an hour.
+if [[ " $sizes " == *" 100000 "* ]]; then
+  echo "  solve-overhead 100000" >&2
+  "$build/benchmarks/zorv-solve-overhead" --size 100000 --runs 9 --solver z3 \
+    --workload chain --workload ladder --scratch "$scratch" >>"$results" ||
+    echo "{\"case\": \"solve-overhead\", \"workload\": \"chain\", \"n\": 100000, \"ok\": false, \"error\": \"zorv-solve-overhead failed\"}" >>"$results"
+fi
 
 # The same cases under Google Benchmark at 10^4 and 10^5, as a cross-check
 # of the standalone driver's figures.

@@ -381,12 +381,15 @@ PumpResult pumpProcesses(const std::vector<SolverProcess *> &processes,
       return ready() ? PumpResult::Ready : PumpResult::Deadline;
     // Short slices, so that an interrupt raised on another thread is seen.
     long wait = refillLater ? streamRefillMilliseconds : 200;
+    // The time left is rounded up, so that a wait does not end just before
+    // its deadline; none is left once the deadline has passed.
     if (deadline)
-      wait = std::clamp<long>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now)
-                  .count() +
-              1,
-          0, wait);
+      wait = *deadline <= now
+                 ? 0
+                 : std::min<long>(
+                       wait, std::chrono::ceil<std::chrono::milliseconds>(
+                                 *deadline - now)
+                                 .count());
     int n = poll(fds.data(), fds.size(), int(wait));
     if (n < 0 && errno != EINTR)
       return PumpResult::Deadline;

@@ -45,6 +45,61 @@ TEST_P(ValueBindingsTest, InnerBindingsHideOuterOnesUntilTheirScopeCloses) {
   EXPECT_EQ(textOf(table, b), "<none>");
 }
 
+TEST_P(ValueBindingsTest, ForgettingAndRemovingFollowTheInnermostBinding) {
+  Value a = declare(boolType(), "a"), b = declare(boolType(), "b");
+  ValueBindings table(GetParam());
+  ValueBindings::Id idA = table.numberOf(a);
+  ValueBindings::Scope outer(table);
+  table.insert(a, ValueText{"a0"});
+  table.insert(b, ValueText{"b0"});
+  {
+    ValueBindings::Scope inner(table);
+    table.insert(a, ValueText{"a1"});
+    table.setInProgress(idA, true);
+    // Forgetting the inner binding shows the outer one again; the removed
+    // mark then lands on the outer binding and outlives the inner scope.
+    table.forget(a);
+    EXPECT_EQ(textOf(table, a), "a0");
+    table.markRemoved(a);
+    EXPECT_TRUE(table.isBoundAndRemoved(idA));
+    table.insert(a, ValueText{"a2"});
+    EXPECT_EQ(textOf(table, a), "a2");
+    EXPECT_FALSE(table.isBoundAndRemoved(idA));
+    // A binding that hides nothing leaves no binding when forgotten.
+    table.forget(b);
+    EXPECT_EQ(textOf(table, b), "<none>");
+    EXPECT_TRUE(table.isInProgress(idA));
+  }
+  EXPECT_EQ(textOf(table, a), "a0");
+  EXPECT_TRUE(table.isBoundAndRemoved(idA));
+  EXPECT_TRUE(table.lookup(a)->removed);
+  EXPECT_TRUE(table.isInProgress(idA));
+  // The outer binding of b was forgotten, and closing the inner scope does
+  // not bring it back.
+  EXPECT_EQ(textOf(table, b), "<none>");
+}
+
+TEST_P(ValueBindingsTest, TextsOfEverySizeComeBackWhole) {
+  Value a = declare(boolType(), "a"), b = declare(boolType(), "b");
+  ValueBindings table(GetParam());
+  ValueBindings::Scope outer(table);
+  // Around the longest text a slot keeps itself, and far beyond it.
+  for (size_t size : {size_t(0), size_t(1022), size_t(1023), size_t(1024),
+                      size_t(70000)}) {
+    std::string text(size, 'q');
+    ValueBindings::Scope inner(table);
+    table.insert(a, ValueText{table.keep(text)});
+    table.insert(b, ValueText{"b"});
+    ASSERT_EQ(textOf(table, a), text) << size;
+    table.insert(b, ValueText{table.keep(text)});
+    ASSERT_EQ(textOf(table, b), text) << size;
+    table.forget(b);
+    ASSERT_EQ(textOf(table, b), "b") << size;
+  }
+  EXPECT_EQ(textOf(table, a), "<none>");
+  EXPECT_EQ(textOf(table, b), "<none>");
+}
+
 TEST_P(ValueBindingsTest, NumbersStayWhileTheTableGrows) {
   std::vector<Value> values;
   for (int i = 0; i < 5000; ++i)

@@ -23,6 +23,7 @@
 
 #include "absl/container/inlined_vector.h"
 
+#include <cassert>
 #include <cstdint>
 
 namespace zorv::smt::detail {
@@ -30,18 +31,25 @@ namespace zorv::smt::detail {
 using dravn::LogicalResult;
 
 /// One value of an expression waiting to be bound, by its number in the
-/// bindings, which lead back to the value. Operands are visited one at a
-/// time, the last first, so every item but the first was put on the
-/// worklist by the item just below it, which is the operation that uses it.
-struct WorkItem {
-  ValueBindings::Id id;
-  /// `notExpanded` until the value's operands have been looked at; then the
-  /// number of them still to visit, which are those before this count.
-  uint32_t operandsLeft;
+/// bindings, which lead back to the value, and whether its operands have
+/// been looked at. Operands are visited one at a time, the last first, so
+/// every item but the first was put on the worklist by the item just below
+/// it, which is the operation that uses it. How many operands an expanded
+/// value still has to visit is kept in its slot of the bindings.
+class WorkItem {
+public:
+  explicit WorkItem(ValueBindings::Id id) : word(id) {
+    assert(id < expandedBit && "too many values for the worklist");
+  }
+  ValueBindings::Id id() const { return word & ~expandedBit; }
+  bool isExpanded() const { return word & expandedBit; }
+  void markExpanded() { word |= expandedBit; }
 
-  static constexpr uint32_t notExpanded = UINT32_MAX;
+private:
+  static constexpr uint32_t expandedBit = 1u << 31;
+  uint32_t word;
 };
-static_assert(sizeof(WorkItem) == 8, "the worklist of a deep DAG is long");
+static_assert(sizeof(WorkItem) == 4, "the worklist of a deep DAG is long");
 
 /// The values of one expression on their way to be bound, its root first.
 class Worklist {
@@ -53,7 +61,7 @@ public:
              bool rootInPlace = false) {
     // Erasing keeps the storage, which clear would free.
     items.erase(items.begin(), items.end());
-    items.push_back({rootId, WorkItem::notExpanded});
+    items.push_back(WorkItem(rootId));
     rootUser = user;
     this->rootInPlace = rootInPlace;
   }
@@ -68,7 +76,7 @@ public:
   /// The operation that uses the value at the top: where to report it.
   Operation *userOfTop(const ValueBindings &bindings) const {
     return items.size() > 1
-               ? bindings.valueOf(items[items.size() - 2].id).getDefiningOp()
+               ? bindings.valueOf(items[items.size() - 2].id()).getDefiningOp()
                : rootUser;
   }
   /// Whether the top is the root and written in place.
@@ -118,7 +126,7 @@ public:
 
   /// Takes the top off the worklist once it is bound.
   void finishTop(Worklist &worklist, ValueBindings &bindings) {
-    bindings.setInProgress(worklist.top().id, false);
+    bindings.setInProgress(worklist.top().id(), false);
     worklist.pop();
   }
 
@@ -154,7 +162,8 @@ private:
 // is inline, so that the term writer's loop holds it.
 inline LogicalResult LetPlanner::expand(WorkItem &item, Operation *def,
                                         ValueBindings &bindings) {
-  bindings.setInProgress(item.id, true);
+  ValueBindings::Id id = item.id();
+  bindings.setInProgress(id, true);
   unsigned count = def->getNumOperands();
   for (unsigned i = 0; i < count; ++i) {
     ValueBindings::Id operandId = bindings.numberOf(def->getOperand(i));
@@ -163,47 +172,51 @@ inline LogicalResult LetPlanner::expand(WorkItem &item, Operation *def,
     if (bindings.isBoundAndRemoved(operandId))
       return reportRemoved(def);
   }
-  item.operandsLeft = count;
+  item.markExpanded();
+  bindings.setOperandsLeft(id, count);
   return dravn::success();
 }
 
 inline LetPlanner::Step LetPlanner::planTop(Worklist &worklist,
                                             ValueBindings &bindings) {
   WorkItem &item = worklist.top();
+  ValueBindings::Id id = item.id();
   Operation *def;
-  if (item.operandsLeft == WorkItem::notExpanded) {
+  if (!item.isExpanded()) {
     // A let name is bound before its term is printed, so a term that
     // reaches its own value finds it bound.
-    if (bindings.isInProgress(item.id)) {
+    if (bindings.isInProgress(id)) {
       (void)reportCycle(worklist.userOfTop(bindings));
       return Step::Failed;
     }
-    if (bindings.isBound(item.id)) {
-      if (bindings.isBoundAndRemoved(item.id)) {
+    if (bindings.isBound(id)) {
+      if (bindings.isBoundAndRemoved(id)) {
         (void)reportRemoved(worklist.userOfTop(bindings));
         return Step::Failed;
       }
       worklist.pop();
       return Step::Dropped;
     }
-    Value value = bindings.valueOf(item.id);
+    Value value = bindings.valueOf(id);
     if (failed(checkWritable(value, worklist.userOfTop(bindings))))
       return Step::Failed;
     def = value.getDefiningOp();
     if (failed(expand(item, def, bindings)))
       return Step::Failed;
   } else {
-    def = bindings.valueOf(item.id).getDefiningOp();
+    def = bindings.valueOf(id).getDefiningOp();
   }
   // The operands bound since the expansion (by an earlier operand's
   // expression) are passed over; the next unbound one goes on top. Each
   // was numbered by the expansion.
-  while (item.operandsLeft) {
-    unsigned index = --item.operandsLeft;
+  uint32_t left = bindings.operandsLeft(id);
+  while (left) {
+    unsigned index = --left;
     Value operand = def->getOperand(index);
     ValueBindings::Id operandId = bindings.numberOf(operand);
     if (bindings.isBound(operandId) && !bindings.isBoundAndRemoved(operandId))
       continue;
+    bindings.setOperandsLeft(id, left);
     // The operand is expanded next, and the numbers of its own operands
     // are then looked up: their words are mostly not in the cache yet.
     if (Operation *operandDef = operand.getDefiningOp())
@@ -211,7 +224,7 @@ inline LetPlanner::Step LetPlanner::planTop(Worklist &worklist,
            ++j)
         bindings.prefetch(operandDef->getOperand(j));
     // `item` is not used below: pushing may move the worklist.
-    worklist.push({operandId, WorkItem::notExpanded});
+    worklist.push(WorkItem(operandId));
     return Step::Queued;
   }
   return Step::Ready;

@@ -3,16 +3,18 @@
 // The texts that stand for values in one solver scope. A binding is made in
 // the innermost open scope, hides the value's earlier binding until that
 // scope closes, and vanishes with it. Scopes close in the order opposite to
-// their opening, so the bindings form one stack and closing a scope pops
-// its part of it.
+// their opening, so a log of the values bound, in order, is enough to undo
+// a scope's bindings when it closes.
 //
 // Each value gets a number the first time it is seen, and everything kept
 // per value lives in one slot of an array indexed by that number: its
-// innermost binding and marks follow the number without further lookups,
-// in memory that is filled in the order values are met. When the export holds the
-// context's claim on the values' scratch words, a value keeps its number
-// there and finding it is one load and one check; otherwise (another
-// export of the same context is running) one hash probe finds it.
+// innermost binding's text and its marks, in memory that is filled in the
+// order values are met. A value is nearly always bound once at a time; the
+// rare binding that hides another goes to a record of its own, which keeps
+// what it hides. When the export holds the context's claim on the values'
+// scratch words, a value keeps its number there and finding it is one load
+// and one check; otherwise (another export of the same context is running)
+// one hash probe finds it.
 //
 //===----------------------------------------------------------------------===//
 #ifndef ZORV_TARGET_SMTLIB_VALUEBINDINGS_H
@@ -36,7 +38,8 @@
 namespace zorv::smt::detail {
 
 /// What stands for a value in the script: a name or a literal, or, for a
-/// value inlined at its use, the rope of its whole term.
+/// value inlined at its use, the rope of its whole term, or its term left
+/// to be written from the IR when its user is (see TermWriter).
 struct ValueText {
   /// Must outlive the binding; see ValueBindings::keep.
   dravn::StringRef text;
@@ -44,62 +47,119 @@ struct ValueText {
   /// A declaration that a reset or pop has taken out of the solver: the
   /// script can no longer name it.
   bool removed = false;
+  /// A one-line term written from the value's operation and its operands'
+  /// texts whenever the value is written: `deferredSize` characters, or
+  /// too many to count (`uncounted`).
+  bool deferred = false;
+  uint32_t deferredSize = 0;
+  /// The number of the value, for a deferred term.
+  uint32_t deferredId = 0;
+
+  static constexpr uint32_t uncounted = (1u << 26) - 1;
+  static ValueText deferredTerm(uint32_t size) {
+    ValueText text;
+    text.deferred = true;
+    text.deferredSize = size < uncounted ? size : uncounted;
+    return text;
+  }
 };
 
-/// A ValueText as a binding keeps it, in 12 bytes: a scope holds one per
-/// value, and a large scope millions.
-class StoredText {
+/// What a value's slot says of its innermost binding, in one word: no
+/// binding, a binding's text kept here, or the index of a record that
+/// holds the text (and what it hides). A record takes the rare binding
+/// that hides another, a text longer than the size field holds, and an
+/// address beyond the 48 bits that user space addresses have on the
+/// systems this runs on. The in-progress mark of the value rides along.
+class SlotText {
 public:
-  StoredText() = default;
-  /// `keepLong` stores a text too long for the size field and returns
-  /// where.
-  template <typename KeepLong>
-  StoredText(const ValueText &text, KeepLong &&keepLong) {
-    const void *pointer;
-    uint32_t bits = text.removed ? removedBit : 0;
-    if (text.rope) {
-      pointer = text.rope;
+  SlotText() = default;
+  /// `text` kept in the word, if it fits.
+  static std::optional<SlotText> direct(const ValueText &text) {
+    uint64_t bits = boundBit | (text.removed ? removedBit : 0);
+    uint64_t payload;
+    if (text.deferred) {
+      payload = text.deferredSize;
+      bits |= deferredBit;
+    } else if (text.rope) {
+      payload = reinterpret_cast<uintptr_t>(text.rope);
       bits |= ropeBit;
-    } else if (text.text.size() < longText) {
-      pointer = text.text.data();
-      bits |= uint32_t(text.text.size());
     } else {
-      pointer = keepLong(text.text);
-      bits |= longText;
+      if (text.text.size() > maxSize)
+        return std::nullopt;
+      payload = reinterpret_cast<uintptr_t>(text.text.data());
+      bits |= uint64_t(text.text.size()) << sizeShift;
     }
-    std::memcpy(address, &pointer, sizeof(pointer));
-    sizeAndMarks = bits;
+    if (payload & ~payloadMask)
+      return std::nullopt;
+    SlotText stored;
+    stored.word = bits | payload;
+    return stored;
+  }
+  static SlotText indirect(uint32_t record, bool removed) {
+    SlotText stored;
+    stored.word = boundBit | indirectBit | (removed ? removedBit : 0) | record;
+    return stored;
   }
 
-  ValueText get() const {
-    const void *pointer;
-    std::memcpy(&pointer, address, sizeof(pointer));
-    bool removed = isRemoved();
-    if (sizeAndMarks & ropeBit)
-      return {{}, static_cast<const Rope *>(pointer), removed};
-    uint32_t size = sizeAndMarks & sizeMask;
-    if (size != longText)
-      return {{static_cast<const char *>(pointer), size}, nullptr, removed};
-    return {*static_cast<const dravn::StringRef *>(pointer), nullptr, removed};
+  bool isBound() const { return word & boundBit; }
+  bool isIndirect() const { return word & indirectBit; }
+  uint32_t record() const { return uint32_t(word & payloadMask); }
+  bool isRemoved() const { return word & removedBit; }
+  void markRemoved() { word |= removedBit; }
+  bool isInProgress() const { return word & inProgressBit; }
+  void setInProgress(bool value) {
+    word = value ? word | inProgressBit : word & ~inProgressBit;
   }
-  bool isRemoved() const { return sizeAndMarks & removedBit; }
-  void markRemoved() { sizeAndMarks |= removedBit; }
+  /// This text with the in-progress mark of `other`.
+  SlotText withProgressOf(SlotText other) const {
+    SlotText result;
+    result.word = (word & ~inProgressBit) | (other.word & inProgressBit);
+    return result;
+  }
+
+  /// While the value's term is being printed and it is not bound yet, the
+  /// slot keeps how many of its operands are still to be visited.
+  uint32_t operandsLeft() const { return uint32_t(word); }
+  void setOperandsLeft(uint32_t count) {
+    word = (word & ~uint64_t(UINT32_MAX)) | count;
+  }
+
+  /// The text of a bound slot that is not indirect.
+  ValueText get() const {
+    bool removed = isRemoved();
+    uint64_t payload = word & payloadMask;
+    if (word & deferredBit) {
+      ValueText text = ValueText::deferredTerm(uint32_t(payload));
+      text.removed = removed;
+      return text;
+    }
+    if (word & ropeBit)
+      return {{}, reinterpret_cast<const Rope *>(uintptr_t(payload)),
+              removed};
+    size_t size = size_t((word >> sizeShift) & maxSize);
+    return {{reinterpret_cast<const char *>(uintptr_t(payload)), size},
+            nullptr,
+            removed};
+  }
 
 private:
-  static constexpr uint32_t ropeBit = 1u << 31, removedBit = 1u << 30;
-  static constexpr uint32_t sizeMask = removedBit - 1;
-  /// The size of a text that the address leads to by a StringRef.
-  static constexpr uint32_t longText = sizeMask;
+  static constexpr uint64_t boundBit = 1ull << 63, removedBit = 1ull << 62,
+                            inProgressBit = 1ull << 61,
+                            indirectBit = 1ull << 60, deferredBit = 1ull << 59,
+                            ropeBit = 1ull << 58;
+  static constexpr unsigned sizeShift = 48;
+  /// The longest text kept in the word.
+  static constexpr uint64_t maxSize = (1u << 10) - 1;
+  static constexpr uint64_t payloadMask = (1ull << sizeShift) - 1;
 
-  /// The characters, the rope, or the StringRef of a long text; in two
-  /// words, so that a binding needs no 8-byte alignment.
-  uint32_t address[2] = {0, 0};
-  /// The text's size and the two marks.
-  uint32_t sizeAndMarks = 0;
+  /// The marks, the size of a text, and in the low 48 bits the address of
+  /// the characters or the rope, the size of a deferred term, or the index
+  /// of a record.
+  uint64_t word = 0;
 };
-static_assert(sizeof(StoredText) == 12, "bindings are kept per value");
-static_assert(sizeof(void *) <= 2 * sizeof(uint32_t),
-              "an address fits in two words");
+static_assert(ValueText::uncounted < (1ull << 48),
+              "a deferred term's size fits the word");
+static_assert(sizeof(SlotText) == 8, "a binding is kept per value");
 
 class ValueBindings {
 public:
@@ -113,7 +173,7 @@ public:
   class Scope {
   public:
     explicit Scope(ValueBindings &table)
-        : table(table), mark(table.bindings.size()) {
+        : table(table), mark(table.log.size()) {
       ++table.openScopes;
     }
     Scope(const Scope &) = delete;
@@ -135,7 +195,9 @@ public:
     if (!useScratch)
       numbers = ValueNumbers();
     slots.clear();
-    bindings.clear();
+    log.clear();
+    records.clear();
+    shadowingRecords.clear();
   }
 
   /// Makes room for `n` values without rehashing.
@@ -144,7 +206,7 @@ public:
       numbers.reserve(n);
     slots.reserve(n);
     // Each value is bound about once, so this spares the copies of growth.
-    bindings.reserve(n);
+    log.reserve(n);
   }
 
   /// The number of `value`, given to it now if it has none.
@@ -155,7 +217,7 @@ public:
       // The word may hold a name offset or a number of an earlier export:
       // it counts only if the number leads back to this value.
       Id id = impl->scratch;
-      if (id < slots.size() && slots[id].owner == impl)
+      if (id < slots.size() && slots[id].owner() == impl)
         return id;
       impl->scratch = fresh;
     } else {
@@ -164,13 +226,13 @@ public:
       if (!inserted)
         return id;
     }
-    slots.push_back({impl, noBinding, false, false});
+    slots.emplace_back(impl);
     return fresh;
   }
 
   /// The value numbered `id`.
   Value valueOf(Id id) const {
-    return Value(const_cast<zorv::detail::ValueImpl *>(slots[id].owner));
+    return Value(const_cast<zorv::detail::ValueImpl *>(slots[id].owner()));
   }
 
   /// Starts loading what numberOf(value) reads first, so that a call a
@@ -187,7 +249,7 @@ public:
     const zorv::detail::ValueImpl *impl = value.getImpl();
     if (useScratch) {
       Id id = impl->scratch;
-      if (id < slots.size() && slots[id].owner == impl)
+      if (id < slots.size() && slots[id].owner() == impl)
         return lookup(id);
       return std::nullopt;
     }
@@ -197,27 +259,49 @@ public:
     return std::nullopt;
   }
   std::optional<ValueText> lookup(Id id) const {
-    uint32_t binding = slots[id].innermost;
-    if (binding == noBinding)
+    SlotText text = slots[id].text;
+    if (!text.isBound())
       return std::nullopt;
-    return bindings[binding].text.get();
+    ValueText result =
+        text.isIndirect() ? records[text.record()].text : text.get();
+    result.deferredId = id;
+    return result;
   }
   /// Whether the value numbered `id` has a binding, and one that names a
   /// declaration the solver still has.
-  bool isBound(Id id) const { return slots[id].innermost != noBinding; }
-  bool isBoundAndRemoved(Id id) const { return slots[id].innermostRemoved; }
+  bool isBound(Id id) const { return slots[id].text.isBound(); }
+  bool isBoundAndRemoved(Id id) const { return slots[id].text.isRemoved(); }
 
   /// Binds `value` in the innermost open scope.
   void insert(Value value, ValueText text) { insert(numberOf(value), text); }
   void insert(Id id, ValueText text) {
     assert(openScopes && "a binding needs an open scope");
-    StoredText stored(text, [&](dravn::StringRef longText) {
-      auto *kept = texts.allocate<dravn::StringRef>();
-      *kept = longText;
-      return kept;
-    });
-    bindings.push_back({id, slots[id].innermost, stored});
-    setInnermost(id, uint32_t(bindings.size() - 1));
+    assert(id < shadowingMark && "too many values for the bindings' log");
+    text.deferredId = 0;
+    SlotText current = slots[id].text;
+    std::optional<SlotText> stored = SlotText::direct(text);
+    if (!current.isBound()) {
+      if (!stored) {
+        records.push_back({text, SlotText()});
+        stored = SlotText::indirect(uint32_t(records.size() - 1),
+                                    text.removed);
+      }
+      slots[id].text = stored->withProgressOf(current);
+      log.push_back(id);
+      return;
+    }
+    // The binding hides another: both go to records, which keep what each
+    // one hides for when it ends.
+    if (!current.isIndirect()) {
+      records.push_back({current.get(), SlotText()});
+      current = SlotText::indirect(uint32_t(records.size() - 1),
+                                   current.isRemoved());
+    }
+    records.push_back({text, current});
+    uint32_t record = uint32_t(records.size() - 1);
+    shadowingRecords.push_back(record);
+    log.push_back(id | shadowingMark);
+    setText(id, SlotText::indirect(record, text.removed));
   }
 
   /// Marks the innermost binding of `value`, if any, as a declaration that
@@ -225,11 +309,12 @@ public:
   /// whichever scope made it.
   void markRemoved(Value value) {
     Id id = numberOf(value);
-    uint32_t binding = slots[id].innermost;
-    if (binding != noBinding) {
-      bindings[binding].text.markRemoved();
-      slots[id].innermostRemoved = true;
-    }
+    SlotText &text = slots[id].text;
+    if (!text.isBound())
+      return;
+    if (text.isIndirect())
+      records[text.record()].text.removed = true;
+    text.markRemoved();
   }
 
   /// Takes away the innermost binding of `value`, if any, before its scope
@@ -237,13 +322,28 @@ public:
   /// must be written anew.
   void forget(Value value) {
     Id id = numberOf(value);
-    uint32_t binding = slots[id].innermost;
-    if (binding != noBinding)
-      setInnermost(id, bindings[binding].shadowed);
+    SlotText text = slots[id].text;
+    if (!text.isBound())
+      return;
+    setText(id, text.isIndirect() ? records[text.record()].hidden
+                                  : SlotText());
   }
   /// Whether the term of the value numbered `id` is being printed.
-  bool isInProgress(Id id) const { return slots[id].inProgress; }
-  void setInProgress(Id id, bool value) { slots[id].inProgress = value; }
+  bool isInProgress(Id id) const { return slots[id].text.isInProgress(); }
+  void setInProgress(Id id, bool value) {
+    slots[id].text.setInProgress(value);
+  }
+
+  /// How many operands of the value numbered `id` are still to be visited;
+  /// kept only while the value is in progress and not bound.
+  uint32_t operandsLeft(Id id) const {
+    assert(isInProgress(id) && !isBound(id));
+    return slots[id].text.operandsLeft();
+  }
+  void setOperandsLeft(Id id, uint32_t count) {
+    assert(isInProgress(id) && !isBound(id));
+    slots[id].text.setOperandsLeft(count);
+  }
 
   /// Room for `size` characters that lives as long as the table.
   char *allocateText(size_t size) { return texts.allocate<char>(size); }
@@ -256,21 +356,36 @@ public:
   }
 
 private:
-  static constexpr uint32_t noBinding = UINT32_MAX;
+  /// Marks an entry of the log whose binding hid another.
+  static constexpr uint32_t shadowingMark = 1u << 31;
 
-  struct Binding {
-    Id id;
-    /// The binding of the same value that this one hides.
-    uint32_t shadowed;
-    StoredText text;
+  /// A binding whose text does not fit a slot's word, or that hides
+  /// another or is hidden: its text and the slot's text before it was made.
+  struct Record {
+    ValueText text;
+    SlotText hidden;
   };
-  static_assert(sizeof(Binding) == 20, "a binding is kept per value");
+
+  /// Makes `text` the innermost binding of the value numbered `id`; an
+  /// indirect text takes the removed mark its record has now.
+  void setText(Id id, SlotText text) {
+    if (text.isIndirect() && records[text.record()].text.removed)
+      text.markRemoved();
+    slots[id].text = text.withProgressOf(slots[id].text);
+  }
 
   void popTo(size_t mark) {
-    while (bindings.size() > mark) {
-      const Binding &binding = bindings.back();
-      setInnermost(binding.id, binding.shadowed);
-      bindings.pop_back();
+    while (log.size() > mark) {
+      uint32_t entry = log.back();
+      log.pop_back();
+      if (!(entry & shadowingMark)) {
+        // A binding made while the value had none hides nothing.
+        setText(entry, SlotText());
+        continue;
+      }
+      uint32_t record = shadowingRecords.back();
+      shadowingRecords.pop_back();
+      setText(entry & ~shadowingMark, records[record].hidden);
     }
   }
 
@@ -280,21 +395,23 @@ private:
   /// What is kept for each value, by number, in one place: the checks of
   /// an operand touch one cache line.
   struct Slot {
+    explicit Slot(const zorv::detail::ValueImpl *impl) : ownerImpl(impl) {}
     /// The value; it confirms a number read from a scratch word.
-    const zorv::detail::ValueImpl *owner;
-    /// The index in `bindings` of the innermost binding.
-    uint32_t innermost;
-    bool inProgress;
-    /// The removed mark of the innermost binding, copied here.
-    bool innermostRemoved;
+    const zorv::detail::ValueImpl *owner() const { return ownerImpl; }
+    const zorv::detail::ValueImpl *ownerImpl;
+    /// The innermost binding and the marks.
+    SlotText text;
   };
-  void setInnermost(Id id, uint32_t binding) {
-    slots[id].innermost = binding;
-    slots[id].innermostRemoved =
-        binding != noBinding && bindings[binding].text.isRemoved();
-  }
+  static_assert(sizeof(Slot) == 16, "a slot is kept per value");
   dravn::LargeVector<Slot> slots;
-  dravn::LargeVector<Binding> bindings;
+  /// The number of each value bound, in the order of binding, to undo the
+  /// bindings of a scope when it closes; marked when the binding hid
+  /// another.
+  dravn::LargeVector<uint32_t> log;
+  /// The bindings that hide or are hidden, kept until the solver scope
+  /// ends, and the record of each marked entry of the log, in order.
+  std::vector<Record> records;
+  std::vector<uint32_t> shadowingRecords;
   dravn::BumpPtrAllocator texts;
   unsigned openScopes = 0;
 };

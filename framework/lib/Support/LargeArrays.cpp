@@ -88,8 +88,11 @@ void *mapArray(size_t size) {
   if (void *memory = keptMappings.take(size))
     return memory;
   if (size < hugePage) {
+    // Faulted in whole at once: its owner fills it right away (a table is
+    // cleared, a slab filled front to back), and one call costs less than
+    // a page fault for every 4 KiB.
     void *memory = mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (memory == MAP_FAILED)
       dravn::detail::failAllocation();
     return memory;
