@@ -79,6 +79,27 @@ TEST_P(ValueBindingsTest, ForgettingAndRemovingFollowTheInnermostBinding) {
   EXPECT_EQ(textOf(table, b), "<none>");
 }
 
+TEST_P(ValueBindingsTest, TextsOfEverySizeComeBackWhole) {
+  Value a = declare(boolType(), "a"), b = declare(boolType(), "b");
+  ValueBindings table(GetParam());
+  ValueBindings::Scope outer(table);
+  // Around the longest text a slot keeps itself, and far beyond it.
+  for (size_t size : {size_t(0), size_t(1022), size_t(1023), size_t(1024),
+                      size_t(70000)}) {
+    std::string text(size, 'q');
+    ValueBindings::Scope inner(table);
+    table.insert(a, ValueText{table.keep(text)});
+    table.insert(b, ValueText{"b"});
+    ASSERT_EQ(textOf(table, a), text) << size;
+    table.insert(b, ValueText{table.keep(text)});
+    ASSERT_EQ(textOf(table, b), text) << size;
+    table.forget(b);
+    ASSERT_EQ(textOf(table, b), "b") << size;
+  }
+  EXPECT_EQ(textOf(table, a), "<none>");
+  EXPECT_EQ(textOf(table, b), "<none>");
+}
+
 TEST_P(ValueBindingsTest, NumbersStayWhileTheTableGrows) {
   std::vector<Value> values;
   for (int i = 0; i < 5000; ++i)

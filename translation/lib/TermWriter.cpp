@@ -6,6 +6,7 @@
 
 #include "zorv/IR/Diagnostics.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -60,6 +61,10 @@ void TermWriter::writeText(const std::optional<ValueText> &text,
                            TermContext &context) {
   if (!text)
     return;
+  if (text->deferred) {
+    writeDeferred(text->deferredId, context);
+    return;
+  }
   if (!text->rope) {
     context.out << text->text;
     return;
@@ -105,6 +110,12 @@ LogicalResult TermWriter::writeExpression(Worklist &worklist,
 
 LogicalResult TermWriter::bindInPlace(ValueBindings::Id id, Operation *def,
                                       TermContext &context) {
+  if (!isQuantifier(def))
+    if (std::optional<uint32_t> size =
+            deferredSizeOf(def, context.bindings)) {
+      context.bindings.insert(id, ValueText::deferredTerm(*size));
+      return success();
+    }
   // On the heap: a quantifier's term recurses while it lives.
   if (inPlaceDepth == inPlaceTerms.size())
     inPlaceTerms.push_back(std::make_unique<InPlaceTerm>());
@@ -206,9 +217,9 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
   for (unsigned i = first; i < end; ++i) {
     std::optional<ValueText> text =
         context.bindings.lookup(def->getOperand(i));
-    if (!text || text->rope)
+    if (!text || text->rope || (text->deferred && !isShortDeferred(*text)))
       return false;
-    termSize += 1 + text->text.size();
+    termSize += 1 + (text->deferred ? text->deferredSize : text->text.size());
   }
   StringRef name = names.newName(letBase);
   context.bindings.insert(id, ValueText{name});
@@ -232,7 +243,12 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
   put(symbol);
   for (unsigned i = first; i < end; ++i) {
     *at++ = ' ';
-    put(context.bindings.lookup(def->getOperand(i))->text);
+    std::optional<ValueText> text =
+        context.bindings.lookup(def->getOperand(i));
+    if (text->deferred)
+      expandDeferred(text->deferredId, context.bindings, put);
+    else
+      put(text->text);
   }
   put(")))\n");
   std::memset(at, ' ', context.indentWidth);
@@ -278,7 +294,7 @@ TermWriter::applicationOf(Operation *def, const ValueBindings &bindings) {
       return std::nullopt;
     std::optional<ValueText> function =
         bindings.lookup(def->getOperand(funcStart));
-    if (!function || function->rope)
+    if (!function || function->rope || function->deferred)
       return std::nullopt;
     return Application{function->text, unsigned(argStart),
                        unsigned(argLength)};
@@ -298,13 +314,111 @@ bool TermWriter::assemblePlainTerm(Operation *def,
   for (unsigned i = first; i < end; ++i) {
     std::optional<ValueText> text =
         bindings.lookup(def->getOperand(i));
-    if (!text || text->rope)
+    if (!text || text->rope || (text->deferred && !isShortDeferred(*text)))
       return false;
     termText.push_back(' ');
-    termText.append(text->text.data(), text->text.size());
+    if (text->deferred)
+      expandDeferred(text->deferredId, bindings, [&](StringRef piece) {
+        termText.append(piece.data(), piece.size());
+      });
+    else
+      termText.append(text->text.data(), text->text.size());
   }
   termText.push_back(')');
   return true;
+}
+
+/// The length of the term of `def` if it can be deferred: an application
+/// whose head and operand texts are plain one-line texts or deferred terms.
+std::optional<uint32_t>
+TermWriter::deferredSizeOf(Operation *def, const ValueBindings &bindings) {
+  std::optional<Application> application = applicationOf(def, bindings);
+  if (!application)
+    return std::nullopt;
+  auto oneLine = [](StringRef text) {
+    return !text.size() || !std::memchr(text.data(), '\n', text.size());
+  };
+  if (!oneLine(application->head))
+    return std::nullopt;
+  uint64_t size = application->head.size() + 2;
+  unsigned end = application->firstOperand + application->operandCount;
+  for (unsigned i = application->firstOperand; i < end; ++i) {
+    std::optional<ValueText> text = bindings.lookup(def->getOperand(i));
+    if (!text || text->rope)
+      return std::nullopt;
+    if (text->deferred) {
+      size += 1 + text->deferredSize;
+      continue;
+    }
+    if (!oneLine(text->text))
+      return std::nullopt;
+    size += 1 + text->text.size();
+  }
+  return uint32_t(std::min<uint64_t>(size, ValueText::uncounted));
+}
+
+/// Hands the text of the deferred term of the value numbered `id` to `put`
+/// piece by piece: "(", the head, and a blank and the text of each operand,
+/// the deferred ones written the same way in turn, then ")". Deferred terms
+/// nest as deep as chains of inlined values, so they are walked with an
+/// explicit stack.
+template <typename Put>
+void TermWriter::expandDeferred(ValueBindings::Id id,
+                                const ValueBindings &bindings, Put &&put) {
+  size_t base = deferredStack.size();
+  auto open = [&](ValueBindings::Id value) {
+    Operation *def = bindings.valueOf(value).getDefiningOp();
+    std::optional<Application> application = applicationOf(def, bindings);
+    put(StringRef("("));
+    put(application->head);
+    unsigned first = application->firstOperand;
+    unsigned end = first + application->operandCount;
+    // The operands' numbers are read next, and their slots after them.
+    for (unsigned i = first; i < end && i < first + 4; ++i)
+      bindings.prefetch(def->getOperand(i));
+    deferredStack.push_back({value, first, end});
+  };
+  open(id);
+  while (deferredStack.size() > base) {
+    size_t top = deferredStack.size() - 1;
+    Operation *def =
+        bindings.valueOf(deferredStack[top].id).getDefiningOp();
+    unsigned end = deferredStack[top].endOperand;
+    bool descended = false;
+    while (deferredStack[top].nextOperand < end) {
+      std::optional<ValueText> text =
+          bindings.lookup(def->getOperand(deferredStack[top].nextOperand++));
+      put(StringRef(" "));
+      if (text->deferred) {
+        open(text->deferredId);
+        descended = true;
+        break;
+      }
+      put(text->text);
+    }
+    if (descended)
+      continue;
+    put(StringRef(")"));
+    deferredStack.pop_back();
+  }
+}
+
+void TermWriter::writeDeferred(ValueBindings::Id id, TermContext &context) {
+  // The pieces are small: they are gathered and written a few KiB at a time.
+  deferredChunk.clear();
+  deferredChunk.reserve(deferredChunkSize);
+  expandDeferred(id, context.bindings, [&](StringRef piece) {
+    if (deferredChunk.size() + piece.size() > deferredChunkSize) {
+      context.out.write(deferredChunk.data(), deferredChunk.size());
+      deferredChunk.clear();
+      if (piece.size() > deferredChunkSize) {
+        context.out.write(piece.data(), piece.size());
+        return;
+      }
+    }
+    deferredChunk.append(piece.data(), piece.size());
+  });
+  context.out.write(deferredChunk.data(), deferredChunk.size());
 }
 
 LogicalResult TermWriter::visitUnhandledSMTOp(Operation *op,
@@ -326,7 +440,7 @@ LogicalResult TermWriter::visitUnhandledSMTOp(Operation *op,
     pieceText.push_back(' ');
     std::optional<ValueText> text =
         context.bindings.lookup(context.termOp->getOperand(i));
-    if (!text || !text->rope) {
+    if (!text || (!text->rope && !text->deferred)) {
       if (text)
         pieceText.append(text->text.data(), text->text.size());
       continue;

@@ -146,6 +146,20 @@ private:
   LogicalResult writePlainTerm(Operation *def, TermContext &context,
                                unsigned width);
 
+  // Deferred terms: a value written in place whose term is one line of an
+  // application to plain or deferred texts keeps no text at all; its term
+  // is written from the IR when its user is written.
+  std::optional<uint32_t> deferredSizeOf(Operation *def,
+                                         const ValueBindings &bindings);
+  /// Whether a let line may copy the deferred `text` into its own line.
+  static bool isShortDeferred(const ValueText &text) {
+    return text.deferredSize <= maxCopiedDeferredSize;
+  }
+  template <typename Put>
+  void expandDeferred(ValueBindings::Id id, const ValueBindings &bindings,
+                      Put &&put);
+  void writeDeferred(ValueBindings::Id id, TermContext &context);
+
   static bool isQuantifier(Operation *op) {
     return isa<ForallOp>(op) || isa<ExistsOp>(op);
   }
@@ -175,6 +189,17 @@ private:
   std::string termText, letText;
   /// Reused for the plain texts of a term that holds ropes.
   std::string pieceText;
+  /// The deferred terms being written, each with the operand to write next.
+  struct DeferredFrame {
+    ValueBindings::Id id;
+    uint32_t nextOperand, endOperand;
+  };
+  dravn::LargeVector<DeferredFrame> deferredStack;
+  /// Deferred text gathered for one write to the stream.
+  std::string deferredChunk;
+  static constexpr size_t deferredChunkSize = 4096;
+  /// Longer deferred terms are streamed, not copied into a let's line.
+  static constexpr uint32_t maxCopiedDeferredSize = 1024;
   /// The streams of the terms being rendered to be written in place, one
   /// per level of terms inside terms (quantifiers), kept for reuse.
   std::vector<std::unique_ptr<InPlaceTerm>> inPlaceTerms;

@@ -38,7 +38,8 @@
 namespace zorv::smt::detail {
 
 /// What stands for a value in the script: a name or a literal, or, for a
-/// value inlined at its use, the rope of its whole term.
+/// value inlined at its use, the rope of its whole term, or its term left
+/// to be written from the IR when its user is (see TermWriter).
 struct ValueText {
   /// Must outlive the binding; see ValueBindings::keep.
   dravn::StringRef text;
@@ -46,94 +47,119 @@ struct ValueText {
   /// A declaration that a reset or pop has taken out of the solver: the
   /// script can no longer name it.
   bool removed = false;
+  /// A one-line term written from the value's operation and its operands'
+  /// texts whenever the value is written: `deferredSize` characters, or
+  /// too many to count (`uncounted`).
+  bool deferred = false;
+  uint32_t deferredSize = 0;
+  /// The number of the value, for a deferred term.
+  uint32_t deferredId = 0;
+
+  static constexpr uint32_t uncounted = (1u << 26) - 1;
+  static ValueText deferredTerm(uint32_t size) {
+    ValueText text;
+    text.deferred = true;
+    text.deferredSize = size < uncounted ? size : uncounted;
+    return text;
+  }
 };
 
-/// What a value's slot says of its innermost binding, in 12 bytes: no
-/// binding, a binding's text kept here, or (for a value bound again while
-/// bound, which is rare) the index of a record that holds the text and
-/// what it hides. The in-progress mark of the value rides along.
+/// What a value's slot says of its innermost binding, in one word: no
+/// binding, a binding's text kept here, or the index of a record that
+/// holds the text (and what it hides). A record takes the rare binding
+/// that hides another, a text longer than the size field holds, and an
+/// address beyond the 48 bits that user space addresses have on the
+/// systems this runs on. The in-progress mark of the value rides along.
 class SlotText {
 public:
   SlotText() = default;
-  /// `keepLong` stores a text too long for the size field and returns
-  /// where.
-  template <typename KeepLong>
-  static SlotText direct(const ValueText &text, KeepLong &&keepLong) {
-    SlotText stored;
-    const void *pointer;
-    uint32_t bits = boundBit | (text.removed ? removedBit : 0);
-    if (text.rope) {
-      pointer = text.rope;
+  /// `text` kept in the word, if it fits.
+  static std::optional<SlotText> direct(const ValueText &text) {
+    uint64_t bits = boundBit | (text.removed ? removedBit : 0);
+    uint64_t payload;
+    if (text.deferred) {
+      payload = text.deferredSize;
+      bits |= deferredBit;
+    } else if (text.rope) {
+      payload = reinterpret_cast<uintptr_t>(text.rope);
       bits |= ropeBit;
-    } else if (text.text.size() < longText) {
-      pointer = text.text.data();
-      bits |= uint32_t(text.text.size());
     } else {
-      pointer = keepLong(text.text);
-      bits |= longText;
+      if (text.text.size() > maxSize)
+        return std::nullopt;
+      payload = reinterpret_cast<uintptr_t>(text.text.data());
+      bits |= uint64_t(text.text.size()) << sizeShift;
     }
-    std::memcpy(stored.address, &pointer, sizeof(pointer));
-    stored.bits = bits;
+    if (payload & ~payloadMask)
+      return std::nullopt;
+    SlotText stored;
+    stored.word = bits | payload;
     return stored;
   }
   static SlotText indirect(uint32_t record, bool removed) {
     SlotText stored;
-    stored.address[0] = record;
-    stored.bits = boundBit | indirectBit | (removed ? removedBit : 0);
+    stored.word = boundBit | indirectBit | (removed ? removedBit : 0) | record;
     return stored;
   }
 
-  bool isBound() const { return bits & boundBit; }
-  bool isIndirect() const { return bits & indirectBit; }
-  uint32_t record() const { return address[0]; }
-  bool isRemoved() const { return bits & removedBit; }
-  void markRemoved() { bits |= removedBit; }
-  bool isInProgress() const { return bits & inProgressBit; }
+  bool isBound() const { return word & boundBit; }
+  bool isIndirect() const { return word & indirectBit; }
+  uint32_t record() const { return uint32_t(word & payloadMask); }
+  bool isRemoved() const { return word & removedBit; }
+  void markRemoved() { word |= removedBit; }
+  bool isInProgress() const { return word & inProgressBit; }
   void setInProgress(bool value) {
-    bits = value ? bits | inProgressBit : bits & ~inProgressBit;
+    word = value ? word | inProgressBit : word & ~inProgressBit;
   }
   /// This text with the in-progress mark of `other`.
   SlotText withProgressOf(SlotText other) const {
-    SlotText result = *this;
-    result.bits = (bits & ~inProgressBit) | (other.bits & inProgressBit);
+    SlotText result;
+    result.word = (word & ~inProgressBit) | (other.word & inProgressBit);
     return result;
   }
 
   /// While the value's term is being printed and it is not bound yet, the
   /// slot keeps how many of its operands are still to be visited.
-  uint32_t operandsLeft() const { return address[1]; }
-  void setOperandsLeft(uint32_t count) { address[1] = count; }
+  uint32_t operandsLeft() const { return uint32_t(word); }
+  void setOperandsLeft(uint32_t count) {
+    word = (word & ~uint64_t(UINT32_MAX)) | count;
+  }
 
-  /// The text of a bound, direct slot.
+  /// The text of a bound slot that is not indirect.
   ValueText get() const {
-    const void *pointer;
-    std::memcpy(&pointer, address, sizeof(pointer));
     bool removed = isRemoved();
-    if (bits & ropeBit)
-      return {{}, static_cast<const Rope *>(pointer), removed};
-    uint32_t size = bits & sizeMask;
-    if (size != longText)
-      return {{static_cast<const char *>(pointer), size}, nullptr, removed};
-    return {*static_cast<const dravn::StringRef *>(pointer), nullptr, removed};
+    uint64_t payload = word & payloadMask;
+    if (word & deferredBit) {
+      ValueText text = ValueText::deferredTerm(uint32_t(payload));
+      text.removed = removed;
+      return text;
+    }
+    if (word & ropeBit)
+      return {{}, reinterpret_cast<const Rope *>(uintptr_t(payload)),
+              removed};
+    size_t size = size_t((word >> sizeShift) & maxSize);
+    return {{reinterpret_cast<const char *>(uintptr_t(payload)), size},
+            nullptr,
+            removed};
   }
 
 private:
-  static constexpr uint32_t boundBit = 1u << 31, ropeBit = 1u << 30,
-                            removedBit = 1u << 29, inProgressBit = 1u << 28,
-                            indirectBit = 1u << 27;
-  static constexpr uint32_t sizeMask = indirectBit - 1;
-  /// The size of a text that the address leads to by a StringRef.
-  static constexpr uint32_t longText = sizeMask;
+  static constexpr uint64_t boundBit = 1ull << 63, removedBit = 1ull << 62,
+                            inProgressBit = 1ull << 61,
+                            indirectBit = 1ull << 60, deferredBit = 1ull << 59,
+                            ropeBit = 1ull << 58;
+  static constexpr unsigned sizeShift = 48;
+  /// The longest text kept in the word.
+  static constexpr uint64_t maxSize = (1u << 10) - 1;
+  static constexpr uint64_t payloadMask = (1ull << sizeShift) - 1;
 
-  /// The characters, the rope, the StringRef of a long text or the index
-  /// of a record; in two words, so that a slot needs no 8-byte alignment.
-  uint32_t address[2] = {0, 0};
-  /// The marks, and the text's size.
-  uint32_t bits = 0;
+  /// The marks, the size of a text, and in the low 48 bits the address of
+  /// the characters or the rope, the size of a deferred term, or the index
+  /// of a record.
+  uint64_t word = 0;
 };
-static_assert(sizeof(SlotText) == 12, "a binding is kept per value");
-static_assert(sizeof(void *) <= 2 * sizeof(uint32_t),
-              "an address fits in two words");
+static_assert(ValueText::uncounted < (1ull << 48),
+              "a deferred term's size fits the word");
+static_assert(sizeof(SlotText) == 8, "a binding is kept per value");
 
 class ValueBindings {
 public:
@@ -236,9 +262,10 @@ public:
     SlotText text = slots[id].text;
     if (!text.isBound())
       return std::nullopt;
-    if (text.isIndirect())
-      return records[text.record()].text.get();
-    return text.get();
+    ValueText result =
+        text.isIndirect() ? records[text.record()].text : text.get();
+    result.deferredId = id;
+    return result;
   }
   /// Whether the value numbered `id` has a binding, and one that names a
   /// declaration the solver still has.
@@ -250,29 +277,31 @@ public:
   void insert(Id id, ValueText text) {
     assert(openScopes && "a binding needs an open scope");
     assert(id < shadowingMark && "too many values for the bindings' log");
-    SlotText stored = SlotText::direct(text, [&](dravn::StringRef longText) {
-      auto *kept = texts.allocate<dravn::StringRef>();
-      *kept = longText;
-      return kept;
-    });
+    text.deferredId = 0;
     SlotText current = slots[id].text;
+    std::optional<SlotText> stored = SlotText::direct(text);
     if (!current.isBound()) {
-      slots[id].text = stored.withProgressOf(current);
+      if (!stored) {
+        records.push_back({text, SlotText()});
+        stored = SlotText::indirect(uint32_t(records.size() - 1),
+                                    text.removed);
+      }
+      slots[id].text = stored->withProgressOf(current);
       log.push_back(id);
       return;
     }
     // The binding hides another: both go to records, which keep what each
     // one hides for when it ends.
     if (!current.isIndirect()) {
-      records.push_back({current, SlotText()});
+      records.push_back({current.get(), SlotText()});
       current = SlotText::indirect(uint32_t(records.size() - 1),
                                    current.isRemoved());
     }
-    records.push_back({stored, current});
+    records.push_back({text, current});
     uint32_t record = uint32_t(records.size() - 1);
     shadowingRecords.push_back(record);
     log.push_back(id | shadowingMark);
-    setText(id, SlotText::indirect(record, stored.isRemoved()));
+    setText(id, SlotText::indirect(record, text.removed));
   }
 
   /// Marks the innermost binding of `value`, if any, as a declaration that
@@ -284,7 +313,7 @@ public:
     if (!text.isBound())
       return;
     if (text.isIndirect())
-      records[text.record()].text.markRemoved();
+      records[text.record()].text.removed = true;
     text.markRemoved();
   }
 
@@ -330,17 +359,17 @@ private:
   /// Marks an entry of the log whose binding hid another.
   static constexpr uint32_t shadowingMark = 1u << 31;
 
-  /// A binding that hides another, or is hidden: its text (never
-  /// indirect) and the slot's text before it was made.
+  /// A binding whose text does not fit a slot's word, or that hides
+  /// another or is hidden: its text and the slot's text before it was made.
   struct Record {
-    SlotText text;
+    ValueText text;
     SlotText hidden;
   };
 
   /// Makes `text` the innermost binding of the value numbered `id`; an
   /// indirect text takes the removed mark its record has now.
   void setText(Id id, SlotText text) {
-    if (text.isIndirect() && records[text.record()].text.isRemoved())
+    if (text.isIndirect() && records[text.record()].text.removed)
       text.markRemoved();
     slots[id].text = text.withProgressOf(slots[id].text);
   }
@@ -366,20 +395,14 @@ private:
   /// What is kept for each value, by number, in one place: the checks of
   /// an operand touch one cache line.
   struct Slot {
-    explicit Slot(const zorv::detail::ValueImpl *impl) {
-      std::memcpy(ownerWords, &impl, sizeof(impl));
-    }
+    explicit Slot(const zorv::detail::ValueImpl *impl) : ownerImpl(impl) {}
     /// The value; it confirms a number read from a scratch word.
-    const zorv::detail::ValueImpl *owner() const {
-      const zorv::detail::ValueImpl *impl;
-      std::memcpy(&impl, ownerWords, sizeof(impl));
-      return impl;
-    }
-    uint32_t ownerWords[2];
+    const zorv::detail::ValueImpl *owner() const { return ownerImpl; }
+    const zorv::detail::ValueImpl *ownerImpl;
     /// The innermost binding and the marks.
     SlotText text;
   };
-  static_assert(sizeof(Slot) == 20, "a slot is kept per value");
+  static_assert(sizeof(Slot) == 16, "a slot is kept per value");
   dravn::LargeVector<Slot> slots;
   /// The number of each value bound, in the order of binding, to undo the
   /// bindings of a scope when it closes; marked when the binding hid
