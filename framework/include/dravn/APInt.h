@@ -101,6 +101,11 @@ public:
   /// long as the memory it lives in: it must never be modified or destroyed.
   static const APInt *placeReadOnly(void *memory, mp_limb_t *limbs,
                                     const APInt &source);
+  /// The same for the value `magnitude` (negated when `negative`) of
+  /// `bitWidth` bits, with room for one limb.
+  static const APInt *placeReadOnly(void *memory, mp_limb_t *limb,
+                                    unsigned bitWidth, uint64_t magnitude,
+                                    bool negative);
 
 private:
   struct NoValue {};

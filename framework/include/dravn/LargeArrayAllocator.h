@@ -12,6 +12,9 @@
 // free for the kernel to take back when memory is short) for the next
 // arrays of the same sizes, so that a second export or parse finds its
 // arrays' pages in place instead of faulting in and zeroing each again.
+// Arrays from 64 KiB up to the mapped sizes come from the heap, and their
+// freed blocks are kept the same way (at most 2 MiB), so that the heap
+// around the caller's own allocations looks the same after every call.
 // An allocation that fails throws std::bad_alloc as operator new does, so
 // the entry points' out-of-memory guard reports it.
 //

@@ -160,17 +160,18 @@ void Attribute::print(dravn::raw_ostream &os) const {
         os << next->text();
         break;
       case AttrKind::Integer:
-        os << next->integer->toString(10, /*isSigned=*/true);
+        os << next->integer().toString(10, /*isSigned=*/true);
         break;
       case AttrKind::Bool:
         os << (next->boolValue ? "true" : "false");
         break;
       case AttrKind::BitVector: {
-        unsigned width = next->integer->getBitWidth();
+        unsigned width = next->count;
+        const dravn::APInt &value = next->integer();
         if (width % 4 == 0)
-          os << "#x" << next->integer->toPaddedUnsigned(16, width / 4);
+          os << "#x" << value.toPaddedUnsigned(16, width / 4);
         else
-          os << "#b" << next->integer->toPaddedUnsigned(2, width);
+          os << "#b" << value.toPaddedUnsigned(2, width);
         break;
       }
       case AttrKind::Array:
@@ -191,10 +192,10 @@ void Attribute::print(dravn::raw_ostream &os) const {
     if (top.written)
       os << ", ";
     if (top.list->kind == AttrKind::Dictionary) {
-      os << top.list->elements[2 * top.written]->text() << " = ";
-      next = top.list->elements[2 * top.written + 1];
+      os << top.list->elements()[2 * top.written]->text() << " = ";
+      next = top.list->elements()[2 * top.written + 1];
     } else {
-      next = top.list->elements[top.written];
+      next = top.list->elements()[top.written];
     }
     ++top.written;
   }

@@ -13,7 +13,9 @@
 //   large, grows by half, not by double: a million attributes take 9 to 14
 //   MB instead of 19. Attributes are never removed, so a probe is a plain linear one from
 //   a slot chosen at random by the hash up to the first empty slot.
-// - Each attribute keeps its hash, so growing reads no contents.
+// - Growing takes each attribute's hash from the attribute: the kept hash
+//   of a text or a long list, or the contents of a constant or a short list,
+//   whose hash is a few multiplications.
 //
 //===----------------------------------------------------------------------===//
 #ifndef ZORV_LIB_IR_ATTRIBUTEUNIQUER_H
@@ -33,17 +35,28 @@ struct AttrKey {
   AttrKind kind;
   bool boolValue;
   dravn::StringRef text;
-  const dravn::APInt *integer;
+  /// An Integer or BitVector of more than 64 bits of magnitude.
+  const dravn::APInt *integer = nullptr;
   dravn::ArrayRef<const AttributeStorage *> elements;
-  /// The content hash, kept in the storage.
+  /// An Integer or BitVector whose magnitude fits in one word.
+  bool inlineValue = false;
+  bool negative = false;
+  uint64_t magnitude = 0;
+  unsigned width = 0;
+  /// The content hash.
   size_t hash = 0;
   /// 16 bits of the content hash, kept in the attribute's slot.
   uint16_t fingerprint = 0;
 
+  /// Takes an integer of one limb or less as an inline value.
+  void setInteger(const dravn::APInt *value);
   /// Computes `hash` and `fingerprint` from the fields above.
   void computeHash();
   bool matches(const AttributeStorage *storage) const;
 };
+
+/// The content hash of an attribute, the same as its key's.
+size_t hashOf(const AttributeStorage *storage);
 
 class AttributeUniquer {
 public:

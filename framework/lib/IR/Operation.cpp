@@ -69,17 +69,29 @@ Operation *Operation::create(Location location, OperationName name,
                              DictionaryAttr attributes, unsigned numRegions) {
   ZORVContext *context = name.getInfo()->context;
   size_t numResults = resultTypes.size(), numOperands = operands.size();
+  bool large = numResults >= escapedCount || numRegions >= escapedCount ||
+               location.bufferId >= escapedBufferId;
   size_t size = numResults * sizeof(detail::OpResultImpl) + sizeof(Operation) +
-                numOperands * sizeof(OpOperand) + numRegions * sizeof(Region);
+                (numOperands + (large ? 1 : 0)) * sizeof(OpOperand) +
+                numRegions * sizeof(Region);
   char *memory = static_cast<char *>(
       context->getAllocator().allocate(size, alignof(Operation)));
   auto *op = new (memory + numResults * sizeof(detail::OpResultImpl)) Operation();
   op->name = name;
-  op->location = location;
+  op->line = location.line;
+  op->column = location.column;
   op->attributes = attributes;
-  op->numResults = uint32_t(numResults);
   op->numOperands = uint32_t(numOperands);
-  op->numRegions = numRegions;
+  if (large) {
+    op->smallBufferId = escapedBufferId;
+    op->smallNumResults = op->smallNumRegions = escapedCount;
+    new (op->getOperandStorage() + numOperands)
+        LargeCounts{location.bufferId, uint32_t(numResults), numRegions, 0};
+  } else {
+    op->smallBufferId = uint16_t(location.bufferId);
+    op->smallNumResults = uint8_t(numResults);
+    op->smallNumRegions = uint8_t(numRegions);
+  }
 
   for (size_t i = 0; i < numResults; ++i) {
     auto *result = new (op->getResultStorage(unsigned(i))) detail::OpResultImpl();
@@ -115,7 +127,7 @@ Dialect *Operation::getDialect() const {
 }
 
 InFlightDiagnostic Operation::emitError() {
-  return InFlightDiagnostic(getContext(), location);
+  return InFlightDiagnostic(getContext(), getLoc());
 }
 
 InFlightDiagnostic Operation::emitError(const dravn::Twine &message) {

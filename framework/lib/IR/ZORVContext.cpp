@@ -202,59 +202,85 @@ ZORVContext::getType(TypeKind kind, int64_t width,
 }
 
 namespace {
-/// A new uniqued attribute with copies of what `key` refers to.
+/// A new uniqued attribute with copies of what `key` refers to: the header,
+/// its hash before it where the kind keeps one, and the payload after it.
 const AttributeStorage *createAttribute(ZORVContext *context,
                                         dravn::BumpPtrAllocator &arena,
                                         const detail::AttrKey &key) {
-  auto *storage = new (arena.allocate<AttributeStorage>()) AttributeStorage;
-  storage->context = context;
-  storage->kind = key.kind;
-  storage->boolValue = key.boolValue;
-  storage->hash = key.hash;
-  storage->count = 0;
-  storage->elements = nullptr;
+  AttributeStorage header;
+  header.context = context;
+  header.count = 0;
+  header.kind = key.kind;
+  header.boolValue = key.boolValue;
+  header.oneLimb = key.inlineValue;
+  size_t payloadWords = 0;
   switch (key.kind) {
   case AttrKind::String:
-  case AttrKind::Identifier: {
+  case AttrKind::Identifier:
     // Texts are parts of an input of at most 4 GiB or names given in code.
     assert(key.text.size() <= std::numeric_limits<uint32_t>::max() &&
            "attribute text longer than 4 GiB");
+    header.count = uint32_t(key.text.size());
+    payloadWords = 1;
+    break;
+  case AttrKind::Integer:
+  case AttrKind::BitVector:
+    header.count = key.width;
+    payloadWords = sizeof(dravn::APInt) / sizeof(void *) +
+                   (key.inlineValue ? 1 : key.integer->getNumLimbs());
+    break;
+  case AttrKind::Bool:
+    break;
+  case AttrKind::Array:
+  case AttrKind::Dictionary:
+    header.count =
+        uint32_t(key.kind == AttrKind::Dictionary ? key.elements.size() / 2
+                                                  : key.elements.size());
+    payloadWords = key.elements.size();
+    break;
+  }
+  bool keepsHash = header.keepsHash();
+  size_t bytes = (keepsHash ? sizeof(size_t) : 0) + sizeof(AttributeStorage) +
+                 payloadWords * sizeof(void *);
+  char *memory = static_cast<char *>(arena.allocate(bytes, alignof(void *)));
+  if (keepsHash) {
+    std::memcpy(memory, &key.hash, sizeof(size_t));
+    memory += sizeof(size_t);
+  }
+  auto *storage = new (memory) AttributeStorage(header);
+  switch (key.kind) {
+  case AttrKind::String:
+  case AttrKind::Identifier: {
     char *textCopy = nullptr;
     if (!key.text.empty()) {
       textCopy = arena.allocate<char>(key.text.size());
       std::memcpy(textCopy, key.text.data(), key.text.size());
     }
-    storage->textData = textCopy;
-    storage->count = uint32_t(key.text.size());
+    *storage->payload<const char *>() = textCopy;
     break;
   }
   case AttrKind::Integer:
   case AttrKind::BitVector: {
-    // The integer and its limbs live in the arena beside the attribute, so
-    // a constant costs no heap blocks and nothing to free one by one.
-    void *memory = arena.allocate(sizeof(dravn::APInt), alignof(dravn::APInt));
-    mp_limb_t *limbs = arena.allocate<mp_limb_t>(
-        std::max<size_t>(1, key.integer->getNumLimbs()));
-    storage->integer = dravn::APInt::placeReadOnly(memory, limbs, *key.integer);
+    // The integer and its digits follow the header, so a constant is one
+    // piece of the arena with nothing to free one by one.
+    dravn::APInt *place = storage->payload<dravn::APInt>();
+    auto *limbs = reinterpret_cast<mp_limb_t *>(place + 1);
+    if (key.inlineValue)
+      dravn::APInt::placeReadOnly(place, limbs, key.width, key.magnitude,
+                                  key.negative);
+    else
+      dravn::APInt::placeReadOnly(place, limbs, *key.integer);
     break;
   }
   case AttrKind::Bool:
     break;
   case AttrKind::Array:
-  case AttrKind::Dictionary: {
-    const AttributeStorage **elementCopy = nullptr;
-    if (!key.elements.empty()) {
-      elementCopy =
-          arena.allocate<const AttributeStorage *>(key.elements.size());
-      for (size_t i = 0; i < key.elements.size(); ++i)
-        elementCopy[i] = key.elements[i];
-    }
-    storage->elements = elementCopy;
-    storage->count =
-        uint32_t(key.kind == AttrKind::Dictionary ? key.elements.size() / 2
-                                                  : key.elements.size());
+  case AttrKind::Dictionary:
+    if (!key.elements.empty())
+      std::memcpy(storage->payload<const AttributeStorage *>(),
+                  key.elements.data(),
+                  key.elements.size() * sizeof(const AttributeStorage *));
     break;
-  }
   }
   return storage;
 }
@@ -264,7 +290,25 @@ const AttributeStorage *ZORVContext::getAttribute(
     AttrKind kind, bool boolValue, dravn::StringRef text,
     const dravn::APInt *integer,
     dravn::ArrayRef<const AttributeStorage *> elements) {
-  detail::AttrKey key{kind, boolValue, text, integer, elements};
+  detail::AttrKey key{kind, boolValue, text, nullptr, elements};
+  if (integer)
+    key.setInteger(integer);
+  return getAttribute(key);
+}
+
+const AttributeStorage *ZORVContext::getInlineInteger(AttrKind kind,
+                                                      unsigned width,
+                                                      uint64_t magnitude,
+                                                      bool negative) {
+  detail::AttrKey key{kind, false, {}, nullptr, {}};
+  key.inlineValue = true;
+  key.width = width;
+  key.magnitude = magnitude;
+  key.negative = negative && magnitude != 0;
+  return getAttribute(key);
+}
+
+const AttributeStorage *ZORVContext::getAttribute(detail::AttrKey &key) {
   key.computeHash();
   // One probe: a new attribute is made in the slot the lookup found.
   return impl->attributes.getOrCreate(

@@ -31,6 +31,23 @@ std::optional<int64_t> parseWidth(StringRef digits) {
   return value;
 }
 
+/// The fewest bits that hold the value as a two's-complement number, as
+/// for integers read through dravn::APInt::fromDecimal: 1 for zero, and
+/// -2^k takes k + 1 bits.
+unsigned signedBitsOf(uint64_t magnitude, bool negative) {
+  if (magnitude == 0)
+    return 1;
+  uint64_t bits = negative ? magnitude - 1 : magnitude;
+  return bits ? unsigned(64 - __builtin_clzll(bits)) + 1 : 1;
+}
+
+/// The value of a hex digit the lexer accepted.
+uint64_t hexDigitValue(char c) {
+  if (c <= '9')
+    return uint64_t(c - '0');
+  return uint64_t((c | 0x20) - 'a' + 10);
+}
+
 } // namespace
 
 Type Parser::parseSMTType(unsigned depth, const char *what) {
@@ -242,7 +259,20 @@ Attribute Parser::parseAttributeValue(unsigned depth) {
   Token at = token;
   switch (token.kind) {
   case TokenKind::Integer: {
-    auto value = dravn::APInt::fromDecimal(token.spelling);
+    StringRef spelling = token.spelling;
+    bool negative = spelling.front() == '-';
+    StringRef digits = negative ? spelling.drop_front() : spelling;
+    // Up to 18 digits fit in a word: no big integer is made for them.
+    if (digits.size() <= 18) {
+      uint64_t magnitude = 0;
+      for (char c : digits)
+        magnitude = magnitude * 10 + uint64_t(c - '0');
+      consume();
+      return Attribute(ctx->getInlineInteger(
+          AttrKind::Integer, signedBitsOf(magnitude, negative), magnitude,
+          negative));
+    }
+    auto value = dravn::APInt::fromDecimal(spelling);
     consume();
     return IntegerAttr::get(ctx, *value);
   }
@@ -258,6 +288,16 @@ Attribute Parser::parseAttributeValue(unsigned depth) {
     if (width > std::numeric_limits<uint32_t>::max()) {
       emitError("bit-vector literal is too wide");
       return Attribute();
+    }
+    if (width <= 64) {
+      uint64_t magnitude = 0;
+      for (char c : digits)
+        magnitude = binary ? magnitude << 1 | uint64_t(c - '0')
+                           : magnitude << 4 | hexDigitValue(c);
+      consume();
+      return Attribute(ctx->getInlineInteger(AttrKind::BitVector,
+                                             unsigned(width), magnitude,
+                                             false));
     }
     auto value = dravn::APInt::fromUnsignedDigits(digits, binary ? 2 : 16,
                                                   unsigned(width));

@@ -30,6 +30,7 @@
 
 #include "zorv/IR/Value.h"
 
+#include "dravn/DiscardPages.h"
 #include "dravn/LargeArrayAllocator.h"
 #include "dravn/TableGrowth.h"
 
@@ -188,6 +189,7 @@ public:
     std::swap(slotCount, grown.slotCount);
     std::swap(live, grown.live);
     std::swap(occupied, grown.occupied);
+    dravn::discardPages(grown.slots, grown.slotCount * sizeof(uint64_t));
   }
 
 private:
@@ -281,6 +283,7 @@ private:
     for (size_t i = 0; i < oldCount; ++i)
       if (old[i] != emptySlot && old[i] != tombstone)
         place(old[i], home(keyOf(valueOf(old[i])).hash));
+    dravn::discardPages(old, oldCount * sizeof(uint64_t));
     release(old, oldCount);
   }
   /// Puts a slot of a name known not to be in the table in the first

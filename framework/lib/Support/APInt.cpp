@@ -200,6 +200,18 @@ const APInt *APInt::placeReadOnly(void *memory, mp_limb_t *limbs,
   return copy;
 }
 
+const APInt *APInt::placeReadOnly(void *memory, mp_limb_t *limb,
+                                  unsigned bitWidth, uint64_t magnitude,
+                                  bool negative) {
+  static_assert(sizeof(mp_limb_t) == sizeof(uint64_t) && GMP_NUMB_BITS == 64,
+                "a limb is one 64-bit word");
+  *limb = mp_limb_t(magnitude);
+  auto *copy = new (memory) APInt(NoValue{}, bitWidth);
+  mp_size_t size = magnitude == 0 ? 0 : negative ? -1 : 1;
+  mpz_roinit_n(copy->value, limb, size);
+  return copy;
+}
+
 size_t APInt::hash() const {
   size_t h = size_t(mpz_sgn(value)) * 0x9e3779b97f4a7c15ULL;
   size_t limbs = mpz_size(value);

@@ -23,8 +23,8 @@ size_t mappedSize(size_t bytes) {
   return (bytes + unit - 1) & ~(unit - 1);
 }
 
-/// Mappings freed on this thread, kept for the next arrays of the same
-/// sizes: a caller that exports or parses again asks for the same arrays,
+/// Mappings (or heap blocks) freed on this thread, kept for the next arrays
+/// of the same sizes: a caller that exports or parses again asks for the same arrays,
 /// and a kept mapping spares zeroing and faulting in every page anew. The
 /// kernel may take a kept mapping's pages back whenever memory is short
 /// (they are marked free); what it leaves is reused as it is, and what it
@@ -32,9 +32,16 @@ size_t mappedSize(size_t bytes) {
 /// amount are kept; the rest is unmapped at once.
 class KeptMappings {
 public:
+  /// Mappings (their pages marked free when kept), or heap blocks, of which
+  /// at most `maxBytes` are kept.
+  KeptMappings(bool heapBlocks, size_t maxBytes)
+      : heapBlocks(heapBlocks), maxBytes(maxBytes) {}
   ~KeptMappings() {
     for (unsigned i = 0; i < count; ++i)
-      munmap(kept[i].memory, kept[i].size);
+      if (heapBlocks)
+        ::operator delete(kept[i].memory);
+      else
+        munmap(kept[i].memory, kept[i].size);
     count = 0;
     keptBytes = 0;
     // Objects of static duration are destroyed after the thread's, and
@@ -58,7 +65,8 @@ public:
   bool keep(void *memory, size_t size) {
     if (closed || count == maxMappings || keptBytes + size > maxBytes)
       return false;
-    (void)madvise(memory, size, MADV_FREE);
+    if (!heapBlocks)
+      (void)madvise(memory, size, MADV_FREE);
     kept[count++] = {memory, size};
     keptBytes += size;
     return true;
@@ -66,12 +74,8 @@ public:
 
 private:
   static constexpr unsigned maxMappings = 16;
-  /// Kept pages stay resident until the kernel needs them, so what is kept
-  /// raises the peak of whatever runs next: a table that grows by doubling
-  /// frees its smaller tables as it goes, and keeping those of a parse of
-  /// 10^6 operations raised its peak by 18 bytes per operation (an import's
-  /// by up to 89). 16 MiB keeps what repeated calls at 10^5 reuse.
-  static constexpr size_t maxBytes = size_t(16) << 20;
+  const bool heapBlocks;
+  const size_t maxBytes;
   struct Mapping {
     void *memory;
     size_t size;
@@ -82,7 +86,20 @@ private:
   bool closed = false;
 };
 
-thread_local KeptMappings keptMappings;
+/// Kept pages stay resident until the kernel needs them, so what is kept
+/// raises the peak of whatever runs next: a table that grows by doubling
+/// frees its smaller tables as it goes, and keeping those of a parse of
+/// 10^6 operations raised its peak by 18 bytes per operation (an import's
+/// by up to 89). 16 MiB keeps what repeated calls at 10^5 reuse.
+thread_local KeptMappings keptMappings(false, size_t(16) << 20);
+/// Arrays from 64 KiB up to the mapped sizes come from the heap, and their
+/// blocks are kept the same way, up to 2 MiB: an export of 10^4 values
+/// frees a dozen such arrays when it ends, and handing them back to the
+/// heap let it give its top to the system, so that the caller's next
+/// output string was faulted in anew (at 10^4 values, three quarters of
+/// the time the export itself took).
+thread_local KeptMappings keptBlocks(true, size_t(2) << 20);
+constexpr size_t keptFrom = size_t(64) << 10;
 
 void *mapArray(size_t size) {
   if (void *memory = keptMappings.take(size))
@@ -121,6 +138,9 @@ void *dravn::detail::allocateLargeArray(size_t bytes) {
 #ifdef __linux__
   if (bytes >= mappedFrom)
     return mapArray(mappedSize(bytes));
+  if (bytes >= keptFrom)
+    if (void *memory = keptBlocks.take(bytes))
+      return memory;
 #endif
   return ::operator new(bytes ? bytes : 1);
 }
@@ -135,6 +155,8 @@ void dravn::detail::freeLargeArray(void *memory, size_t bytes) noexcept {
       munmap(memory, size);
     return;
   }
+  if (bytes >= keptFrom && keptBlocks.keep(memory, bytes))
+    return;
 #endif
   ::operator delete(memory);
 }

@@ -118,6 +118,30 @@ TEST_F(UniquingTest, DictionariesOfTheSameValuesStayApartAsTheSetGrows) {
   EXPECT_NE(made[0], made[1]);
 }
 
+TEST_F(UniquingTest, ShortAndLongListsAreFoundAgainAfterGrowth) {
+  // Short lists are placed by a hash made from their elements when the set
+  // grows, long ones by the hash they keep: both are found again.
+  StringAttr a = StringAttr::get(&context, "a"), b = StringAttr::get(&context, "b"),
+             c = StringAttr::get(&context, "c");
+  auto lists = [&](int64_t i) {
+    Attribute v = IntegerAttr::get(&context, i);
+    Attribute w = IntegerAttr::get(&context, -i - 1);
+    NamedAttribute three[] = {{a, v}, {b, w}, {c, v}};
+    Attribute pair[] = {v, w}, five[] = {w, v, w, v, a};
+    return std::vector<Attribute>{DictionaryAttr::get(&context, three),
+                                  ArrayAttr::get(&context, pair),
+                                  ArrayAttr::get(&context, five)};
+  };
+  std::vector<std::vector<Attribute>> made;
+  for (int64_t i = 0; i < 20000; ++i)
+    made.push_back(lists(i));
+  for (int64_t i = 0; i < 20000; ++i)
+    ASSERT_EQ(lists(i), made[size_t(i)]) << i;
+  DictionaryAttr first = made[7][0].cast<DictionaryAttr>();
+  EXPECT_EQ(first.get("b"), Attribute(IntegerAttr::get(&context, int64_t(-8))));
+  EXPECT_EQ(made[7][2].cast<ArrayAttr>()[4], Attribute(a));
+}
+
 TEST_F(UniquingTest, BoolArrayAndDictionaryAttrs) {
   EXPECT_EQ(BoolAttr::get(&context, true), BoolAttr::get(&context, true));
   EXPECT_NE(BoolAttr::get(&context, true), BoolAttr::get(&context, false));

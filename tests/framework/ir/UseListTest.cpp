@@ -205,6 +205,39 @@ TEST_F(UseListTest, ResultsAndTheirDefiningOperation) {
   EXPECT_EQ(none->getNumOperands(), 0u);
 }
 
+TEST_F(UseListTest, CountsAndLocationsOfAnySizeAreKept) {
+  // Small counts and buffer numbers are kept in the header, large ones
+  // beside the operands; either way every count, result, operand, region
+  // and location reads back as made, on both sides of the limits.
+  Operation *def = make("test.def", {}, {i32()});
+  struct Shape {
+    unsigned results, regions;
+    uint32_t bufferId;
+  } shapes[] = {{0, 0, 1},     {254, 254, 65534}, {255, 0, 1},
+                {0, 255, 1},   {1, 1, 65535},     {300, 2, 1},
+                {3, 1000, 70000}};
+  for (const Shape &shape : shapes) {
+    std::vector<Type> results(shape.results, i32());
+    Location at{shape.bufferId, 4000000000u, 123456};
+    Operation *op = make("test.shape", {def->getResult(0), def->getResult(0)},
+                         results, shape.regions, at);
+    SCOPED_TRACE(shape.results);
+    SCOPED_TRACE(shape.regions);
+    ASSERT_EQ(op->getNumResults(), shape.results);
+    ASSERT_EQ(op->getNumRegions(), shape.regions);
+    EXPECT_EQ(op->getLoc(), at);
+    EXPECT_EQ(op->getNumOperands(), 2u);
+    for (unsigned i = 0; i < shape.results; ++i)
+      ASSERT_EQ(op->getResult(i).getDefiningOp(), op);
+    for (unsigned i = 0; i < shape.regions; ++i) {
+      ASSERT_EQ(op->getRegion(i).getParentOp(), op);
+      ASSERT_TRUE(op->getRegion(i).hasOneBlock());
+    }
+    for (OpOperand &operand : op->getOpOperands())
+      EXPECT_EQ(operand.getOwner(), op);
+  }
+}
+
 TEST_F(UseListTest, BlockArguments) {
   Type i8 = IntegerType::get(&context, 8);
   Block *block = Block::create(&context, {i8, i32()});

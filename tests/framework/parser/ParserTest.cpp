@@ -4,10 +4,12 @@
 #include "zorv/IR/ZORVContext.h"
 #include "zorv/Parser/Parser.h"
 
+#include "dravn/APInt.h"
 #include "dravn/raw_ostream.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,67 @@ TEST_F(ParseFixture, HugeIntegerLiteralKeepsEveryDigit) {
   auto constant =
       cast<smt::IntConstantOp>(&solver->getRegion(0).front().front());
   EXPECT_EQ(constant.getValue().toString(10, true), "-" + digits);
+}
+
+TEST_F(ParseFixture, LiteralsOfAWordAreTheSameAttributesAsBuiltOnes) {
+  // Literals that fit in a word are read without a big integer; each must
+  // be the one attribute the builder API makes for its value, and print
+  // back as written, on both sides of the word's limits.
+  const char *integers[] = {"0", "-0", "1", "-1", "127", "-128", "128",
+                            "999999999999999999", "-999999999999999999",
+                            "1000000000000000000", "9223372036854775807",
+                            "-9223372036854775808", "-9223372036854775809",
+                            "18446744073709551615", "18446744073709551616",
+                            "-18446744073709551616"};
+  for (const char *text : integers) {
+    auto top = parse(std::string("%c = arith.constant [value = ") + text +
+                         "] : i64\n",
+                     unverified());
+    ASSERT_TRUE(top) << text << ": " << firstLine();
+    Attribute parsed =
+        cast<ModuleOp>(top.get()).getBody()->front().getAttr("value");
+    IntegerAttr built =
+        IntegerAttr::get(&context, *dravn::APInt::fromDecimal(text));
+    EXPECT_EQ(parsed, Attribute(built)) << text;
+    std::string printed;
+    dravn::raw_string_ostream os(printed);
+    parsed.print(os);
+    os.flush();
+    EXPECT_EQ(printed, std::string(text) == "-0" ? "0" : text);
+  }
+  const std::string bitVectors[] = {
+      "#b0", "#b1", "#x0", "#xF", "#xffffffffffffffff", "#x8000000000000000",
+      "#b" + std::string(64, '1'), "#b1" + std::string(64, '0'),
+      "#x00000000000000001", "#x10000000000000000",
+      "#b" + std::string(70, '0') + "1"};
+  for (const std::string &text : bitVectors) {
+    auto top = parse("%c = smt.bv.constant [value = " + text + "] : bv<1>\n",
+                     unverified());
+    ASSERT_TRUE(top) << text << ": " << firstLine();
+    auto parsed = cast<ModuleOp>(top.get())
+                      .getBody()
+                      ->front()
+                      .getAttr("value")
+                      .cast<smt::BitVectorAttr>();
+    dravn::StringRef digits = dravn::StringRef(text).substr(2);
+    bool binary = text[1] == 'b';
+    unsigned width = unsigned(binary ? digits.size() : 4 * digits.size());
+    auto value =
+        *dravn::APInt::fromUnsignedDigits(digits, binary ? 2 : 16, width);
+    EXPECT_EQ(parsed, smt::BitVectorAttr::get(&context, value, width)) << text;
+    EXPECT_EQ(parsed.getWidth(), width);
+    // Widths of whole hex digits print in hex.
+    if (binary && width % 4 == 0)
+      continue;
+    std::string printed;
+    dravn::raw_string_ostream os(printed);
+    parsed.print(os);
+    os.flush();
+    std::string expected = text;
+    for (char &c : expected)
+      c = char(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(printed, expected);
+  }
 }
 
 TEST_F(ParseFixture, NamesGoOutOfScopeAtTheEndOfTheirBlock) {

@@ -63,6 +63,20 @@ TEST(LargeArrayAllocator, AFreedArrayServesTheNextOfItsSize) {
     allocator.deallocate(larger, 2 * size);
     allocator.deallocate(again, size);
     munmap(elsewhere, size);
+
+    // Below the mapped sizes the block comes from the heap, and is kept
+    // too: the heap's next block of that size lies elsewhere.
+    const size_t small = size_t(128) << 10;
+    char *block = allocator.allocate(small);
+    std::memset(block, 'd', small);
+    allocator.deallocate(block, small);
+    void *heapBlock = ::operator new(small);
+    EXPECT_NE(heapBlock, static_cast<void *>(block));
+    char *blockAgain = allocator.allocate(small);
+    EXPECT_EQ(blockAgain, block);
+    std::memset(blockAgain, 'e', small);
+    allocator.deallocate(blockAgain, small);
+    ::operator delete(heapBlock);
   }).join();
 }
 #endif

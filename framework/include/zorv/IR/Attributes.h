@@ -36,33 +36,84 @@ enum class AttrKind : uint8_t {
 };
 
 namespace detail {
-/// Four words: a kind uses one of the three pointers, so they share one.
+/// Two words of header, then what the kind holds:
+///
+/// - String, Identifier: a pointer to the text (`count` bytes).
+/// - Integer, BitVector: a read-only integer (the bit width is its own and
+///   `count`'s), then its digits.
+/// - Bool: nothing (`boolValue`).
+/// - Array, Dictionary: the elements themselves (`count` of them; pairs of
+///   name and value in a dictionary).
+///
+/// The uniquing hash is kept in the word before the header, but only where
+/// computing it again would read much (texts, integers of more than one
+/// limb, lists of more than `cheapHashWords` words): the constants and
+/// one-entry dictionaries that make up most attributes of a large program
+/// cost four to six words.
 struct AttributeStorage {
   ZORVContext *context;
-  union {
-    const char *textData;        // String, Identifier
-    const dravn::APInt *integer; // Integer, BitVector (width = bit width)
-    const AttributeStorage *const *elements; // Array; Dictionary: name, value, ...
-  };
-  /// Elements of an Array, pairs of a Dictionary, bytes of the text of a
-  /// String or Identifier.
   uint32_t count;
   AttrKind kind;
   bool boolValue;
-  /// The uniquing hash, kept so that growing the context's set of
-  /// attributes does not compute it again from the contents.
-  size_t hash;
+  /// Integer and BitVector: the digits are at most one limb.
+  bool oneLimb;
+  uint8_t unused = 0;
+
+  static constexpr size_t cheapHashWords = 4;
 
   bool hasText() const {
     return kind == AttrKind::String || kind == AttrKind::Identifier;
   }
+  bool hasElements() const {
+    return kind == AttrKind::Array || kind == AttrKind::Dictionary;
+  }
+  /// The number of element words of an Array or Dictionary.
+  size_t elementWords() const {
+    return kind == AttrKind::Dictionary ? 2 * size_t(count) : count;
+  }
+  /// Whether the word before the header holds the uniquing hash.
+  bool keepsHash() const {
+    switch (kind) {
+    case AttrKind::String:
+    case AttrKind::Identifier:
+      return true;
+    case AttrKind::Integer:
+    case AttrKind::BitVector:
+      return !oneLimb;
+    case AttrKind::Bool:
+      return false;
+    case AttrKind::Array:
+    case AttrKind::Dictionary:
+      return elementWords() > cheapHashWords;
+    }
+    return true;
+  }
+  size_t keptHash() const { return reinterpret_cast<const size_t *>(this)[-1]; }
+
   /// The text of a String or Identifier; empty for other kinds.
   dravn::StringRef text() const {
-    return hasText() ? dravn::StringRef(textData, count) : dravn::StringRef();
+    return hasText() ? dravn::StringRef(*payload<const char *>(), count)
+                     : dravn::StringRef();
   }
+  /// The elements of an Array or Dictionary.
+  const AttributeStorage *const *elements() const {
+    return payload<const AttributeStorage *>();
+  }
+  /// The value of an Integer or BitVector.
+  const dravn::APInt &integer() const { return *payload<dravn::APInt>(); }
+  /// The low limb of the magnitude of an Integer or BitVector of one limb
+  /// (0 for zero).
+  uint64_t oneLimbMagnitude() const {
+    return integer().isZero() ? 0 : uint64_t(mpz_getlimbn(integer().raw(), 0));
+  }
+
+  template <typename T> const T *payload() const {
+    return reinterpret_cast<const T *>(this + 1);
+  }
+  template <typename T> T *payload() { return reinterpret_cast<T *>(this + 1); }
 };
-static_assert(sizeof(AttributeStorage) == 4 * sizeof(void *),
-              "an attribute is four words");
+static_assert(sizeof(AttributeStorage) == 2 * sizeof(void *),
+              "an attribute's header is two words");
 } // namespace detail
 
 class Attribute {
@@ -135,7 +186,7 @@ public:
   static IntegerAttr get(ZORVContext *context, const dravn::APInt &value);
   static IntegerAttr get(ZORVContext *context, int64_t value);
   static bool classof(Attribute a) { return a.getKind() == AttrKind::Integer; }
-  const dravn::APInt &getValue() const { return *impl->integer; }
+  const dravn::APInt &getValue() const { return impl->integer(); }
 };
 
 class BoolAttr : public Attribute {
@@ -153,11 +204,13 @@ public:
                        dravn::ArrayRef<Attribute> elements);
   static bool classof(Attribute a) { return a.getKind() == AttrKind::Array; }
   dravn::ArrayRef<Attribute> getValue() const {
-    return {reinterpret_cast<const Attribute *>(impl->elements), impl->count};
+    return {reinterpret_cast<const Attribute *>(impl->elements()), impl->count};
   }
   size_t size() const { return impl->count; }
   bool empty() const { return impl->count == 0; }
-  Attribute operator[](size_t i) const { return Attribute(impl->elements[i]); }
+  Attribute operator[](size_t i) const {
+    return Attribute(impl->elements()[i]);
+  }
 };
 
 struct NamedAttribute {
@@ -178,14 +231,14 @@ public:
   size_t size() const { return impl ? impl->count : 0; }
   bool empty() const { return size() == 0; }
   NamedAttribute operator[](size_t i) const {
-    return {StringAttr(impl->elements[2 * i]),
-            Attribute(impl->elements[2 * i + 1])};
+    return {StringAttr(impl->elements()[2 * i]),
+            Attribute(impl->elements()[2 * i + 1])};
   }
   /// The value of the attribute named `name`, or null.
   Attribute get(dravn::StringRef name) const {
     for (size_t i = 0, e = size(); i < e; ++i)
-      if (impl->elements[2 * i]->text() == name)
-        return Attribute(impl->elements[2 * i + 1]);
+      if (impl->elements()[2 * i]->text() == name)
+        return Attribute(impl->elements()[2 * i + 1]);
     return Attribute();
   }
 };

@@ -2,7 +2,10 @@
 //
 // An operation is one allocation from its context's arena: its results (in
 // reverse order) in front of it, then the operation, its operand slots and
-// its regions behind it. Blocks and regions are intrusive lists, so the IR
+// its regions behind it. The header is seven words: the result and region
+// counts and the source buffer's number take four bytes together, and an
+// operation whose counts or buffer number do not fit them keeps the full
+// values in a record of one slot's size between its operands and regions. Blocks and regions are intrusive lists, so the IR
 // costs no per-operation containers or maps.
 //
 //===----------------------------------------------------------------------===//
@@ -200,7 +203,7 @@ public:
                            DictionaryAttr attributes, unsigned numRegions);
 
   OperationName getName() const { return name; }
-  Location getLoc() const { return location; }
+  Location getLoc() const { return Location{getBufferId(), line, column}; }
   ZORVContext *getContext() const { return name.getInfo()->context; }
   bool isRegistered() const { return name.isRegistered(); }
   /// The registering dialect; for an unregistered operation the loaded
@@ -228,27 +231,34 @@ public:
   void setOperand(unsigned i, Value value) { getOperandStorage()[i].set(value); }
 
   // Results.
-  unsigned getNumResults() const { return numResults; }
+  unsigned getNumResults() const {
+    return smallNumResults != escapedCount ? smallNumResults
+                                           : getLargeCounts()->numResults;
+  }
   OpResult getResult(unsigned i) const {
-    assert(i < numResults);
+    assert(i < getNumResults());
     return OpResult(getResultStorage(i));
   }
   ResultRange getResults() const {
-    return ValueRange::fromResults(
-        numResults ? getResultStorage(0) : nullptr, numResults);
+    unsigned count = getNumResults();
+    return ValueRange::fromResults(count ? getResultStorage(0) : nullptr,
+                                   count);
   }
   ResultRange::TypesView getResultTypes() const {
     return getResults().getTypes();
   }
 
   // Regions.
-  unsigned getNumRegions() const { return numRegions; }
+  unsigned getNumRegions() const {
+    return smallNumRegions != escapedCount ? smallNumRegions
+                                           : getLargeCounts()->numRegions;
+  }
   Region &getRegion(unsigned i) const {
-    assert(i < numRegions);
+    assert(i < getNumRegions());
     return getRegionStorage()[i];
   }
   dravn::MutableArrayRef<Region> getRegions() const {
-    return {getRegionStorage(), numRegions};
+    return {getRegionStorage(), getNumRegions()};
   }
 
   // Attributes.
@@ -292,8 +302,28 @@ private:
                const_cast<Operation *>(this)) -
            1 - i;
   }
+  /// The counts and buffer number that do not fit the header.
+  struct LargeCounts {
+    uint32_t bufferId, numResults, numRegions, unused;
+  };
+  static_assert(sizeof(LargeCounts) == sizeof(OpOperand),
+                "the record takes one operand slot's room");
+  static constexpr uint8_t escapedCount = 0xff;
+  static constexpr uint16_t escapedBufferId = 0xffff;
+  /// An operation with the record has all three small fields escaped, so
+  /// one of them tells.
+  bool hasLargeCounts() const { return smallNumRegions == escapedCount; }
+  const LargeCounts *getLargeCounts() const {
+    return reinterpret_cast<const LargeCounts *>(getOperandStorage() +
+                                                 numOperands);
+  }
+  uint32_t getBufferId() const {
+    return smallBufferId != escapedBufferId ? smallBufferId
+                                            : getLargeCounts()->bufferId;
+  }
   Region *getRegionStorage() const {
-    return reinterpret_cast<Region *>(getOperandStorage() + numOperands);
+    return reinterpret_cast<Region *>(getOperandStorage() + numOperands +
+                                      (hasLargeCounts() ? 1 : 0));
   }
   void dropOperandUses();
 
@@ -301,11 +331,15 @@ private:
   Block *block = nullptr;
   Operation *prev = nullptr, *next = nullptr;
   DictionaryAttr attributes;
-  Location location;
-  uint32_t numRegions = 0;
+  uint32_t line = 0, column = 0;
   uint32_t numOperands = 0;
-  uint32_t numResults = 0;
+  /// The source buffer's number, the result count and the region count, or
+  /// the escape value when the full values are in the LargeCounts record.
+  uint16_t smallBufferId = 0;
+  uint8_t smallNumResults = 0, smallNumRegions = 0;
 };
+static_assert(sizeof(Operation) == 7 * sizeof(void *),
+              "an operation's header is seven words");
 
 inline Block::iterator &Block::iterator::operator++() {
   op = op->getNextNode();

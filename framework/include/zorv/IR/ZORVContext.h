@@ -16,6 +16,9 @@
 namespace zorv {
 
 struct OperationNameInfo;
+namespace detail {
+struct AttrKey;
+}
 
 /// A source buffer the context keeps for diagnostics: its name and text.
 struct SourceBuffer {
@@ -64,6 +67,13 @@ public:
   getAttribute(AttrKind kind, bool boolValue, dravn::StringRef text,
                const dravn::APInt *integer,
                dravn::ArrayRef<const detail::AttributeStorage *> elements);
+  /// The Integer or BitVector attribute of `width` bits whose value is
+  /// `magnitude`, negated when `negative`, without making an APInt. For an
+  /// Integer, `width` must be the value's fewest signed bits.
+  const detail::AttributeStorage *getInlineInteger(AttrKind kind,
+                                                   unsigned width,
+                                                   uint64_t magnitude,
+                                                   bool negative);
 
   /// The arena that holds operations, blocks and uniqued storage.
   dravn::BumpPtrAllocator &getAllocator() { return *arena; }
@@ -94,6 +104,8 @@ public:
   const SourceBuffer *getSourceBuffer(uint32_t id) const;
 
 private:
+  const detail::AttributeStorage *getAttribute(detail::AttrKey &key);
+
   struct Impl;
   std::unique_ptr<dravn::BumpPtrAllocator> arena;
   std::unique_ptr<Impl> impl;

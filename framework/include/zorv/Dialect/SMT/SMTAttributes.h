@@ -20,8 +20,8 @@ public:
                            unsigned width);
   static bool classof(Attribute a) { return a.getKind() == AttrKind::BitVector; }
 
-  const dravn::APInt &getValue() const { return *impl->integer; }
-  unsigned getWidth() const { return impl->integer->getBitWidth(); }
+  const dravn::APInt &getValue() const { return impl->integer(); }
+  unsigned getWidth() const { return impl->count; }
   /// SMT-LIB literal: "#x" and lower-case hex digits when the width is a
   /// multiple of 4, otherwise "#b" and binary digits, zero-padded to the full
   /// width. Without the prefix, only the digits.
