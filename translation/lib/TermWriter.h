@@ -152,6 +152,9 @@ private:
   // is written from the IR when its user is written.
   std::optional<uint32_t> deferredSizeOf(Operation *def,
                                          const ValueBindings &bindings);
+  /// Out of line: bindInPlace is on the path of nested quantifiers.
+  [[gnu::noinline]] bool bindDeferred(ValueBindings::Id id, Operation *def,
+                                      ValueBindings &bindings);
   /// Whether a let line may copy the deferred `text` into its own line.
   static bool isShortDeferred(const ValueText &text) {
     return text.deferredSize <= maxCopiedDeferredSize;
