@@ -182,6 +182,7 @@ private:
   void openTerm(QuantifierState &state, Value term, Operation *yield);
   void closeTerm(QuantifierState &state, Value term);
   void closeQuantifier(QuantifierState &state);
+  dravn::StringRef sortTextOf(Type type);
 
   const SMTEmissionOptions &options;
   Namespace &names;
@@ -191,6 +192,10 @@ private:
   unsigned quantifierDepth = 0;
   /// Reused for every let that is written in one piece.
   std::string termText, letText;
+  /// A quantifier's header line, and the sort written last.
+  std::string headerText;
+  Type lastSortType;
+  std::optional<std::string> lastSortText;
   /// The operand texts of the let line being written.
   dravn::SmallVector<ValueText, 4> letOperands;
   /// Reused for the plain texts of a term that holds ropes.
