@@ -100,6 +100,36 @@ TEST_P(ValueBindingsTest, TextsOfEverySizeComeBackWhole) {
   EXPECT_EQ(textOf(table, b), "<none>");
 }
 
+TEST_P(ValueBindingsTest, AScopeWhoseNumbersEndGivesItsSlotsToTheNext) {
+  Value a = declare(boolType(), "a"), b = declare(boolType(), "b"),
+        c = declare(boolType(), "c");
+  ValueBindings table(GetParam());
+  ValueBindings::Scope outer(table);
+  table.insert(a, ValueText{"a"});
+  ValueBindings::Id idA = table.numberOf(a);
+  {
+    ValueBindings::Scope command(table, /*numbersEnd=*/true);
+    EXPECT_EQ(table.numberOf(b), idA + 1);
+    table.insert(b, ValueText{"b"});
+    table.insert(a, ValueText{"a in the command"});
+    EXPECT_EQ(textOf(table, b), "b");
+  }
+  EXPECT_EQ(textOf(table, a), "a");
+  EXPECT_EQ(textOf(table, b), "<none>");
+  EXPECT_EQ(table.numberOf(a), idA);
+  // With the numbers in the scratch words, the next value takes b's slot;
+  // b, met again, gets a number of its own.
+  ValueBindings::Id idC = table.numberOf(c), idB = table.numberOf(b);
+  EXPECT_NE(idB, idC);
+  EXPECT_EQ(table.valueOf(idB), b);
+  EXPECT_EQ(table.valueOf(idC), c);
+  if (GetParam()) {
+    EXPECT_EQ(idC, idA + 1);
+  }
+  EXPECT_EQ(textOf(table, b), "<none>");
+  EXPECT_EQ(textOf(table, c), "<none>");
+}
+
 TEST_P(ValueBindingsTest, NumbersStayWhileTheTableGrows) {
   std::vector<Value> values;
   for (int i = 0; i < 5000; ++i)

@@ -89,7 +89,10 @@ LogicalResult CommandWriter::writeTermCommand(Operation *op, TermRoot term,
     TermWriter &terms;
     ~ArenaReset() { terms.setRopeArena(nullptr); }
   } arenaReset{terms};
-  ValueBindings::Scope commandScope(bindings);
+  // Whatever the command binds ends with it, and so do the numbers of the
+  // values it meets first: a scope of many commands needs slots only for
+  // its statements' values and the largest command.
+  ValueBindings::Scope commandScope(bindings, /*numbersEnd=*/true);
 
   worklist.start(bindings.numberOf(term.value), term.user,
                  term.inPlace);

@@ -10,6 +10,8 @@
 
 #include "zorv/Dialect/SMT/SMTOps.h"
 
+#include "dravn/StringRef.h"
+
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -35,8 +37,9 @@ enum class Shape : uint8_t {
 struct OperatorForm {
   SMTOpcode opcode;
   Shape shape;
-  /// The symbol applied; empty for forms without one.
-  const char *name;
+  /// The symbol applied; empty for forms without one. Its length is
+  /// counted once, when the table is built.
+  dravn::StringRef name;
   unsigned minOperands, maxOperands;
 };
 

@@ -214,12 +214,15 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
   StringRef symbol = application->head;
   // "(symbol" and ")", then a blank and the text of each operand.
   size_t termSize = symbol.size() + 2;
+  // The texts are looked up once, for the size and then for the line.
+  letOperands.clear();
   for (unsigned i = first; i < end; ++i) {
     std::optional<ValueText> text =
         context.bindings.lookup(def->getOperand(i));
     if (!text || text->rope || (text->deferred && !isShortDeferred(*text)))
       return false;
     termSize += 1 + (text->deferred ? text->deferredSize : text->text.size());
+    letOperands.push_back(*text);
   }
   StringRef name = names.newName(letBase);
   context.bindings.insert(id, ValueText{name});
@@ -241,14 +244,12 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
   put(name);
   put(" (");
   put(symbol);
-  for (unsigned i = first; i < end; ++i) {
+  for (const ValueText &text : letOperands) {
     *at++ = ' ';
-    std::optional<ValueText> text =
-        context.bindings.lookup(def->getOperand(i));
-    if (text->deferred)
-      expandDeferred(text->deferredId, context.bindings, put);
+    if (text.deferred)
+      expandDeferred(text.deferredId, context.bindings, put);
     else
-      put(text->text);
+      put(text.text);
   }
   put(")))\n");
   std::memset(at, ' ', context.indentWidth);
@@ -435,7 +436,7 @@ LogicalResult TermWriter::visitUnhandledSMTOp(Operation *op,
   // texts between ropes are gathered and written in one piece; none of
   // them holds a line feed, so the stream lays them out the same.
   pieceText.assign("(");
-  pieceText.append(form.name);
+  pieceText.append(form.name.data(), form.name.size());
   for (unsigned i = 0; i < count; ++i) {
     pieceText.push_back(' ');
     std::optional<ValueText> text =

@@ -22,6 +22,7 @@
 #include "zorv/Target/SMTLIB/ExportSMTLIB.h"
 
 #include "dravn/Allocator.h"
+#include "dravn/SmallVector.h"
 #include "dravn/StackSpace.h"
 
 #include <memory>
@@ -187,6 +188,8 @@ private:
   unsigned quantifierDepth = 0;
   /// Reused for every let that is written in one piece.
   std::string termText, letText;
+  /// The operand texts of the let line being written.
+  dravn::SmallVector<ValueText, 4> letOperands;
   /// Reused for the plain texts of a term that holds ropes.
   std::string pieceText;
   /// The deferred terms being written, each with the operand to write next.

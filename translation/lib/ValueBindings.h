@@ -30,6 +30,7 @@
 #include "dravn/StringRef.h"
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -169,11 +170,15 @@ public:
   /// which the caller must have claimed for the table's lifetime.
   explicit ValueBindings(bool useScratch) : useScratch(useScratch) {}
 
-  /// Opens a scope for the lifetime of the object.
+  /// Opens a scope for the lifetime of the object. With `numbersEnd`, the
+  /// values first numbered in the scope lose their numbers with it, so
+  /// that their slots serve the next scope: every binding they can have is
+  /// made in the scope, and none of it outlives it.
   class Scope {
   public:
-    explicit Scope(ValueBindings &table)
-        : table(table), mark(table.log.size()) {
+    explicit Scope(ValueBindings &table, bool numbersEnd = false)
+        : table(table), mark(table.log.size()),
+          numbered(numbersEnd ? table.slots.size() : noMark) {
       ++table.openScopes;
     }
     Scope(const Scope &) = delete;
@@ -181,11 +186,14 @@ public:
     ~Scope() {
       --table.openScopes;
       table.popTo(mark);
+      if (numbered != noMark)
+        table.forgetNumbersFrom(numbered);
     }
 
   private:
+    static constexpr size_t noMark = SIZE_MAX;
     ValueBindings &table;
-    size_t mark;
+    size_t mark, numbered;
   };
 
   /// Forgets every number, for the next solver scope, keeping the storage
@@ -277,31 +285,14 @@ public:
   void insert(Id id, ValueText text) {
     assert(openScopes && "a binding needs an open scope");
     assert(id < shadowingMark && "too many values for the bindings' log");
-    text.deferredId = 0;
     SlotText current = slots[id].text;
-    std::optional<SlotText> stored = SlotText::direct(text);
-    if (!current.isBound()) {
-      if (!stored) {
-        records.push_back({text, SlotText()});
-        stored = SlotText::indirect(uint32_t(records.size() - 1),
-                                    text.removed);
+    if (!current.isBound())
+      if (std::optional<SlotText> stored = SlotText::direct(text)) {
+        slots[id].text = stored->withProgressOf(current);
+        log.push_back(id);
+        return;
       }
-      slots[id].text = stored->withProgressOf(current);
-      log.push_back(id);
-      return;
-    }
-    // The binding hides another: both go to records, which keep what each
-    // one hides for when it ends.
-    if (!current.isIndirect()) {
-      records.push_back({current.get(), SlotText()});
-      current = SlotText::indirect(uint32_t(records.size() - 1),
-                                   current.isRemoved());
-    }
-    records.push_back({text, current});
-    uint32_t record = uint32_t(records.size() - 1);
-    shadowingRecords.push_back(record);
-    log.push_back(id | shadowingMark);
-    setText(id, SlotText::indirect(record, text.removed));
+    insertInRecords(id, text);
   }
 
   /// Marks the innermost binding of `value`, if any, as a declaration that
@@ -366,12 +357,48 @@ private:
     SlotText hidden;
   };
 
+  /// Binds the value numbered `id` to a text that its slot cannot hold, or
+  /// over a binding it has.
+  [[gnu::noinline]] void insertInRecords(Id id, ValueText text) {
+    text.deferredId = 0;
+    SlotText current = slots[id].text;
+    if (!current.isBound()) {
+      records.push_back({text, SlotText()});
+      slots[id].text =
+          SlotText::indirect(uint32_t(records.size() - 1), text.removed)
+              .withProgressOf(current);
+      log.push_back(id);
+      return;
+    }
+    // The binding hides another: both go to records, which keep what each
+    // one hides for when it ends.
+    if (!current.isIndirect()) {
+      records.push_back({current.get(), SlotText()});
+      current = SlotText::indirect(uint32_t(records.size() - 1),
+                                   current.isRemoved());
+    }
+    records.push_back({text, current});
+    uint32_t record = uint32_t(records.size() - 1);
+    shadowingRecords.push_back(record);
+    log.push_back(id | shadowingMark);
+    setText(id, SlotText::indirect(record, text.removed));
+  }
+
   /// Makes `text` the innermost binding of the value numbered `id`; an
   /// indirect text takes the removed mark its record has now.
   void setText(Id id, SlotText text) {
     if (text.isIndirect() && records[text.record()].text.removed)
       text.markRemoved();
     slots[id].text = text.withProgressOf(slots[id].text);
+  }
+
+  /// Takes back the numbers from `first` on. A scratch word that still
+  /// holds one of them no longer leads back to its value, which is numbered
+  /// anew when it is met again; the table of numbers, which cannot forget
+  /// an entry, keeps them.
+  void forgetNumbersFrom(size_t first) {
+    if (useScratch && first < slots.size())
+      slots.erase(slots.begin() + std::ptrdiff_t(first), slots.end());
   }
 
   void popTo(size_t mark) {
