@@ -184,7 +184,11 @@ TermWriter::openQuantifier(Operation *op, raw_indented_ostream &out,
       std::make_unique<QuantifierState>(parts, out, bindings, width, rope,
                                         sink);
 
-  out << "(" << parts.keyword << " (";
+  // The header line is gathered and written in one piece; nothing in it
+  // but its end is a line feed, so the stream lays it out the same.
+  headerText.assign("(");
+  headerText.append(parts.keyword.data(), parts.keyword.size());
+  headerText.append(" (");
   for (unsigned i = 0; i < parts.body->getNumArguments(); ++i) {
     BlockArgument arg = parts.body->getArgument(i);
     StringRef prefix =
@@ -195,12 +199,17 @@ TermWriter::openQuantifier(Operation *op, raw_indented_ostream &out,
         bindings.keep(formatSymbol(newSymbolName(names, prefix))));
     state->bindings.insert(arg, ValueText{state->boundNames.back()});
     if (i)
-      out << " ";
-    out << "(" << state->boundNames.back() << " ";
-    writeSort(arg.getType(), out);
-    out << ")";
+      headerText.push_back(' ');
+    headerText.push_back('(');
+    headerText.append(state->boundNames.back().data(),
+                      state->boundNames.back().size());
+    headerText.push_back(' ');
+    StringRef sort = sortTextOf(arg.getType());
+    headerText.append(sort.data(), sort.size());
+    headerText.push_back(')');
   }
-  out << ")\n";
+  headerText.append(")\n");
+  out.write(headerText.data(), headerText.size());
 
   // The body's column is 8 to the right: "(forall " and "(exists " are 8
   // wide.
@@ -214,6 +223,19 @@ TermWriter::openQuantifier(Operation *op, raw_indented_ostream &out,
   Operation *bodyYield = parts.body->getTerminator();
   state->startTerm(bodyYield->getOperand(0), bodyYield);
   return state;
+}
+
+/// The sort of `type` as written; a quantifier's bound variables mostly
+/// have the sort of the last one.
+StringRef TermWriter::sortTextOf(Type type) {
+  if (!lastSortText || type != lastSortType) {
+    lastSortText.emplace();
+    dravn::raw_string_ostream os(*lastSortText);
+    writeSort(type, os);
+    os.flush();
+    lastSortType = type;
+  }
+  return *lastSortText;
 }
 
 void TermWriter::closeBody(QuantifierState &state) {

@@ -79,7 +79,7 @@ public:
 
 } // namespace
 
-void smt::detail::writeSort(Type type, raw_indented_ostream &out) {
+void smt::detail::writeSort(Type type, dravn::raw_ostream &out) {
   SortPartVisitor parter;
   SortParts parts;
   parts.push_back(typePart(type));

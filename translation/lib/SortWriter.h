@@ -14,7 +14,7 @@ namespace zorv::smt::detail {
 /// Writes `type` as an SMT-LIB sort. Types nest without bound: the sort is
 /// written from a worklist, never by recursion. Only SMT types reach it (the
 /// scope check admits no other type where a sort is written).
-void writeSort(Type type, raw_indented_ostream &out);
+void writeSort(Type type, dravn::raw_ostream &out);
 
 /// Writes "(declare-sort IDENTIFIER ARITY)" and its line feed.
 void writeSortDeclaration(raw_indented_ostream &out,

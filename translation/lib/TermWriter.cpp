@@ -110,12 +110,8 @@ LogicalResult TermWriter::writeExpression(Worklist &worklist,
 
 LogicalResult TermWriter::bindInPlace(ValueBindings::Id id, Operation *def,
                                       TermContext &context) {
-  if (!isQuantifier(def))
-    if (std::optional<uint32_t> size =
-            deferredSizeOf(def, context.bindings)) {
-      context.bindings.insert(id, ValueText::deferredTerm(*size));
-      return success();
-    }
+  if (!isQuantifier(def) && bindDeferred(id, def, context.bindings))
+    return success();
   // On the heap: a quantifier's term recurses while it lives.
   if (inPlaceDepth == inPlaceTerms.size())
     inPlaceTerms.push_back(std::make_unique<InPlaceTerm>());
@@ -356,6 +352,16 @@ TermWriter::deferredSizeOf(Operation *def, const ValueBindings &bindings) {
     size += 1 + text->text.size();
   }
   return uint32_t(std::min<uint64_t>(size, ValueText::uncounted));
+}
+
+/// Binds the value numbered `id` to its deferred term, if it can have one.
+bool TermWriter::bindDeferred(ValueBindings::Id id, Operation *def,
+                              ValueBindings &bindings) {
+  std::optional<uint32_t> size = deferredSizeOf(def, bindings);
+  if (!size)
+    return false;
+  bindings.insert(id, ValueText::deferredTerm(*size));
+  return true;
 }
 
 /// Hands the text of the deferred term of the value numbered `id` to `put`

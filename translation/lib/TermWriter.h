@@ -152,6 +152,9 @@ private:
   // is written from the IR when its user is written.
   std::optional<uint32_t> deferredSizeOf(Operation *def,
                                          const ValueBindings &bindings);
+  /// Out of line: bindInPlace is on the path of nested quantifiers.
+  [[gnu::noinline]] bool bindDeferred(ValueBindings::Id id, Operation *def,
+                                      ValueBindings &bindings);
   /// Whether a let line may copy the deferred `text` into its own line.
   static bool isShortDeferred(const ValueText &text) {
     return text.deferredSize <= maxCopiedDeferredSize;
@@ -179,6 +182,7 @@ private:
   void openTerm(QuantifierState &state, Value term, Operation *yield);
   void closeTerm(QuantifierState &state, Value term);
   void closeQuantifier(QuantifierState &state);
+  dravn::StringRef sortTextOf(Type type);
 
   const SMTEmissionOptions &options;
   Namespace &names;
@@ -188,6 +192,10 @@ private:
   unsigned quantifierDepth = 0;
   /// Reused for every let that is written in one piece.
   std::string termText, letText;
+  /// A quantifier's header line, and the sort written last.
+  std::string headerText;
+  Type lastSortType;
+  std::optional<std::string> lastSortText;
   /// The operand texts of the let line being written.
   dravn::SmallVector<ValueText, 4> letOperands;
   /// Reused for the plain texts of a term that holds ropes.

@@ -359,6 +359,12 @@ TEST_F(VerifierTest, Attributes) {
       {"unknown attribute next to a known one", [&] {
          return Built{op("smt.push", {}, {}, {{"count", integer(1)}, {"depth", integer(1)}})};
        }, "'smt.push' op unknown attribute 'depth'"},
+      {"attribute named by a prefix of a known name", [&] {
+         return Built{op("smt.push", {}, {}, {{"coun", integer(1)}})};
+       }, "'smt.push' op unknown attribute 'coun'"},
+      {"attribute named by a known name and more", [&] {
+         return Built{op("smt.push", {}, {}, {{"count", integer(1)}, {"counts", integer(1)}})};
+       }, "'smt.push' op unknown attribute 'counts'"},
       {"attribute given twice", [&] {
          return Built{op("smt.push", {}, {}, {{"count", integer(1)}, {"count", integer(1)}})};
        }, "'smt.push' op attribute 'count' is given twice"},

@@ -191,13 +191,23 @@ LogicalResult verifyAttribute(Operation *op, const AttrDescription &a,
   return success();
 }
 
+/// Whether `text` is the attribute name `name`, read without measuring
+/// `name` first: every operation's attributes are checked against the
+/// names of its description.
+bool isName(dravn::StringRef text, const char *name) {
+  for (size_t i = 0; i < text.size(); ++i)
+    if (name[i] == '\0' || name[i] != text[i])
+      return false;
+  return name[text.size()] == '\0';
+}
+
 LogicalResult verifyAttributes(Operation *op, const OpDescription &d) {
   DictionaryAttr dict = op->getAttrDictionary();
   for (size_t i = 0; i < dict.size(); ++i) {
     NamedAttribute named = dict[i];
     const AttrDescription *known = nullptr;
     for (const AttrDescription &a : d.attrs)
-      if (a.name && named.name.getValue() == a.name)
+      if (a.name && isName(named.name.getValue(), a.name))
         known = &a;
     if (!known)
       return op->emitOpError() << "unknown attribute '"
@@ -209,9 +219,15 @@ LogicalResult verifyAttributes(Operation *op, const OpDescription &d) {
     if (failed(verifyAttribute(op, *known, named.value)))
       return failure();
   }
-  for (const AttrDescription &a : d.attrs)
-    if (a.name && a.required && !dict.get(a.name))
+  for (const AttrDescription &a : d.attrs) {
+    if (!a.name || !a.required)
+      continue;
+    bool given = false;
+    for (size_t i = 0; i < dict.size() && !given; ++i)
+      given = isName(dict[i].name.getValue(), a.name);
+    if (!given)
       return op->emitOpError() << "requires attribute '" << a.name << "'";
+  }
   return success();
 }
 
@@ -219,6 +235,14 @@ LogicalResult verifyAttributes(Operation *op, const OpDescription &d) {
 /// arrays, functions and sort parameters: bit-vectors are at least 1 bit
 /// wide and no function returns a function.
 LogicalResult verifySpellableType(Operation *op, Type type) {
+  // Most values are of a type with nothing nested in it.
+  if (type.getNestedTypes().empty()) {
+    if (auto bitVector = type.dyn_cast<BitVectorType>())
+      if (bitVector.getWidth() < 1)
+        return op->emitOpError()
+               << "bit-vector width must be at least 1, got " << type;
+    return success();
+  }
   dravn::SmallVector<Type, 8> worklist{type};
   while (!worklist.empty()) {
     Type t = worklist.back();
