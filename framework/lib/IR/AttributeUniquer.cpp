@@ -1,7 +1,6 @@
 //===- AttributeUniquer.cpp - The context's set of attributes -------------===//
 #include "AttributeUniquer.h"
 
-#include "dravn/DiscardPages.h"
 #include "dravn/LargeArrayAllocator.h"
 #include "dravn/TableGrowth.h"
 
@@ -174,8 +173,5 @@ void AttributeUniquer::grow() {
       j = next(j);
     slots[j] = old[i];
   }
-  if (old) {
-    dravn::discardPages(old, oldCount * sizeof(uint64_t));
-    dravn::detail::freeLargeArray(old, oldCount * sizeof(uint64_t));
-  }
+  dravn::detail::releaseLargeArray(old, oldCount * sizeof(uint64_t));
 }

@@ -30,7 +30,6 @@
 
 #include "zorv/IR/Value.h"
 
-#include "dravn/DiscardPages.h"
 #include "dravn/LargeArrayAllocator.h"
 #include "dravn/TableGrowth.h"
 
@@ -189,7 +188,9 @@ public:
     std::swap(slotCount, grown.slotCount);
     std::swap(live, grown.live);
     std::swap(occupied, grown.occupied);
-    dravn::discardPages(grown.slots, grown.slotCount * sizeof(uint64_t));
+    dravn::detail::releaseLargeArray(std::exchange(grown.slots, nullptr),
+                                     grown.slotCount * sizeof(uint64_t));
+    grown.slotCount = 0;
   }
 
 private:
@@ -283,8 +284,7 @@ private:
     for (size_t i = 0; i < oldCount; ++i)
       if (old[i] != emptySlot && old[i] != tombstone)
         place(old[i], home(keyOf(valueOf(old[i])).hash));
-    dravn::discardPages(old, oldCount * sizeof(uint64_t));
-    release(old, oldCount);
+    dravn::detail::releaseLargeArray(old, oldCount * sizeof(uint64_t));
   }
   /// Puts a slot of a name known not to be in the table in the first
   /// empty slot of its probe sequence.

@@ -160,3 +160,15 @@ void dravn::detail::freeLargeArray(void *memory, size_t bytes) noexcept {
 #endif
   ::operator delete(memory);
 }
+
+void dravn::detail::releaseLargeArray(void *memory, size_t bytes) noexcept {
+  if (!memory)
+    return;
+#ifdef __linux__
+  if (bytes >= mappedFrom) {
+    munmap(memory, mappedSize(bytes));
+    return;
+  }
+#endif
+  ::operator delete(memory);
+}
