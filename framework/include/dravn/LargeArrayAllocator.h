@@ -30,10 +30,12 @@ namespace detail {
 void *allocateLargeArray(size_t bytes);
 void freeLargeArray(void *memory, size_t bytes) noexcept;
 /// Frees an array whose size will not be asked for again soon, such as the
-/// old slots of a table that grew: its memory goes back to the system at
-/// once rather than being kept for the next array of its size, where it
-/// would count towards the process's memory and take a kept array's place.
-void releaseLargeArray(void *memory, size_t bytes) noexcept;
+/// old slots of a table that grew: its pages go back to the system at once
+/// instead of counting towards the process's memory until the kernel
+/// reclaims them. The emptied mapping may still be kept; it then takes a
+/// kept array's place, which spares the arrays that vectors outgrow during
+/// a later call from being kept resident.
+void discardLargeArray(void *memory, size_t bytes) noexcept;
 } // namespace detail
 
 template <typename T> struct LargeArrayAllocator {

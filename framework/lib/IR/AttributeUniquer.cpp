@@ -173,5 +173,5 @@ void AttributeUniquer::grow() {
       j = next(j);
     slots[j] = old[i];
   }
-  dravn::detail::releaseLargeArray(old, oldCount * sizeof(uint64_t));
+  dravn::detail::discardLargeArray(old, oldCount * sizeof(uint64_t));
 }

@@ -188,7 +188,7 @@ public:
     std::swap(slotCount, grown.slotCount);
     std::swap(live, grown.live);
     std::swap(occupied, grown.occupied);
-    dravn::detail::releaseLargeArray(std::exchange(grown.slots, nullptr),
+    dravn::detail::discardLargeArray(std::exchange(grown.slots, nullptr),
                                      grown.slotCount * sizeof(uint64_t));
     grown.slotCount = 0;
   }
@@ -284,7 +284,7 @@ private:
     for (size_t i = 0; i < oldCount; ++i)
       if (old[i] != emptySlot && old[i] != tombstone)
         place(old[i], home(keyOf(valueOf(old[i])).hash));
-    dravn::detail::releaseLargeArray(old, oldCount * sizeof(uint64_t));
+    dravn::detail::discardLargeArray(old, oldCount * sizeof(uint64_t));
   }
   /// Puts a slot of a name known not to be in the table in the first
   /// empty slot of its probe sequence.

@@ -161,14 +161,10 @@ void dravn::detail::freeLargeArray(void *memory, size_t bytes) noexcept {
   ::operator delete(memory);
 }
 
-void dravn::detail::releaseLargeArray(void *memory, size_t bytes) noexcept {
-  if (!memory)
-    return;
+void dravn::detail::discardLargeArray(void *memory, size_t bytes) noexcept {
 #ifdef __linux__
-  if (bytes >= mappedFrom) {
-    munmap(memory, mappedSize(bytes));
-    return;
-  }
+  if (memory && bytes >= mappedFrom)
+    (void)madvise(memory, mappedSize(bytes), MADV_DONTNEED);
 #endif
-  ::operator delete(memory);
+  freeLargeArray(memory, bytes);
 }
