@@ -205,27 +205,16 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
       applicationOf(def, context.bindings);
   if (!application)
     return false;
-  unsigned first = application->firstOperand;
-  unsigned end = first + application->operandCount;
-  StringRef symbol = application->head;
-  // "(symbol" and ")", then a blank and the text of each operand.
-  size_t termSize = symbol.size() + 2;
-  // The texts are looked up once, for the size and then for the line.
-  letOperands.clear();
-  for (unsigned i = first; i < end; ++i) {
-    std::optional<ValueText> text =
-        context.bindings.lookup(def->getOperand(i));
-    if (!text || text->rope || (text->deferred && !isShortDeferred(*text)))
-      return false;
-    termSize += 1 + (text->deferred ? text->deferredSize : text->text.size());
-    letOperands.push_back(*text);
-  }
+  std::optional<size_t> termSize =
+      gatherPlainOperands(def, *application, context.bindings);
+  if (!termSize)
+    return false;
   StringRef name = names.newName(letBase);
   context.bindings.insert(id, ValueText{name});
   ++context.openLetCount;
 
   // "(let ((" name " " term "))\n" and the next line's blanks.
-  size_t size = 7 + name.size() + 1 + termSize + 3 + context.indentWidth;
+  size_t size = 7 + name.size() + 1 + *termSize + 3 + context.indentWidth;
   char *start = context.sink->room(size);
   if (!start) {
     letText.resize(size);
@@ -238,16 +227,9 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
   };
   put("(let ((");
   put(name);
-  put(" (");
-  put(symbol);
-  for (const ValueText &text : letOperands) {
-    *at++ = ' ';
-    if (text.deferred)
-      expandDeferred(text.deferredId, context.bindings, put);
-    else
-      put(text.text);
-  }
-  put(")))\n");
+  put(" ");
+  putPlainTerm(application->head, context.bindings, put);
+  put("))\n");
   std::memset(at, ' ', context.indentWidth);
   at += context.indentWidth;
   if (start == letText.data())
@@ -257,9 +239,46 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
   return true;
 }
 
-/// Lays out the term of `def` in `termText` if it has one of the plain
-/// forms and all its operands have plain texts (no ropes); false, with
-/// nothing else changed, otherwise.
+/// Looks up the operand texts of `application`, the application that
+/// `def` is, into `plainOperands`: the length of its term "(head operands)",
+/// or nothing if an operand has no text, a rope, or a deferred term too long
+/// to copy into a line.
+inline std::optional<size_t>
+TermWriter::gatherPlainOperands(Operation *def, const Application &application,
+                                const ValueBindings &bindings) {
+  size_t termSize = application.head.size() + 2;
+  plainOperands.clear();
+  unsigned end = application.firstOperand + application.operandCount;
+  for (unsigned i = application.firstOperand; i < end; ++i) {
+    std::optional<ValueText> text = bindings.lookup(def->getOperand(i));
+    if (!text || text->rope || (text->deferred && !isShortDeferred(*text)))
+      return std::nullopt;
+    termSize += 1 + (text->deferred ? text->deferredSize : text->text.size());
+    plainOperands.push_back(*text);
+  }
+  return termSize;
+}
+
+/// Hands the term "(head operands)" of the operands gathered last to `put`
+/// piece by piece, deferred operands written out.
+template <typename Put>
+inline void TermWriter::putPlainTerm(StringRef head, const ValueBindings &bindings,
+                              Put &&put) {
+  put(StringRef("("));
+  put(head);
+  for (const ValueText &text : plainOperands) {
+    put(StringRef(" "));
+    if (text.deferred)
+      expandDeferred(text.deferredId, bindings, put);
+    else
+      put(text.text);
+  }
+  put(StringRef(")"));
+}
+
+/// `def` as an application of a head to a run of its operands, if it has
+/// one of the plain forms, is a comparison, or applies a declared function
+/// to arguments.
 std::optional<Application>
 TermWriter::applicationOf(Operation *def, const ValueBindings &bindings) {
   std::optional<SMTOpcode> opcode = getSMTOpcode(def);
@@ -299,29 +318,17 @@ TermWriter::applicationOf(Operation *def, const ValueBindings &bindings) {
   return std::nullopt;
 }
 
+/// Lays out the term of `def` in `termText` if it is an application whose
+/// operands all have plain texts (no ropes); false otherwise.
 bool TermWriter::assemblePlainTerm(Operation *def,
                                    const ValueBindings &bindings) {
   std::optional<Application> application = applicationOf(def, bindings);
-  if (!application)
+  if (!application || !gatherPlainOperands(def, *application, bindings))
     return false;
-  unsigned first = application->firstOperand;
-  unsigned end = first + application->operandCount;
-  termText.assign("(");
-  termText.append(application->head.data(), application->head.size());
-  for (unsigned i = first; i < end; ++i) {
-    std::optional<ValueText> text =
-        bindings.lookup(def->getOperand(i));
-    if (!text || text->rope || (text->deferred && !isShortDeferred(*text)))
-      return false;
-    termText.push_back(' ');
-    if (text->deferred)
-      expandDeferred(text->deferredId, bindings, [&](StringRef piece) {
-        termText.append(piece.data(), piece.size());
-      });
-    else
-      termText.append(text->text.data(), text->text.size());
-  }
-  termText.push_back(')');
+  termText.clear();
+  putPlainTerm(application->head, bindings, [&](StringRef piece) {
+    termText.append(piece.data(), piece.size());
+  });
   return true;
 }
 

@@ -141,6 +141,14 @@ private:
   void finishLet(TermContext &context);
   static std::optional<Application>
   applicationOf(Operation *def, const ValueBindings &bindings);
+  // Inline: they are the let line's own path.
+  [[gnu::always_inline]] std::optional<size_t>
+  gatherPlainOperands(Operation *def, const Application &application,
+                      const ValueBindings &bindings);
+  template <typename Put>
+  [[gnu::always_inline]] void putPlainTerm(dravn::StringRef head,
+                                           const ValueBindings &bindings,
+                                           Put &&put);
   bool assemblePlainTerm(Operation *def, const ValueBindings &bindings);
   bool writeLetLine(ValueBindings::Id id, Operation *def,
                     TermContext &context);
@@ -196,8 +204,8 @@ private:
   std::string headerText;
   Type lastSortType;
   std::optional<std::string> lastSortText;
-  /// The operand texts of the let line being written.
-  dravn::SmallVector<ValueText, 4> letOperands;
+  /// The operand texts of the let being written in one piece.
+  dravn::SmallVector<ValueText, 4> plainOperands;
   /// Reused for the plain texts of a term that holds ropes.
   std::string pieceText;
   /// The deferred terms being written, each with the operand to write next.
