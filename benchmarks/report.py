@@ -212,11 +212,9 @@ def targets(r):
     if prev:
         at_most(f'import is linear: {size_name(big)} / {size_name(prev)}, worst workload',
                 '<= 12x', seconds_ratio('import-let', 'import-let', big, prev), 12)
-    solving = worst(solve_overhead(r), True)
-    if solving is not None:
-        check('solving through zorv-solve vs z3 reading the exported file, '
-              '10^5, worst workload', 'ours / z3 <= 1.1', solving,
-              lambda v: v <= 1.1)
+    at_most('solving through zorv-solve vs z3 reading the exported file, '
+            f'{size_name(SOLVE_SIZE)}, worst workload', 'ours / z3 <= 1.1',
+            solve_overhead(r), 1.1)
     return table(['target', 'required', 'measured', 'result'], rows)
 
 
