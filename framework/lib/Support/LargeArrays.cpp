@@ -23,33 +23,28 @@ size_t mappedSize(size_t bytes) {
   return (bytes + unit - 1) & ~(unit - 1);
 }
 
-/// Mappings (or heap blocks) freed on this thread, kept for the next arrays
-/// of the same sizes: a caller that exports or parses again asks for the same arrays,
-/// and a kept mapping spares zeroing and faulting in every page anew. The
-/// kernel may take a kept mapping's pages back whenever memory is short
-/// (they are marked free); what it leaves is reused as it is, and what it
-/// took comes back zeroed on first touch. A few mappings and a bounded
-/// amount are kept; the rest is unmapped at once.
-class KeptMappings {
+/// Arrays freed on this thread, kept for the next arrays of the same sizes:
+/// a caller that exports or parses again asks for the same arrays, and a
+/// kept array spares zeroing and faulting in every page anew. Mapped arrays
+/// (of `mappedFrom` bytes and more) have their pages marked free, so that
+/// the kernel may take them back whenever memory is short; what it leaves
+/// is reused as it is, and what it took comes back zeroed on first touch.
+/// Smaller arrays are heap blocks. A few arrays and a bounded amount are
+/// kept; the rest is given back at once.
+class KeptArrays {
 public:
-  /// Mappings (their pages marked free when kept), or heap blocks, of which
-  /// at most `maxBytes` are kept.
-  KeptMappings(bool heapBlocks, size_t maxBytes)
-      : heapBlocks(heapBlocks), maxBytes(maxBytes) {}
-  ~KeptMappings() {
+  explicit KeptArrays(size_t maxBytes) : maxBytes(maxBytes) {}
+  ~KeptArrays() {
     for (unsigned i = 0; i < count; ++i)
-      if (heapBlocks)
-        ::operator delete(kept[i].memory);
-      else
-        munmap(kept[i].memory, kept[i].size);
+      giveBack(kept[i].memory, kept[i].size);
     count = 0;
     keptBytes = 0;
     // Objects of static duration are destroyed after the thread's, and
-    // their arrays are then unmapped at once.
+    // their arrays are then given back at once.
     closed = true;
   }
 
-  /// A kept mapping of exactly `size` bytes, or null.
+  /// A kept array of exactly `size` bytes, or null.
   void *take(size_t size) {
     for (unsigned i = count; i-- > 0;)
       if (kept[i].size == size) {
@@ -61,26 +56,34 @@ public:
     return nullptr;
   }
 
-  /// Keeps the mapping if there is room; false if the caller must unmap.
+  /// Keeps the array if there is room; false if the caller must give it
+  /// back.
   bool keep(void *memory, size_t size) {
-    if (closed || count == maxMappings || keptBytes + size > maxBytes)
+    if (closed || count == maxArrays || keptBytes + size > maxBytes)
       return false;
-    if (!heapBlocks)
+    if (size >= mappedFrom)
       (void)madvise(memory, size, MADV_FREE);
     kept[count++] = {memory, size};
     keptBytes += size;
     return true;
   }
 
+  /// Unmaps a mapped array of `size` bytes or frees a heap block.
+  static void giveBack(void *memory, size_t size) {
+    if (size >= mappedFrom)
+      munmap(memory, size);
+    else
+      ::operator delete(memory);
+  }
+
 private:
-  static constexpr unsigned maxMappings = 16;
-  const bool heapBlocks;
+  static constexpr unsigned maxArrays = 16;
   const size_t maxBytes;
-  struct Mapping {
+  struct Array {
     void *memory;
     size_t size;
   };
-  Mapping kept[maxMappings];
+  Array kept[maxArrays];
   unsigned count = 0;
   size_t keptBytes = 0;
   bool closed = false;
@@ -91,14 +94,14 @@ private:
 /// frees its smaller tables as it goes, and keeping those of a parse of
 /// 10^6 operations raised its peak by 18 bytes per operation (an import's
 /// by up to 89). 16 MiB keeps what repeated calls at 10^5 reuse.
-thread_local KeptMappings keptMappings(false, size_t(16) << 20);
+thread_local KeptArrays keptMappings(size_t(16) << 20);
 /// Arrays from 64 KiB up to the mapped sizes come from the heap, and their
 /// blocks are kept the same way, up to 2 MiB: an export of 10^4 values
 /// frees a dozen such arrays when it ends, and handing them back to the
 /// heap let it give its top to the system, so that the caller's next
 /// output string was faulted in anew (at 10^4 values, three quarters of
 /// the time the export itself took).
-thread_local KeptMappings keptBlocks(true, size_t(2) << 20);
+thread_local KeptArrays keptBlocks(size_t(2) << 20);
 constexpr size_t keptFrom = size_t(64) << 10;
 
 void *mapArray(size_t size) {
@@ -152,7 +155,7 @@ void dravn::detail::freeLargeArray(void *memory, size_t bytes) noexcept {
   if (bytes >= mappedFrom) {
     size_t size = mappedSize(bytes);
     if (!keptMappings.keep(memory, size))
-      munmap(memory, size);
+      KeptArrays::giveBack(memory, size);
     return;
   }
   if (bytes >= keptFrom && keptBlocks.keep(memory, bytes))
