@@ -131,13 +131,11 @@ LogicalResult TermWriter::bindInPlace(ValueBindings::Id id, Operation *def,
 
 LogicalResult TermWriter::bindLet(ValueBindings::Id id, Operation *def,
                                   TermContext &context) {
-  // When the line is mid-way and the next one keeps its indentation, the
-  // stream would write the line as it is and then the blanks of the next:
-  // both go straight to the buffer, in place.
-  if (context.sink && !options.nestLetIndentation &&
-      !context.out.isIndentPending() &&
-      context.out.getLineIndent() == context.indentWidth &&
-      !isQuantifier(def) && writeLetLine(id, def, context))
+  // When the line is mid-way, the stream would write the let's line as it
+  // is: it goes straight to the buffer, in place, and so do the blanks of
+  // the next line when that keeps the indentation.
+  if (context.sink && !context.out.isIndentPending() && !isQuantifier(def) &&
+      writeLetLine(id, def, context))
     return success();
   // Most lets are one line of plain texts: assembled here, the line costs
   // one write to the stream instead of a dozen. The text is what the
@@ -211,10 +209,14 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
     return false;
   StringRef name = names.newName(letBase);
   context.bindings.insert(id, ValueText{name});
-  ++context.openLetCount;
+  // Otherwise the stream writes the next line's blanks and takes up its
+  // indentation once the line is written.
+  bool sameIndent = !options.nestLetIndentation &&
+                    context.out.getLineIndent() == context.indentWidth;
+  unsigned blanks = sameIndent ? context.indentWidth : 0;
 
   // "(let ((" name " " term "))\n" and the next line's blanks.
-  size_t size = 7 + name.size() + 1 + *termSize + 3 + context.indentWidth;
+  size_t size = 7 + name.size() + 1 + *termSize + 3 + blanks;
   char *start = context.sink->room(size);
   if (!start) {
     letText.resize(size);
@@ -230,12 +232,16 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
   put(" ");
   putPlainTerm(application->head, context.bindings, put);
   put("))\n");
-  std::memset(at, ' ', context.indentWidth);
-  at += context.indentWidth;
+  std::memset(at, ' ', blanks);
+  at += blanks;
   if (start == letText.data())
     context.sink->write(start, size);
   else
     context.sink->commit(at);
+  if (sameIndent)
+    ++context.openLetCount;
+  else
+    finishLet(context);
   return true;
 }
 
