@@ -22,6 +22,29 @@ namespace {
 /// What every let name is made from.
 const StringRef letBase("tmp");
 
+/// The head of a bit-vector comparison's term.
+std::optional<StringRef> bvComparisonHead(BVCmpPredicate predicate) {
+  switch (predicate) {
+  case BVCmpPredicate::slt:
+    return StringRef("bvslt");
+  case BVCmpPredicate::sle:
+    return StringRef("bvsle");
+  case BVCmpPredicate::sgt:
+    return StringRef("bvsgt");
+  case BVCmpPredicate::sge:
+    return StringRef("bvsge");
+  case BVCmpPredicate::ult:
+    return StringRef("bvult");
+  case BVCmpPredicate::ule:
+    return StringRef("bvule");
+  case BVCmpPredicate::ugt:
+    return StringRef("bvugt");
+  case BVCmpPredicate::uge:
+    return StringRef("bvuge");
+  }
+  return std::nullopt;
+}
+
 } // namespace
 
 void zorv::smt::detail::writeClosingParens(dravn::raw_ostream &out,
@@ -293,8 +316,13 @@ TermWriter::applicationOf(Operation *def, const ValueBindings &bindings) {
   const OperatorForm &form = getOperatorForm(*opcode);
   if (std::optional<unsigned> operands = plainOperandCount(form, def))
     return Application{form.name, 0, *operands};
-  // Two forms with a visit of their own are applications as well; their
+  // Forms with a visit of their own are applications as well; their
   // visits write the same text piece by piece.
+  if (auto compare = dyn_cast<BVCmpOp>(def)) {
+    if (std::optional<StringRef> head = bvComparisonHead(compare.getPred()))
+      return Application{*head, 0, 2};
+    return std::nullopt;
+  }
   if (auto compare = dyn_cast<IntCmpOp>(def)) {
     switch (compare.getPred()) {
     case IntPredicate::lt:
@@ -504,6 +532,8 @@ LogicalResult TermWriter::visitSMTOp(RepeatOp op, TermContext &context) {
 }
 
 LogicalResult TermWriter::visitSMTOp(BVCmpOp op, TermContext &context) {
+  if (std::optional<StringRef> head = bvComparisonHead(op.getPred()))
+    return writeBinaryApplication(*head, context);
   std::string name = "bv" + stringifyBVCmpPredicate(op.getPred()).str();
   return writeBinaryApplication(name, context);
 }
