@@ -224,10 +224,20 @@ const AttributeStorage *createAttribute(ZORVContext *context,
     payloadWords = 1;
     break;
   case AttrKind::Integer:
-  case AttrKind::BitVector:
     header.count = key.width;
     payloadWords = sizeof(dravn::APInt) / sizeof(void *) +
                    (key.inlineValue ? 1 : key.integer->getNumLimbs());
+    break;
+  case AttrKind::BitVector:
+    header.count = key.width;
+    if (key.inlineValue) {
+      // The word alone: half the constants of a large program are these.
+      header.boolValue = key.negative;
+      payloadWords = 1;
+    } else {
+      payloadWords =
+          sizeof(dravn::APInt) / sizeof(void *) + key.integer->getNumLimbs();
+    }
     break;
   case AttrKind::Bool:
     break;
@@ -261,6 +271,10 @@ const AttributeStorage *createAttribute(ZORVContext *context,
   }
   case AttrKind::Integer:
   case AttrKind::BitVector: {
+    if (storage->holdsWordOnly()) {
+      *storage->payload<uint64_t>() = key.magnitude;
+      break;
+    }
     // The integer and its digits follow the header, so a constant is one
     // piece of the arena with nothing to free one by one.
     dravn::APInt *place = storage->payload<dravn::APInt>();
