@@ -204,9 +204,10 @@ ZORVContext::getType(TypeKind kind, int64_t width,
 namespace {
 /// A new uniqued attribute with copies of what `key` refers to: the header,
 /// its hash before it where the kind keeps one, and the payload after it.
-const AttributeStorage *createAttribute(ZORVContext *context,
-                                        dravn::BumpPtrAllocator &arena,
-                                        const detail::AttrKey &key) {
+const AttributeStorage *
+createAttribute(ZORVContext *context, dravn::BumpPtrAllocator &arena,
+                const detail::AttrKey &key,
+                const AttributeStorage *entryName = nullptr) {
   AttributeStorage header;
   header.context = context;
   header.count = 0;
@@ -250,9 +251,27 @@ const AttributeStorage *createAttribute(ZORVContext *context,
     break;
   }
   bool keepsHash = header.keepsHash();
+  // The dictionary made with the attribute stands where a kept hash would.
+  assert(!(entryName && keepsHash) && "a held attribute keeps no hash");
+  header.inDictionary = entryName != nullptr;
   size_t bytes = (keepsHash ? sizeof(size_t) : 0) + sizeof(AttributeStorage) +
-                 payloadWords * sizeof(void *);
+                 payloadWords * sizeof(void *) +
+                 (entryName ? AttributeStorage::holdingDictionaryBytes : 0);
   char *memory = static_cast<char *>(arena.allocate(bytes, alignof(void *)));
+  if (entryName) {
+    AttributeStorage dictionary;
+    dictionary.context = context;
+    dictionary.count = 1;
+    dictionary.kind = AttrKind::Dictionary;
+    dictionary.boolValue = false;
+    dictionary.oneLimb = false;
+    auto *made = new (memory) AttributeStorage(dictionary);
+    auto **elements = made->payload<const AttributeStorage *>();
+    elements[0] = entryName;
+    elements[1] = reinterpret_cast<const AttributeStorage *>(
+        memory + AttributeStorage::holdingDictionaryBytes);
+    memory += AttributeStorage::holdingDictionaryBytes;
+  }
   if (keepsHash) {
     std::memcpy(memory, &key.hash, sizeof(size_t));
     memory += sizeof(size_t);
@@ -313,16 +332,28 @@ const AttributeStorage *ZORVContext::getAttribute(
 const AttributeStorage *ZORVContext::getInlineInteger(AttrKind kind,
                                                       unsigned width,
                                                       uint64_t magnitude,
-                                                      bool negative) {
+                                                      bool negative,
+                                                      const AttributeStorage *entryName) {
   detail::AttrKey key{kind, false, {}, nullptr, {}};
   key.inlineValue = true;
   key.width = width;
   key.magnitude = magnitude;
   key.negative = negative && magnitude != 0;
-  return getAttribute(key);
+  if (!entryName)
+    return getAttribute(key);
+  key.computeHash();
+  return impl->attributes.getOrCreate(
+      key, [&] { return createAttribute(this, *arena, key, entryName); });
 }
 
 const AttributeStorage *ZORVContext::getAttribute(detail::AttrKey &key) {
+  // A one-entry dictionary made with its value is found through the value.
+  if (key.kind == AttrKind::Dictionary && key.elements.size() == 2 &&
+      key.elements[1] && key.elements[1]->inDictionary) {
+    const AttributeStorage *held = key.elements[1]->holdingDictionary();
+    if (held->elements()[0] == key.elements[0])
+      return held;
+  }
   key.computeHash();
   // One probe: a new attribute is made in the slot the lookup found.
   return impl->attributes.getOrCreate(

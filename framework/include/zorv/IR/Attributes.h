@@ -62,7 +62,9 @@ struct AttributeStorage {
   bool boolValue;
   /// Integer and BitVector: the digits are at most one limb.
   bool oneLimb;
-  uint8_t unused = 0;
+  /// Made together with the one-entry dictionary that holds it, which lies
+  /// right before it in memory and is found through it, not in the table.
+  bool inDictionary = false;
 
   static constexpr size_t cheapHashWords = 4;
 
@@ -130,6 +132,15 @@ struct AttributeStorage {
   bool oneLimbNegative() const {
     return holdsWordOnly() ? boolValue : integer().isNegative();
   }
+
+  /// The dictionary an `inDictionary` attribute was made with.
+  const AttributeStorage *holdingDictionary() const {
+    return reinterpret_cast<const AttributeStorage *>(
+        reinterpret_cast<const char *>(this) - holdingDictionaryBytes);
+  }
+  /// A one-entry dictionary: its header, the name and the value.
+  static constexpr size_t holdingDictionaryBytes =
+      2 * sizeof(void *) + 2 * sizeof(void *);
 
   template <typename T> const T *payload() const {
     return reinterpret_cast<const T *>(this + 1);
