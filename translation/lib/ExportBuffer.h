@@ -8,6 +8,8 @@
 // a caller watching the script must see all of it, and at the end. An
 // observer counts the lines of its stream as commands are announced, so
 // with an observer nothing is held back: the text passes straight on.
+// A stream that collects the text (a string) is asked for room for a whole
+// large scope once the first part of it shows how long it will be.
 //
 //===----------------------------------------------------------------------===//
 #ifndef ZORV_TARGET_SMTLIB_EXPORTBUFFER_H
@@ -54,13 +56,50 @@ public:
     target.flush();
   }
 
+  /// Starts the text of `items` items (the values of a scope); `done`
+  /// counts those the writer is through, and lives as long as the plan.
+  /// From a little way into a large stretch on, the caller's stream is
+  /// told at each hand-over how much is still to come, as far as the text
+  /// so far shows: a string then grows to about its final size in one or
+  /// two steps, instead of doubling and copying itself again and again.
+  void expectItems(const uint64_t &done, uint64_t items) {
+    plan = {&done, tell(), done, items >= minPlannedItems ? items : 0};
+  }
+  /// Ends the plan, before its counter goes away.
+  void endItems() { plan = {}; }
+
 private:
+  static constexpr uint64_t minPlannedItems = uint64_t(1) << 15;
+
+  struct GrowthPlan {
+    const uint64_t *done = nullptr;
+    uint64_t start = 0, firstDone = 0;
+    /// Zero when there is nothing to plan.
+    uint64_t items = 0;
+  };
+
   void write_impl(const char *data, size_t size) override {
+    if (plan.items)
+      planGrowth(size);
     target.write(data, size);
   }
+
+  void planGrowth(size_t size) {
+    uint64_t done = *plan.done - plan.firstDone;
+    // Before a sixty-fourth of the way the text per item says too little.
+    if (done * 64 < plan.items || done >= plan.items)
+      return;
+    uint64_t written = target.tell() + size - plan.start;
+    double rest = double(written) / double(done) * double(plan.items - done);
+    // A quarter more than the projection, so that a text a little longer
+    // than the part so far does not need another step.
+    target.reserveExtraSpace(size + uint64_t(rest * 1.25));
+  }
+
   uint64_t current_pos() const override { return target.tell(); }
 
   dravn::raw_ostream &target;
+  GrowthPlan plan;
 };
 
 } // namespace zorv::smt::detail

@@ -118,7 +118,11 @@ LogicalResult writeSolverScope(SolverOp solver,
   shared.worklist.reserve(facts.valueCount + 1);
   CommandWriter commands(options, names, facts, body, logic, shared.stack,
                          shared.worklist, shared.sink, shared.observer);
-  if (failed(writeStatements(body, commands, stream, bindings, shared)))
+  shared.sink.expectItems(bindings.bindingsMade(), facts.valueCount);
+  LogicalResult written =
+      writeStatements(body, commands, stream, bindings, shared);
+  shared.sink.endItems();
+  if (failed(written))
     return failure();
 
   if (shared.observer && failed(shared.observer->endScope(solver)))
@@ -176,6 +180,8 @@ LogicalResult writeModule(Operation *module, dravn::raw_ostream &os,
           return WalkResult::advance();
         });
       })) {
+    // The scope that ran out of memory did not end its plan.
+    buffer.endItems();
     module->getContext()->emitError(Location::unknown())
         << "out of memory while exporting SMT-LIB";
     return failure();

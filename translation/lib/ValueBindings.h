@@ -202,11 +202,17 @@ public:
     assert(!openScopes && "bindings are cleared between solver scopes");
     if (!useScratch)
       numbers = ValueNumbers();
+    made = 0;
     slots.clear();
     log.clear();
     records.clear();
     shadowingRecords.clear();
   }
+
+  /// How many bindings were made since the bindings were last cleared: a
+  /// measure of how far the writer is through its scope, which binds each
+  /// of its values about once.
+  const uint64_t &bindingsMade() const { return made; }
 
   /// Makes room for `n` values without rehashing.
   void reserve(size_t n) {
@@ -284,6 +290,7 @@ public:
   void insert(Value value, ValueText text) { insert(numberOf(value), text); }
   void insert(Id id, ValueText text) {
     assert(openScopes && "a binding needs an open scope");
+    ++made;
     assert(id < shadowingMark && "too many values for the bindings' log");
     SlotText current = slots[id].text;
     if (!current.isBound())
@@ -441,6 +448,7 @@ private:
   std::vector<uint32_t> shadowingRecords;
   dravn::BumpPtrAllocator texts;
   unsigned openScopes = 0;
+  uint64_t made = 0;
 };
 
 } // namespace zorv::smt::detail

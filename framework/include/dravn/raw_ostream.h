@@ -153,11 +153,10 @@ public:
       : raw_ostream(/*unbuffered=*/true), target(target) {}
   ~raw_string_ostream() override;
   std::string &str() { return target; }
-  void reserveExtraSpace(uint64_t extraSize) override {
-    target.reserve(target.size() + extraSize);
-  }
+  void reserveExtraSpace(uint64_t extraSize) override;
 
 private:
+  void makeRoom(size_t needed);
   void write_impl(const char *data, size_t size) override;
   uint64_t current_pos() const override { return target.size(); }
   std::string &target;

@@ -3,14 +3,13 @@
 
 #include "zorv/IR/ZORVContext.h"
 
+#include "dravn/HugePages.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 #include <sys/stat.h>
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 #include <unistd.h>
 
 using namespace zorv;
@@ -75,25 +74,6 @@ size_t BinaryByteFinder::find(dravn::StringRef text) {
   return npos;
 }
 
-namespace {
-/// A large input is written once front to back: the whole 2 MiB stretches
-/// of its buffer are offered to the kernel as huge pages, which take one
-/// page fault each instead of 512. (The buffer is an ordinary string, so
-/// its ends stay in small pages.)
-void offerHugePages(char *buffer, size_t size) {
-#ifdef __linux__
-  constexpr uintptr_t hugePage = uintptr_t(2) << 20;
-  uintptr_t begin = (reinterpret_cast<uintptr_t>(buffer) + hugePage - 1) &
-                    ~(hugePage - 1);
-  uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + size) & ~(hugePage - 1);
-  if (begin < end)
-    (void)madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)buffer;
-  (void)size;
-#endif
-}
-} // namespace
 
 uint32_t zorv::readSourceBuffer(int fd, dravn::StringRef name,
                                 ZORVContext &context) {
@@ -108,7 +88,8 @@ uint32_t zorv::readSourceBuffer(int fd, dravn::StringRef name,
       ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
   if (sizeKnown) {
     text.reserve(std::min(size_t(info.st_size), maxInput + 1) + 1);
-    offerHugePages(text.data(), text.capacity());
+    // The input is written once front to back.
+    dravn::offerHugePages(text.data(), text.capacity());
   }
 
   BinaryByteFinder finder;

@@ -1,6 +1,9 @@
 //===- raw_ostream.cpp - Buffered output streams --------------------------===//
 #include "dravn/raw_ostream.h"
+#include "dravn/HugePages.h"
 #include "dravn/Twine.h"
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
@@ -157,7 +160,33 @@ bool raw_ostream::has_colors() const { return is_displayed(); }
 
 raw_string_ostream::~raw_string_ostream() = default;
 
+void raw_string_ostream::reserveExtraSpace(uint64_t extraSize) {
+  makeRoom(target.size() + size_t(extraSize));
+}
+
+// A string of many megabytes grows into a block whose huge pages are
+// offered before anything is copied into it, so that the copy and the text
+// that follows fault in 2 MiB at a time. (The string's own growth would
+// copy into the new block first, in small pages.) Smaller strings grow as
+// strings do.
+void raw_string_ostream::makeRoom(size_t needed) {
+  if (needed <= target.capacity())
+    return;
+  size_t capacity = std::max(needed, 2 * target.capacity());
+  if (capacity < hugePageBufferThreshold) {
+    target.reserve(capacity);
+    return;
+  }
+  std::string grown;
+  grown.reserve(capacity);
+  offerHugePages(grown.data(), grown.capacity());
+  grown.append(target);
+  target.swap(grown);
+}
+
 void raw_string_ostream::write_impl(const char *data, size_t size) {
+  if (target.size() + size > target.capacity())
+    makeRoom(target.size() + size);
   target.append(data, size);
 }
 

@@ -203,6 +203,31 @@ TEST(RawOstream, StringStreamIsCurrentAfterEveryWrite) {
   EXPECT_EQ(os.tell(), text.size());
 }
 
+// Past a few megabytes the string grows into a fresh block of its own
+// making: what it held, the pieces written, and the caller's prefix must
+// all survive every step, reserved or not.
+TEST(RawOstream, StringStreamKeepsEveryByteAsItGrowsLarge) {
+  std::string text = "pre:";
+  std::string expected = text;
+  raw_string_ostream os(text);
+  uint32_t seed = 1;
+  size_t piece = 1;
+  while (expected.size() < (size_t(20) << 20)) {
+    seed = seed * 1103515245u + 12345u;
+    std::string chunk(piece, char('a' + seed % 26));
+    os << chunk;
+    expected += chunk;
+    piece = piece * 3 % 100003 + 1;
+    if (seed % 7 == 0)
+      os.reserveExtraSpace(seed % (size_t(3) << 20));
+    ASSERT_EQ(text.size(), expected.size());
+  }
+  EXPECT_TRUE(text == expected);
+  os.reserveExtraSpace(size_t(8) << 20);
+  EXPECT_GE(text.capacity(), expected.size() + (size_t(8) << 20));
+  EXPECT_TRUE(text == expected);
+}
+
 TEST(RawOstream, ColorsOnlyWhenEnabled) {
   std::string text;
   raw_string_ostream os(text);
