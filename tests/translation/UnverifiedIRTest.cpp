@@ -187,6 +187,29 @@ TEST_F(UnverifiedIRTest, TermsOfTheWrongShape) {
                 scope0);
 }
 
+// Operations of one name with the same operands are checked one by one: a
+// well-formed one before them does not vouch for a different attribute or
+// result type.
+TEST_F(UnverifiedIRTest, MalformedAfterAWellFormedTwin) {
+  Value x = declare(bv(8), "x");
+  Attribute lowBit = builder.getIntegerAttr(0);
+  make("smt.bv.extract", {bv(4)}, {x}, {attr("low_bit", lowBit)});
+  Operation *extract =
+      make("smt.bv.extract", {intType()}, {x}, {attr("low_bit", lowBit)});
+  expectFailure("'smt.bv.extract' op result must be a bit-vector, got int",
+                scope0);
+  extract->erase();
+
+  Value i = declare(intType(), "i");
+  make("smt.int.cmp", {boolType()}, {i, i},
+       {attr("pred", builder.getIntegerAttr(3))});
+  make("smt.int.cmp", {boolType()}, {i, i},
+       {attr("pred", builder.getIntegerAttr(7))});
+  expectFailure("'smt.int.cmp' op attribute 'pred' must be one of lt, le, gt, "
+                "ge (or 0 to 3)",
+                scope0);
+}
+
 TEST_F(UnverifiedIRTest, MissingAndMalformedTypes) {
   Operation *untyped = make("smt.declare_fun", {Type()}, {});
   expectFailure("result 0 has an invalid type: a type is missing", scope0);

@@ -173,13 +173,18 @@ LogicalResult ScopeCheck::declareSortsIn(Type type, Operation *op) {
 }
 
 WalkResult ScopeCheck::visit(Operation *op) {
-  Dialect *dialect = op->getDialect();
-  if (!dialect || dialect->getTypeID() != dravn::TypeID::get<SMTDialect>()) {
-    op->emitError("solver must not contain any non-SMT operations");
-    return WalkResult::interrupt();
+  // A shape found well formed was of an SMT operation.
+  if (!wellFormed.contains(op)) {
+    Dialect *dialect = op->getDialect();
+    if (!dialect ||
+        dialect->getTypeID() != dravn::TypeID::get<SMTDialect>()) {
+      op->emitError("solver must not contain any non-SMT operations");
+      return WalkResult::interrupt();
+    }
+    if (failed(checkOperation(op)))
+      return WalkResult::interrupt();
+    wellFormed.add(op);
   }
-  if (failed(checkOperation(op)))
-    return WalkResult::interrupt();
   if (isa<ArrayBroadcastOp>(op) && !isConstantTerm(op->getOperand(0))) {
     op->emitError("the value of a constant array must be a constant");
     return WalkResult::interrupt();

@@ -55,6 +55,64 @@ struct ScopeFacts {
   }
 };
 
+/// The shapes of operations without regions found well formed: their
+/// name, attributes, and operand and result types. Whether such an
+/// operation passes the checks of the first pass and its verifier depends
+/// on nothing else, so another operation of a shape found here passes them
+/// too. A program repeats a few shapes over and over (the additions of one
+/// width, the applications of one function), and one comparison of a
+/// shape costs less than the checks it stands for.
+class WellFormedShapes {
+public:
+  /// Whether an operation of the shape of `op` was found well formed.
+  bool contains(Operation *op) const {
+    Key key;
+    return keyOf(op, key) && entries[slotOf(key)] == key;
+  }
+  /// Records the shape of `op`, which was found well formed.
+  void add(Operation *op) {
+    Key key;
+    if (keyOf(op, key))
+      entries[slotOf(key)] = key;
+  }
+
+private:
+  /// Operand and result types a key holds; larger shapes are not kept.
+  static constexpr unsigned maxTypes = 4;
+  static constexpr unsigned slotCount = 64;
+  struct Key {
+    const void *name = nullptr;
+    const void *attributes = nullptr;
+    uint32_t operandCount = 0, resultCount = 0;
+    const void *types[maxTypes] = {};
+    bool operator==(const Key &) const = default;
+  };
+  static bool keyOf(Operation *op, Key &key) {
+    unsigned operands = op->getNumOperands(), results = op->getNumResults();
+    if (operands + results > maxTypes || op->getNumRegions())
+      return false;
+    key.name = op->getName().getInfo();
+    key.attributes = op->getAttrDictionary().getImpl();
+    key.operandCount = operands;
+    key.resultCount = results;
+    for (unsigned i = 0; i < operands; ++i)
+      key.types[i] = op->getOperand(i).getType().getImpl();
+    for (unsigned i = 0; i < results; ++i)
+      key.types[operands + i] = op->getResult(i).getType().getImpl();
+    return true;
+  }
+  static unsigned slotOf(const Key &key) {
+    auto word = [](const void *pointer) {
+      return uint64_t(reinterpret_cast<uintptr_t>(pointer));
+    };
+    uint64_t mixed = word(key.name) ^ (word(key.attributes) << 1) ^
+                     (word(key.types[0]) << 2) ^ (word(key.types[1]) << 3) ^
+                     word(key.types[2]) ^ (word(key.types[3]) << 4);
+    return unsigned((mixed * 0x9E3779B97F4A7C15ull) >> 58) % slotCount;
+  }
+  Key entries[slotCount];
+};
+
 /// What the first pass remembers of types. Kept for the whole export, so
 /// that the scopes reuse its storage.
 struct TypeTables {
@@ -64,6 +122,8 @@ struct TypeTables {
   /// and the types whose sorts are all declared.
   dravn::DenseMap<StringAttr, uint32_t> arities;
   dravn::DenseSet<Type> typesDeclared;
+  /// Of every scope: the shapes of operations found well formed.
+  WellFormedShapes wellFormed;
 };
 
 /// The last few types added, compared before a hash set is probed.
@@ -96,7 +156,7 @@ public:
              ExportObserver *observer)
       : out(out), facts(facts), observer(observer),
         soundTypes(types.soundTypes), arities(types.arities),
-        typesDeclared(types.typesDeclared) {
+        typesDeclared(types.typesDeclared), wellFormed(types.wellFormed) {
     facts.clear();
     arities.clear();
     typesDeclared.clear();
@@ -128,6 +188,7 @@ private:
   dravn::DenseSet<Type> &typesDeclared;
   /// The types whose sorts were all declared last.
   RecentTypes recentDeclared;
+  WellFormedShapes &wellFormed;
 };
 
 } // namespace zorv::smt::detail

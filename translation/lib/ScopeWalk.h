@@ -57,6 +57,11 @@ struct WalkFrame {
     }
     Operation *child = nextOp;
     nextOp = child->getNextNode();
+    // Operations lie in their arena in about the order of the walk, each
+    // a line or two after the last: loading a page ahead keeps the walk,
+    // which touches every operation of a large program, off memory.
+    __builtin_prefetch(
+        reinterpret_cast<const void *>(reinterpret_cast<uintptr_t>(child) + 4096));
     return child;
   }
 };
