@@ -145,3 +145,11 @@ void Namespace::reserve(dravn::StringRef name) {
     return;
   addFreeName(text);
 }
+
+void Namespace::clear() {
+  nextSuffix.clear();
+  nameStorage.reset();
+  basesWithKeysAhead = 0;
+  lastEntry = nullptr;
+  lastEntryCapacity = 0;
+}

@@ -147,6 +147,29 @@ private:
   std::map<std::string, uint64_t> nextSuffix;
 };
 
+// A cleared namespace hands out what a new one would: its keys, counters,
+// keys ahead and the remembered last base are all gone, whether its storage
+// was one small slab or many (a long name takes a slab of its own).
+TEST(NamespaceTest, ClearedNamespaceStartsOver) {
+  Namespace names;
+  for (int round = 0; round < 3; ++round) {
+    names.reserve("tmp_1");
+    EXPECT_EQ(names.newName("tmp"), "tmp");
+    EXPECT_EQ(names.newName("tmp"), "tmp_0");
+    EXPECT_EQ(names.newName("tmp"), "tmp_2");
+    std::string longName(size_t(100000) + round, 'n');
+    EXPECT_EQ(names.newName(longName), longName);
+    for (int i = 0; i < 2000 * round; ++i)
+      names.newName("x");
+    names.clear();
+  }
+  EXPECT_EQ(names.newName("tmp_1"), "tmp_1");
+  EXPECT_EQ(names.newName("x"), "x");
+  EXPECT_EQ(names.newName("tmp"), "tmp");
+  EXPECT_EQ(names.newName("tmp"), "tmp_0");
+  EXPECT_EQ(names.newName("tmp"), "tmp_2");
+}
+
 TEST(NamespaceTest, AgreesWithThePlainAlgorithm) {
   const std::string longBase(300, 'n');
   const std::vector<std::string> alphabet = {

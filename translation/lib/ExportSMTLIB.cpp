@@ -47,6 +47,8 @@ struct ExportState {
   ScopeFacts facts;
   TypeTables types;
   ValueBindings bindings;
+  /// The names of one scope at a time.
+  Namespace names;
   /// The export's buffer in front of the caller's stream, which the
   /// indenting stream of the export wraps.
   ExportBuffer &sink;
@@ -111,7 +113,8 @@ LogicalResult writeSolverScope(SolverOp solver,
   bindings.clear();
   bindings.reserve(facts.valueCount);
   ValueBindings::Scope solverScope(bindings);
-  Namespace names;
+  Namespace &names = shared.names;
+  names.clear();
   names.reserve("");
   // An expression is at most as deep as the scope has values, and pages
   // of the reserve that the expressions do not reach are never touched.
@@ -166,6 +169,7 @@ LogicalResult writeModule(Operation *module, dravn::raw_ostream &os,
                            {},
                            {},
                            ValueBindings(scratch.held),
+                           {},
                            buffer,
                            observer};
         uint32_t scopeNumber = 0;

@@ -43,11 +43,11 @@ static_assert(sizeof(mp_limb_t) >= sizeof(uint64_t),
 template <typename Allocate>
 dravn::StringRef bitVectorLiteral(BitVectorAttr value, Allocate &&allocate) {
   unsigned width = value.getWidth();
-  const mpz_t &raw = value.getValue().raw();
-  if (width <= 64 && mpz_sgn(raw) >= 0 && mpz_sizeinbase(raw, 2) <= width) {
+  // A bit vector holds an unsigned value below 2^width.
+  if (width <= 64) {
     size_t size = literalSize(width);
     char *text = allocate(size);
-    formatBitVector(uint64_t(mpz_getlimbn(raw, 0)), width, text);
+    formatBitVector(value.getLowBits(), width, text);
     return {text, size};
   }
   std::string digits = value.getValueAsString(/*prefix=*/true);

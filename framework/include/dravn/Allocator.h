@@ -40,6 +40,20 @@ public:
     return static_cast<T *>(allocate(sizeof(T) * count, alignof(T)));
   }
 
+  /// Forgets everything handed out, for an arena that serves one piece of
+  /// work after another: a small first slab is kept for the next, the
+  /// rest goes back.
+  void reset() {
+    size_t kept = !slabs.empty() && slabs[0].size <= keptSlabLimit ? 1 : 0;
+    for (size_t i = kept; i < slabs.size(); ++i)
+      detail::freeLargeArray(slabs[i].memory, slabs[i].size);
+    slabs.resize(kept);
+    cur = kept ? static_cast<char *>(slabs[0].memory) : nullptr;
+    end = kept ? cur + slabs[0].size : nullptr;
+    bytesAllocated = 0;
+    totalMemory = kept ? slabs[0].size : 0;
+  }
+
   /// Bytes handed out (not counting slab slack).
   size_t getBytesAllocated() const { return bytesAllocated; }
   /// Bytes reserved from the system.
@@ -78,6 +92,8 @@ private:
     slabs.push_back({memory, size});
     return static_cast<char *>(memory);
   }
+
+  static constexpr size_t keptSlabLimit = size_t(64) << 10;
 
   struct Slab {
     void *memory;

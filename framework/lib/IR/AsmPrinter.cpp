@@ -167,7 +167,7 @@ void Attribute::print(dravn::raw_ostream &os) const {
         break;
       case AttrKind::BitVector: {
         unsigned width = next->count;
-        const dravn::APInt &value = next->integer();
+        dravn::APInt value = next->integerValue();
         if (width % 4 == 0)
           os << "#x" << value.toPaddedUnsigned(16, width / 4);
         else

@@ -86,7 +86,7 @@ size_t zorv::detail::hashOf(const AttributeStorage *s) {
   switch (s->kind) {
   case AttrKind::Integer:
   case AttrKind::BitVector:
-    return hashInline(s->kind, s->count, s->integer().isNegative(),
+    return hashInline(s->kind, s->count, s->oneLimbNegative(),
                       s->oneLimbMagnitude());
   case AttrKind::Bool:
     return mixWord(seedOf(s->kind), s->boolValue);
@@ -113,7 +113,7 @@ bool AttrKey::matches(const AttributeStorage *b) const {
       return false;
     if (inlineValue)
       return magnitude == b->oneLimbMagnitude() &&
-             negative == b->integer().isNegative();
+             negative == b->oneLimbNegative();
     return *integer == b->integer();
   case AttrKind::Bool:
     return boolValue == b->boolValue;

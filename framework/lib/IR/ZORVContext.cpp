@@ -204,9 +204,10 @@ ZORVContext::getType(TypeKind kind, int64_t width,
 namespace {
 /// A new uniqued attribute with copies of what `key` refers to: the header,
 /// its hash before it where the kind keeps one, and the payload after it.
-const AttributeStorage *createAttribute(ZORVContext *context,
-                                        dravn::BumpPtrAllocator &arena,
-                                        const detail::AttrKey &key) {
+const AttributeStorage *
+createAttribute(ZORVContext *context, dravn::BumpPtrAllocator &arena,
+                const detail::AttrKey &key,
+                const AttributeStorage *entryName = nullptr) {
   AttributeStorage header;
   header.context = context;
   header.count = 0;
@@ -224,10 +225,20 @@ const AttributeStorage *createAttribute(ZORVContext *context,
     payloadWords = 1;
     break;
   case AttrKind::Integer:
-  case AttrKind::BitVector:
     header.count = key.width;
     payloadWords = sizeof(dravn::APInt) / sizeof(void *) +
                    (key.inlineValue ? 1 : key.integer->getNumLimbs());
+    break;
+  case AttrKind::BitVector:
+    header.count = key.width;
+    if (key.inlineValue) {
+      // The word alone: half the constants of a large program are these.
+      header.boolValue = key.negative;
+      payloadWords = 1;
+    } else {
+      payloadWords =
+          sizeof(dravn::APInt) / sizeof(void *) + key.integer->getNumLimbs();
+    }
     break;
   case AttrKind::Bool:
     break;
@@ -240,9 +251,27 @@ const AttributeStorage *createAttribute(ZORVContext *context,
     break;
   }
   bool keepsHash = header.keepsHash();
+  // The dictionary made with the attribute stands where a kept hash would.
+  assert(!(entryName && keepsHash) && "a held attribute keeps no hash");
+  header.inDictionary = entryName != nullptr;
   size_t bytes = (keepsHash ? sizeof(size_t) : 0) + sizeof(AttributeStorage) +
-                 payloadWords * sizeof(void *);
+                 payloadWords * sizeof(void *) +
+                 (entryName ? AttributeStorage::holdingDictionaryBytes : 0);
   char *memory = static_cast<char *>(arena.allocate(bytes, alignof(void *)));
+  if (entryName) {
+    AttributeStorage dictionary;
+    dictionary.context = context;
+    dictionary.count = 1;
+    dictionary.kind = AttrKind::Dictionary;
+    dictionary.boolValue = false;
+    dictionary.oneLimb = false;
+    auto *made = new (memory) AttributeStorage(dictionary);
+    auto **elements = made->payload<const AttributeStorage *>();
+    elements[0] = entryName;
+    elements[1] = reinterpret_cast<const AttributeStorage *>(
+        memory + AttributeStorage::holdingDictionaryBytes);
+    memory += AttributeStorage::holdingDictionaryBytes;
+  }
   if (keepsHash) {
     std::memcpy(memory, &key.hash, sizeof(size_t));
     memory += sizeof(size_t);
@@ -261,6 +290,10 @@ const AttributeStorage *createAttribute(ZORVContext *context,
   }
   case AttrKind::Integer:
   case AttrKind::BitVector: {
+    if (storage->holdsWordOnly()) {
+      *storage->payload<uint64_t>() = key.magnitude;
+      break;
+    }
     // The integer and its digits follow the header, so a constant is one
     // piece of the arena with nothing to free one by one.
     dravn::APInt *place = storage->payload<dravn::APInt>();
@@ -299,16 +332,28 @@ const AttributeStorage *ZORVContext::getAttribute(
 const AttributeStorage *ZORVContext::getInlineInteger(AttrKind kind,
                                                       unsigned width,
                                                       uint64_t magnitude,
-                                                      bool negative) {
+                                                      bool negative,
+                                                      const AttributeStorage *entryName) {
   detail::AttrKey key{kind, false, {}, nullptr, {}};
   key.inlineValue = true;
   key.width = width;
   key.magnitude = magnitude;
   key.negative = negative && magnitude != 0;
-  return getAttribute(key);
+  if (!entryName)
+    return getAttribute(key);
+  key.computeHash();
+  return impl->attributes.getOrCreate(
+      key, [&] { return createAttribute(this, *arena, key, entryName); });
 }
 
 const AttributeStorage *ZORVContext::getAttribute(detail::AttrKey &key) {
+  // A one-entry dictionary made with its value is found through the value.
+  if (key.kind == AttrKind::Dictionary && key.elements.size() == 2 &&
+      key.elements[1] && key.elements[1]->inDictionary) {
+    const AttributeStorage *held = key.elements[1]->holdingDictionary();
+    if (held->elements()[0] == key.elements[0])
+      return held;
+  }
   key.computeHash();
   // One probe: a new attribute is made in the slot the lookup found.
   return impl->attributes.getOrCreate(

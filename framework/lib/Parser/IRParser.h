@@ -180,6 +180,15 @@ private:
   /// The block of the file's top-level operations.
   Block *topBlock = nullptr;
   std::vector<PendingOp> stack;
+  /// The name of the attribute whose value is being read when it is the
+  /// first of its list; null otherwise.
+  const detail::AttributeStorage *firstEntryName = nullptr;
+  /// The name to make a constant's one-entry dictionary with: when the
+  /// constant is the first value of its list and the list ends after it.
+  const detail::AttributeStorage *soleEntryName(unsigned depth) const {
+    return depth == 0 && token.is(TokenKind::RBracket) ? firstEntryName
+                                                        : nullptr;
+  }
 };
 
 } // namespace zorv::irparser

@@ -270,7 +270,7 @@ Attribute Parser::parseAttributeValue(unsigned depth) {
       consume();
       return Attribute(ctx->getInlineInteger(
           AttrKind::Integer, signedBitsOf(magnitude, negative), magnitude,
-          negative));
+          negative, soleEntryName(depth)));
     }
     auto value = dravn::APInt::fromDecimal(spelling);
     consume();
@@ -297,7 +297,7 @@ Attribute Parser::parseAttributeValue(unsigned depth) {
       consume();
       return Attribute(ctx->getInlineInteger(AttrKind::BitVector,
                                              unsigned(width), magnitude,
-                                             false));
+                                             false, soleEntryName(depth)));
     }
     auto value = dravn::APInt::fromUnsignedDigits(digits, binary ? 2 : 16,
                                                   unsigned(width));
@@ -396,7 +396,9 @@ LogicalResult Parser::parseAttributeList(PendingOp &op) {
     consume();
     if (failed(expect(TokenKind::Equal, "'=' after the attribute name")))
       return failure();
+    firstEntryName = attributes.empty() ? name.getImpl() : nullptr;
     Attribute value = parseAttributeValue();
+    firstEntryName = nullptr;
     if (!value)
       return failure();
     attributes.push_back({name, value});

@@ -334,6 +334,53 @@ TEST_F(ParseFixture, RepeatedAttributeListsAreRecognisedByTheirWholeText) {
   EXPECT_EQ(firstLine(), "input.zorv:2:33: error: duplicate attribute 'value'");
 }
 
+TEST_F(ParseFixture, OneEntryListsAreOneDictionaryHoweverTheyAreMade) {
+  // The extra blank keeps the second list out of the cache of list texts,
+  // so each list is looked up in the context.
+  StringAttr value = StringAttr::get(&context, "value");
+  StringAttr other = StringAttr::get(&context, "other");
+  auto made = [&](StringAttr name, Attribute v) {
+    NamedAttribute entry{name, v};
+    return DictionaryAttr::get(&context, {&entry, 1});
+  };
+  Attribute nine = smt::BitVectorAttr::get(&context, 9, 8);
+  DictionaryAttr madeFirst = made(value, nine);
+  auto top = parse(R"(%a = arith.constant [value = #x05] : i32
+%b = arith.constant [value =  #x05] : i32
+%c = arith.constant [other = #x05] : i32
+%d = arith.constant [value = #x07, note = "x"] : i32
+%e = arith.constant [value = #x07] : i32
+%f = arith.constant [value = -3] : i32
+%g = arith.constant [value =  -3] : i32
+%h = arith.constant [value = #x09] : i32
+%i = arith.constant [value = [#x0b]] : i32
+%j = arith.constant [value = #x0b] : i32
+)",
+                   unverified());
+  ASSERT_TRUE(top) << firstLine();
+  std::vector<DictionaryAttr> lists;
+  for (Operation &op : *cast<ModuleOp>(top.get()).getBody())
+    lists.push_back(op.getAttrDictionary());
+  ASSERT_EQ(lists.size(), 10u);
+  Attribute five = smt::BitVectorAttr::get(&context, 5, 8);
+  Attribute seven = smt::BitVectorAttr::get(&context, 7, 8);
+  Attribute eleven = smt::BitVectorAttr::get(&context, 11, 8);
+  EXPECT_EQ(lists[0], lists[1]);
+  EXPECT_EQ(lists[0], made(value, five));
+  EXPECT_EQ(lists[0][0].value, five);
+  EXPECT_NE(lists[2], lists[0]);
+  EXPECT_EQ(lists[2], made(other, five));
+  EXPECT_EQ(lists[2].get("other"), five);
+  EXPECT_EQ(lists[3].size(), 2u);
+  EXPECT_EQ(lists[3].get("value"), seven);
+  EXPECT_EQ(lists[4], made(value, seven));
+  EXPECT_EQ(lists[5], lists[6]);
+  EXPECT_EQ(lists[5], made(value, IntegerAttr::get(&context, int64_t(-3))));
+  EXPECT_EQ(lists[7], madeFirst);
+  EXPECT_EQ(lists[9], made(value, eleven));
+  EXPECT_NE(lists[8], lists[9]);
+}
+
 TEST_F(ParseFixture, ValueUsedByManyOperationsKeepsItsUseList) {
   std::string text = "smt.solver {\n  %x = smt.declare_fun : bool\n";
   for (int i = 0; i < 5000; ++i)

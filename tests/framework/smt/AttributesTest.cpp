@@ -73,6 +73,35 @@ TEST_F(SMTAttributesTest, BitVectorAttrsAreUniquedByValueAndWidth) {
   EXPECT_EQ(a.getValue().getZExtValue(), 5u);
 }
 
+TEST_F(SMTAttributesTest, BitVectorValuesOfOneWordAndMore) {
+  // Values of one word are held as that word whatever the width; the big
+  // integer getValue() makes must carry the attribute's width and value.
+  struct Case {
+    dravn::APInt value;
+    unsigned width;
+    uint64_t lowBits;
+  } cases[] = {
+      {dravn::APInt(64, 0), 1, 0},
+      {dravn::APInt(64, 0xdeadbeef), 32, 0xdeadbeef},
+      {dravn::APInt(64, ~0ULL), 64, ~0ULL},
+      {dravn::APInt(64, 7), 200, 7},
+      {dravn::APInt(200, uint64_t(-3), /*isSigned=*/true), 200, ~0ULL - 2},
+  };
+  for (const Case &c : cases) {
+    BitVectorAttr attr = BitVectorAttr::get(&context, c.value, c.width);
+    EXPECT_EQ(attr.getWidth(), c.width);
+    EXPECT_EQ(attr.getLowBits(), c.lowBits) << c.width;
+    dravn::APInt value = attr.getValue();
+    EXPECT_EQ(value.getBitWidth(), c.width);
+    EXPECT_FALSE(value.isNegative());
+    EXPECT_EQ(BitVectorAttr::get(&context, value, c.width), attr);
+  }
+  EXPECT_EQ(BitVectorAttr::get(&context, dravn::APInt(64, 7), 200)
+                .getValue()
+                .toString(10, /*isSigned=*/true),
+            "7");
+}
+
 TEST_F(SMTAttributesTest, Predicates) {
   const char *bvNames[] = {"slt", "sle", "sgt", "sge",
                            "ult", "ule", "ugt", "uge"};

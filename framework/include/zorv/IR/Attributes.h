@@ -12,6 +12,7 @@
 #include "dravn/ArrayRef.h"
 #include "dravn/StringRef.h"
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -39,8 +40,12 @@ namespace detail {
 /// Two words of header, then what the kind holds:
 ///
 /// - String, Identifier: a pointer to the text (`count` bytes).
-/// - Integer, BitVector: a read-only integer (the bit width is its own and
-///   `count`'s), then its digits.
+/// - Integer: a read-only integer (the bit width is its own and `count`'s),
+///   then its digits.
+/// - BitVector: the same where the value takes more than one limb; a value
+///   of one limb or less is that one word alone (the width is `count`, the
+///   sign `boolValue`), with no integer object: a 32-bit constant is three
+///   words.
 /// - Bool: nothing (`boolValue`).
 /// - Array, Dictionary: the elements themselves (`count` of them; pairs of
 ///   name and value in a dictionary).
@@ -57,7 +62,9 @@ struct AttributeStorage {
   bool boolValue;
   /// Integer and BitVector: the digits are at most one limb.
   bool oneLimb;
-  uint8_t unused = 0;
+  /// Made together with the one-entry dictionary that holds it, which lies
+  /// right before it in memory and is found through it, not in the table.
+  bool inDictionary = false;
 
   static constexpr size_t cheapHashWords = 4;
 
@@ -99,13 +106,41 @@ struct AttributeStorage {
   const AttributeStorage *const *elements() const {
     return payload<const AttributeStorage *>();
   }
-  /// The value of an Integer or BitVector.
-  const dravn::APInt &integer() const { return *payload<dravn::APInt>(); }
+  /// Whether the payload is a single word of magnitude, with no integer
+  /// object in front of it.
+  bool holdsWordOnly() const { return kind == AttrKind::BitVector && oneLimb; }
+  /// The value of an Integer, or of a BitVector of more than one limb.
+  const dravn::APInt &integer() const {
+    assert(!holdsWordOnly() && "a one-word bit vector holds no integer");
+    return *payload<dravn::APInt>();
+  }
+  /// The value of an Integer or BitVector, made where none is held.
+  dravn::APInt integerValue() const {
+    if (!holdsWordOnly())
+      return integer();
+    return boolValue ? -dravn::APInt(count, *payload<uint64_t>())
+                     : dravn::APInt(count, *payload<uint64_t>());
+  }
   /// The low limb of the magnitude of an Integer or BitVector of one limb
   /// (0 for zero).
   uint64_t oneLimbMagnitude() const {
+    if (holdsWordOnly())
+      return *payload<uint64_t>();
     return integer().isZero() ? 0 : uint64_t(mpz_getlimbn(integer().raw(), 0));
   }
+  /// The sign of an Integer or BitVector of one limb.
+  bool oneLimbNegative() const {
+    return holdsWordOnly() ? boolValue : integer().isNegative();
+  }
+
+  /// The dictionary an `inDictionary` attribute was made with.
+  const AttributeStorage *holdingDictionary() const {
+    return reinterpret_cast<const AttributeStorage *>(
+        reinterpret_cast<const char *>(this) - holdingDictionaryBytes);
+  }
+  /// A one-entry dictionary: its header, the name and the value.
+  static constexpr size_t holdingDictionaryBytes =
+      2 * sizeof(void *) + 2 * sizeof(void *);
 
   template <typename T> const T *payload() const {
     return reinterpret_cast<const T *>(this + 1);

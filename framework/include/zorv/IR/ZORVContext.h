@@ -69,11 +69,15 @@ public:
                dravn::ArrayRef<const detail::AttributeStorage *> elements);
   /// The Integer or BitVector attribute of `width` bits whose value is
   /// `magnitude`, negated when `negative`, without making an APInt. For an
-  /// Integer, `width` must be the value's fewest signed bits.
-  const detail::AttributeStorage *getInlineInteger(AttrKind kind,
-                                                   unsigned width,
-                                                   uint64_t magnitude,
-                                                   bool negative);
+  /// Integer, `width` must be the value's fewest signed bits. With
+  /// `entryName`, an attribute made anew is made together with the
+  /// dictionary `[entryName = it]`, which DictionaryAttr::get then finds
+  /// through it: a program of many distinct constants, each an operation's
+  /// only attribute, keeps one table entry per constant instead of two.
+  const detail::AttributeStorage *
+  getInlineInteger(AttrKind kind, unsigned width, uint64_t magnitude,
+                   bool negative,
+                   const detail::AttributeStorage *entryName = nullptr);
 
   /// The arena that holds operations, blocks and uniqued storage.
   dravn::BumpPtrAllocator &getAllocator() { return *arena; }

@@ -69,8 +69,9 @@ BitVectorAttr BitVectorAttr::get(ZORVContext *context, uint64_t value,
 std::string BitVectorAttr::getValueAsString(bool prefix) const {
   unsigned width = getWidth();
   bool hex = width % 4 == 0;
-  std::string digits = hex ? getValue().toPaddedUnsigned(16, width / 4)
-                           : getValue().toPaddedUnsigned(2, width);
+  dravn::APInt value = getValue();
+  std::string digits = hex ? value.toPaddedUnsigned(16, width / 4)
+                           : value.toPaddedUnsigned(2, width);
   if (!prefix)
     return digits;
   return (hex ? "#x" : "#b") + digits;

@@ -29,6 +29,11 @@ public:
   /// Takes `name` without handing it out, so that newName never returns it.
   void reserve(dravn::StringRef name);
 
+  /// Frees every name, as a new Namespace would have them, but keeps the
+  /// storage of a small one for the next use: a program may have many
+  /// solver scopes of a few names each. Earlier names are invalid after.
+  void clear();
+
 private:
   /// Copies `text` into storage that lives as long as the Namespace.
   absl::string_view keep(absl::string_view text);

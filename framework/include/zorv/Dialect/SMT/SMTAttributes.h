@@ -20,8 +20,17 @@ public:
                            unsigned width);
   static bool classof(Attribute a) { return a.getKind() == AttrKind::BitVector; }
 
-  const dravn::APInt &getValue() const { return impl->integer(); }
+  /// The value as a big integer, made on each call for widths up to 64
+  /// (which keep only the word): code that reads many constants takes
+  /// getLowBits() where the width allows.
+  dravn::APInt getValue() const { return impl->integerValue(); }
   unsigned getWidth() const { return impl->count; }
+  /// The low 64 bits of the value: all of it when the width is at most 64.
+  uint64_t getLowBits() const {
+    if (impl->oneLimb)
+      return impl->oneLimbMagnitude();
+    return uint64_t(mpz_getlimbn(impl->integer().raw(), 0));
+  }
   /// SMT-LIB literal: "#x" and lower-case hex digits when the width is a
   /// multiple of 4, otherwise "#b" and binary digits, zero-padded to the full
   /// width. Without the prefix, only the digits.
