@@ -1,6 +1,7 @@
 //===- CommandWriter.cpp - The commands of one solver scope --------------===//
 #include "CommandWriter.h"
 
+#include "LineText.h"
 #include "LiteralText.h"
 #include "OperatorForms.h"
 #include "SharePlanner.h"
@@ -21,6 +22,15 @@ using namespace zorv::smt::detail;
 using dravn::failure;
 using dravn::StringRef;
 using dravn::success;
+
+void CommandWriter::writeLine(raw_indented_ostream &out, StringRef line) {
+  // At the start of an unindented line the stream would pass the line on
+  // unchanged, and be at the start of the next one after it.
+  if (out.isIndentPending() && out.getLineIndent() == 0)
+    sink.write(line.data(), line.size());
+  else
+    out.write(line.data(), line.size());
+}
 
 void CommandWriter::announce(Operation *op) {
   if (observer)
@@ -65,11 +75,19 @@ LogicalResult CommandWriter::visitSMTOp(DeclareFunOp op,
 
   announce(op);
   Type type = op.getType();
-  out << "(" << (type.isa<SMTFuncType>() ? "declare-fun " : "declare-const ");
-  writeSymbol(out, name);
-  out << " ";
-  writeSort(type, out);
-  out << ")\n";
+  LineText<256> line;
+  line << (type.isa<SMTFuncType>() ? "(declare-fun " : "(declare-const ")
+       << symbol << " ";
+  writeSort(type, line);
+  line << ")\n";
+  if (!line.overflowed()) {
+    writeLine(out, line.text());
+  } else {
+    out << (type.isa<SMTFuncType>() ? "(declare-fun " : "(declare-const ")
+        << symbol << " ";
+    writeSort(type, out);
+    out << ")\n";
+  }
   logic.noteCommand();
   if (observer)
     observer->declared(op, symbol);
@@ -192,7 +210,7 @@ LogicalResult CommandWriter::visitSMTOp(CheckOp op, raw_indented_ostream &out,
   if (failed(checkRegions(op)))
     return failure();
   announce(op);
-  out << "(check-sat)\n";
+  writeLine(out, "(check-sat)\n");
   logic.noteCommand();
   if (!observer)
     return success();

@@ -114,6 +114,10 @@ private:
                                  raw_indented_ostream &out,
                                  ValueBindings &bindings, WriteHead writeHead);
   void announce(Operation *op);
+  /// Writes `line`, which holds visible text and ends in its only line
+  /// feed, through `out`, or straight to the buffer when the stream would
+  /// pass it on unchanged.
+  void writeLine(raw_indented_ostream &out, dravn::StringRef line);
   LogicalResult checkRegions(CheckOp op);
 
   const SMTEmissionOptions &options;

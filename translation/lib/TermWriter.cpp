@@ -22,6 +22,29 @@ namespace {
 /// What every let name is made from.
 const StringRef letBase("tmp");
 
+/// The head of a bit-vector comparison's term.
+std::optional<StringRef> bvComparisonHead(BVCmpPredicate predicate) {
+  switch (predicate) {
+  case BVCmpPredicate::slt:
+    return StringRef("bvslt");
+  case BVCmpPredicate::sle:
+    return StringRef("bvsle");
+  case BVCmpPredicate::sgt:
+    return StringRef("bvsgt");
+  case BVCmpPredicate::sge:
+    return StringRef("bvsge");
+  case BVCmpPredicate::ult:
+    return StringRef("bvult");
+  case BVCmpPredicate::ule:
+    return StringRef("bvule");
+  case BVCmpPredicate::ugt:
+    return StringRef("bvugt");
+  case BVCmpPredicate::uge:
+    return StringRef("bvuge");
+  }
+  return std::nullopt;
+}
+
 } // namespace
 
 void zorv::smt::detail::writeClosingParens(dravn::raw_ostream &out,
@@ -131,13 +154,11 @@ LogicalResult TermWriter::bindInPlace(ValueBindings::Id id, Operation *def,
 
 LogicalResult TermWriter::bindLet(ValueBindings::Id id, Operation *def,
                                   TermContext &context) {
-  // When the line is mid-way and the next one keeps its indentation, the
-  // stream would write the line as it is and then the blanks of the next:
-  // both go straight to the buffer, in place.
-  if (context.sink && !options.nestLetIndentation &&
-      !context.out.isIndentPending() &&
-      context.out.getLineIndent() == context.indentWidth &&
-      !isQuantifier(def) && writeLetLine(id, def, context))
+  // When the line is mid-way, the stream would write the let's line as it
+  // is: it goes straight to the buffer, in place, and so do the blanks of
+  // the next line when that keeps the indentation.
+  if (context.sink && !context.out.isIndentPending() && !isQuantifier(def) &&
+      writeLetLine(id, def, context))
     return success();
   // Most lets are one line of plain texts: assembled here, the line costs
   // one write to the stream instead of a dozen. The text is what the
@@ -211,10 +232,14 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
     return false;
   StringRef name = names.newName(letBase);
   context.bindings.insert(id, ValueText{name});
-  ++context.openLetCount;
+  // Otherwise the stream writes the next line's blanks and takes up its
+  // indentation once the line is written.
+  bool sameIndent = !options.nestLetIndentation &&
+                    context.out.getLineIndent() == context.indentWidth;
+  unsigned blanks = sameIndent ? context.indentWidth : 0;
 
   // "(let ((" name " " term "))\n" and the next line's blanks.
-  size_t size = 7 + name.size() + 1 + *termSize + 3 + context.indentWidth;
+  size_t size = 7 + name.size() + 1 + *termSize + 3 + blanks;
   char *start = context.sink->room(size);
   if (!start) {
     letText.resize(size);
@@ -230,12 +255,16 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
   put(" ");
   putPlainTerm(application->head, context.bindings, put);
   put("))\n");
-  std::memset(at, ' ', context.indentWidth);
-  at += context.indentWidth;
+  std::memset(at, ' ', blanks);
+  at += blanks;
   if (start == letText.data())
     context.sink->write(start, size);
   else
     context.sink->commit(at);
+  if (sameIndent)
+    ++context.openLetCount;
+  else
+    finishLet(context);
   return true;
 }
 
@@ -287,8 +316,13 @@ TermWriter::applicationOf(Operation *def, const ValueBindings &bindings) {
   const OperatorForm &form = getOperatorForm(*opcode);
   if (std::optional<unsigned> operands = plainOperandCount(form, def))
     return Application{form.name, 0, *operands};
-  // Two forms with a visit of their own are applications as well; their
+  // Forms with a visit of their own are applications as well; their
   // visits write the same text piece by piece.
+  if (auto compare = dyn_cast<BVCmpOp>(def)) {
+    if (std::optional<StringRef> head = bvComparisonHead(compare.getPred()))
+      return Application{*head, 0, 2};
+    return std::nullopt;
+  }
   if (auto compare = dyn_cast<IntCmpOp>(def)) {
     switch (compare.getPred()) {
     case IntPredicate::lt:
@@ -498,6 +532,8 @@ LogicalResult TermWriter::visitSMTOp(RepeatOp op, TermContext &context) {
 }
 
 LogicalResult TermWriter::visitSMTOp(BVCmpOp op, TermContext &context) {
+  if (std::optional<StringRef> head = bvComparisonHead(op.getPred()))
+    return writeBinaryApplication(*head, context);
   std::string name = "bv" + stringifyBVCmpPredicate(op.getPred()).str();
   return writeBinaryApplication(name, context);
 }
