@@ -16,6 +16,7 @@
 #include "zorv/IR/Visitors.h"
 
 #include "dravn/DenseMap.h"
+#include "dravn/SmallVector.h"
 
 #include <vector>
 
@@ -78,8 +79,10 @@ WalkResult walkScopeOperations(Block *body, Visit &&visit,
                                EnterChosen &&enterChosen,
                                LeaveChosen &&leaveChosen,
                                NestedScopeChains &chains) {
-  // Iterative: the body may nest as deep as the input does.
-  std::vector<WalkFrame> stack;
+  // Iterative: the body may nest as deep as the input does. Most bodies
+  // nest a few levels (a check's regions, a quantifier), which the frames
+  // on the stack hold without an allocation per scope.
+  dravn::SmallVector<WalkFrame, 8> stack;
   auto enter = [&](Operation *op) {
     if constexpr (Observed)
       if (isa<CheckOp>(op)) {

@@ -172,11 +172,15 @@ private:
   /// (redefinition is an error), so leaving a block only has to remove the
   /// names the block defined.
   detail::ValueNameTable values;
-  /// The hashes of the names defined in blocks that are left name by name
-  /// (all but those that begin with no name in scope), in the order of
-  /// their definitions: leaving such a block takes its names' hashes from
-  /// the end instead of reading and hashing the names again.
-  std::vector<size_t> nestedNameHashes;
+  /// The names defined in blocks that are left name by name (all but those
+  /// that begin with no name in scope), in the order of their definitions:
+  /// leaving such a block takes its names' hashes and slots from the end
+  /// instead of reading and hashing the names again or searching for them.
+  struct NestedName {
+    size_t hash;
+    detail::ValueNameTable::Placement placed;
+  };
+  std::vector<NestedName> nestedNames;
   /// The block of the file's top-level operations.
   Block *topBlock = nullptr;
   std::vector<PendingOp> stack;

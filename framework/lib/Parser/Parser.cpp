@@ -21,13 +21,14 @@ LogicalResult Parser::defineValue(const ResultName &name, Value value,
                                   bool nestedBlock) {
   detail::ValueImpl *impl = value.getImpl();
   impl->scratch = uint32_t(name.name.data() - bufferStart);
-  if (!values.insert(impl, name.key)) {
+  NestedName nestedName{name.key.hash, {}};
+  if (!values.insert(impl, name.key, nestedBlock ? &nestedName.placed : nullptr)) {
     context.emitError(name.location)
         << "redefinition of value '" << name.name << "'";
     return failure();
   }
   if (nestedBlock)
-    nestedNameHashes.push_back(name.key.hash);
+    nestedNames.push_back(nestedName);
   return success();
 }
 
@@ -53,10 +54,11 @@ void Parser::closeBlockScope(PendingOp &frame) {
     return;
   }
   // Names of nested regions went when those regions ended. This block's
-  // names go newest first, matching their hashes at the end of the list.
+  // names go newest first, matching their records at the end of the list.
   auto erase = [&](Value value) {
-    values.erase(value.getImpl(), nestedNameHashes.back());
-    nestedNameHashes.pop_back();
+    const NestedName &newest = nestedNames.back();
+    values.eraseNewest(value.getImpl(), newest.hash, newest.placed);
+    nestedNames.pop_back();
   };
   for (Operation *op = block->getLastOp(); op; op = op->getPrevNode())
     for (unsigned i = op->getNumResults(); i-- > 0;)

@@ -68,20 +68,33 @@ public:
   ValueNameTable &operator=(const ValueNameTable &) = delete;
   ~ValueNameTable() { release(slots, slotCount); }
 
+  /// Where an insertion put a name: what its slot held before, while the
+  /// table keeps the same slots (`epoch`).
+  struct Placement {
+    uint32_t slot = 0;
+    uint32_t epoch : 31;
+    uint32_t onTombstone : 1;
+  };
+
   /// Adds `value`, whose scratch word holds the offset of its name `key`;
-  /// false when a value of that name is in the table already.
-  bool insert(ValueImpl *value, const ValueNameKey &key) {
+  /// false when a value of that name is in the table already. `placed`, if
+  /// given, receives where the name went.
+  bool insert(ValueImpl *value, const ValueNameKey &key,
+              Placement *placed = nullptr) {
     if (occupied + 1 > limitOf(slotCount))
       rebuild(slotCountFor(live + 1));
     uint64_t fingerprint = fingerprintOf(key.hash);
     uint64_t *reusable = nullptr;
+    bool onTombstone = false;
     for (size_t group = home(key.hash);; group = next(group)) {
       uint64_t *first = slots + group * groupSize;
       GroupMasks masks = scan(first, fingerprint);
       if (named(key, first, masks.matching))
         return false;
-      if (!reusable && masks.tombstones)
+      if (!reusable && masks.tombstones) {
         reusable = first + __builtin_ctz(masks.tombstones);
+        onTombstone = true;
+      }
       if (masks.empty) {
         if (!reusable) {
           reusable = first + __builtin_ctz(masks.empty);
@@ -89,6 +102,11 @@ public:
         }
         break;
       }
+    }
+    if (placed) {
+      placed->slot = uint32_t(reusable - slots);
+      placed->epoch = epoch;
+      placed->onTombstone = onTombstone;
     }
     *reusable = slotOf(value, fingerprint);
     ++live;
@@ -110,6 +128,29 @@ public:
         return recent = value;
       if (masks.empty)
         return nullptr;
+    }
+  }
+  /// Removes `value`, whose name has the hash `hash`, and which is the
+  /// name inserted last of those still in the table, at `placed`. While the
+  /// table keeps its slots, that puts back what the slot held before, so
+  /// the table is as it was before the insertion: a block's names leave no
+  /// tombstones when they go newest first.
+  void eraseNewest(ValueImpl *value, size_t hash, Placement placed) {
+    if (placed.epoch != epoch)
+      return erase(value, hash);
+    ValueImpl *&recent = recentFor(hash);
+    if (recent == value)
+      recent = nullptr;
+    uint64_t &slot = slots[placed.slot];
+    assert(slot == slotOf(value, fingerprintOf(hash)) &&
+           "the newest name is not where it was put");
+    (void)value;
+    --live;
+    if (placed.onTombstone) {
+      slot = tombstone;
+    } else {
+      slot = emptySlot;
+      --occupied;
     }
   }
   /// Removes `value`, which must be in the table.
@@ -159,6 +200,7 @@ public:
       slotCount = 0;
     }
     live = occupied = 0;
+    nextEpoch();
     std::fill(std::begin(recentValues), std::end(recentValues), nullptr);
   }
   size_t size() const { return live; }
@@ -188,6 +230,7 @@ public:
     std::swap(slotCount, grown.slotCount);
     std::swap(live, grown.live);
     std::swap(occupied, grown.occupied);
+    nextEpoch();
     dravn::detail::discardLargeArray(std::exchange(grown.slots, nullptr),
                                      grown.slotCount * sizeof(uint64_t));
     grown.slotCount = 0;
@@ -281,6 +324,7 @@ private:
     size_t oldCount = slotCount;
     allocate(count);
     live = occupied = 0;
+    nextEpoch();
     for (size_t i = 0; i < oldCount; ++i)
       if (old[i] != emptySlot && old[i] != tombstone)
         place(old[i], home(keyOf(valueOf(old[i])).hash));
@@ -315,7 +359,14 @@ private:
     return recentValues[(hash >> 32) % recentSize];
   }
 
+  /// A placement is good while the table keeps its slots. The epoch moves
+  /// at each rebuild or clearing, fewer times than the input has bytes /
+  /// 8, so it does not come round in 31 bits for an input of at most
+  /// 4 GiB.
+  void nextEpoch() { epoch = (epoch + 1) & 0x7fffffff; }
+
   NameText text;
+  uint32_t epoch = 0;
   uint64_t *slots = nullptr;
   size_t slotCount = 0;
   /// Names in the table, and names plus tombstones.

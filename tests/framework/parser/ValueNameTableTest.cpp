@@ -83,6 +83,57 @@ TEST(ValueNameTable, AgreesWithAMapThroughGrowthErasureAndClearing) {
   }
 }
 
+TEST(ValueNameTable, NewestFirstErasureUndoesEachInsertion) {
+  // Blocks nest: their names go newest first, each put back where it was
+  // found, tombstone or empty. The table around them has tombstones of its
+  // own, and some blocks grow it while they are open (their names then go
+  // by search). Every name outside the blocks must stay findable.
+  constexpr size_t count = 60000, outer = 20000;
+  Names names(count);
+  ValueNameTable table = names.table();
+  std::mt19937_64 random(11);
+  std::vector<bool> present(count);
+  for (size_t i = 0; i < outer; ++i)
+    present[i] = table.insert(&names.values[i], names.key(i));
+  // Erase in runs of neighbours' names so that full groups get tombstones.
+  for (size_t i = 0; i < outer; ++i)
+    if (random() % 3 == 0) {
+      table.erase(&names.values[i]);
+      present[i] = false;
+    }
+  struct Inserted {
+    size_t index;
+    ValueNameTable::Placement placed;
+  };
+  std::vector<Inserted> open;
+  size_t nextName = outer;
+  for (int block = 0; block < 400 && nextName < count - 2000; ++block) {
+    size_t depthBefore = open.size();
+    size_t inserts = block % 50 == 0 ? 1500 : 1 + random() % 40;
+    for (size_t k = 0; k < inserts; ++k) {
+      Inserted entry{nextName++, {}};
+      ASSERT_TRUE(table.insert(&names.values[entry.index],
+                               names.key(entry.index), &entry.placed));
+      open.push_back(entry);
+    }
+    // Close this block, or leave it open under the next one.
+    if (random() % 4 != 0 || open.size() > 3000) {
+      while (open.size() > depthBefore / 2) {
+        Inserted entry = open.back();
+        open.pop_back();
+        table.eraseNewest(&names.values[entry.index],
+                          names.key(entry.index).hash, entry.placed);
+        EXPECT_EQ(table.find(names.key(entry.index)), nullptr);
+      }
+    }
+    for (size_t i = block % 13; i < outer; i += 13)
+      ASSERT_EQ(table.find(names.key(i)), present[i] ? &names.values[i] : nullptr)
+          << i << " after block " << block;
+  }
+  for (const Inserted &entry : open)
+    EXPECT_EQ(table.find(names.key(entry.index)), &names.values[entry.index]);
+}
+
 TEST(ValueNameTable, ARebuiltTableHoldsTheSameNames) {
   // The parser grows a large table by inserting the names in scope into an
   // empty one with more room and taking its slots.
