@@ -121,9 +121,8 @@ LogicalResult CommandWriter::writeTermCommand(Operation *op, TermRoot term,
   writeHead();
   if (failed(terms.writeExpression(worklist, context)))
     return failure();
-  terms.writeValue(term.value, context);
-  writeClosingParens(out, size_t(context.openLetCount) + 1);
-  out << "\n";
+  terms.writeValueAndClose(term.value, size_t(context.openLetCount) + 1,
+                           context, "\n");
   out.indentTo(0);
   return success();
 }

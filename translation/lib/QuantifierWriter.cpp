@@ -240,8 +240,8 @@ StringRef TermWriter::sortTextOf(Type type) {
 
 void TermWriter::closeBody(QuantifierState &state) {
   Value bodyValue = state.parts.body->getTerminator()->getOperand(0);
-  writeValue(bodyValue, *state.termContext);
-  writeClosingParens(state.out, state.termContext->openLetCount);
+  writeValueAndClose(bodyValue, state.termContext->openLetCount,
+                     *state.termContext);
   state.endTerm();
   if (state.parts.weight != 0)
     state.out << " :weight " << state.parts.weight;
@@ -277,8 +277,8 @@ void TermWriter::openTerm(QuantifierState &state, Value term,
 }
 
 void TermWriter::closeTerm(QuantifierState &state, Value term) {
-  writeValue(term, *state.termContext);
-  writeClosingParens(state.out, state.termContext->openLetCount);
+  writeValueAndClose(term, state.termContext->openLetCount,
+                     *state.termContext);
   state.endTerm();
 }
 

@@ -103,6 +103,36 @@ void TermWriter::writeText(const std::optional<ValueText> &text,
   context.rope->appendRope(text->rope, context.out.getLineIndent());
 }
 
+void TermWriter::writeValueAndClose(Value value, size_t parens,
+                                    TermContext &context, StringRef tail) {
+  std::optional<ValueText> text = context.bindings.lookup(value);
+  // A plain text without line feeds, the parentheses and the tail are
+  // laid out by the stream in one write as they are piece by piece; in the
+  // middle of a line, what holds no line feed it passes on unchanged.
+  char line[256];
+  if (text && !text->rope && !text->deferred &&
+      text->text.size() + parens + tail.size() <= sizeof(line) &&
+      !std::memchr(text->text.data(), '\n', text->text.size())) {
+    size_t size = text->text.size();
+    if (size)
+      std::memcpy(line, text->text.data(), size);
+    std::memset(line + size, ')', parens);
+    size += parens;
+    if (!tail.empty())
+      std::memcpy(line + size, tail.data(), tail.size());
+    size += tail.size();
+    if (context.sink && !context.out.isIndentPending() && tail.empty())
+      context.sink->write(line, size);
+    else
+      context.out.write(line, size);
+    return;
+  }
+  writeText(text, context);
+  writeClosingParens(context.out, parens);
+  if (!tail.empty())
+    context.out.write(tail.data(), tail.size());
+}
+
 LogicalResult TermWriter::writeExpression(Worklist &worklist,
                                           TermContext &context) {
   while (!worklist.empty()) {
@@ -199,14 +229,28 @@ unsigned TermWriter::openLet(ValueBindings::Id id, TermContext &context) {
   // The Namespace keeps the name's text for the whole solver scope.
   StringRef name = names.newName(letBase);
   context.bindings.insert(id, ValueText{name});
-  context.out << "(let ((" << name << " ";
+  letText.assign("(let ((");
+  letText.append(name.data(), name.size());
+  letText.push_back(' ');
+  writeInLine(letText, context);
   // The 8 is "(let ((" and the blank after the name.
   return context.indentWidth + unsigned(name.size()) + 8;
 }
 
 void TermWriter::closeLet(TermContext &context) {
-  context.out << "))\n";
+  // finishLet sets the next line's indentation, whichever way the line
+  // feed went.
+  writeInLine("))\n", context);
   finishLet(context);
+}
+
+/// Writes `text`, which holds no line feed but maybe at its end, in the
+/// middle of a line: the stream would pass it on unchanged.
+void TermWriter::writeInLine(StringRef text, TermContext &context) {
+  if (context.sink && !context.out.isIndentPending())
+    context.sink->write(text.data(), text.size());
+  else
+    context.out.write(text.data(), text.size());
 }
 
 /// Moves on to the line after a let-binding.

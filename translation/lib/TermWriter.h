@@ -86,6 +86,10 @@ public:
   void writeValue(Value value, TermContext &context) {
     writeText(context.bindings.lookup(value), context);
   }
+  /// Writes the text of the bound `value`, `parens` closing parentheses
+  /// and `tail`, which holds nothing but line feeds.
+  void writeValueAndClose(Value value, size_t parens, TermContext &context,
+                          dravn::StringRef tail = {});
 
   /// Where the ropes of terms written in place are allocated; set while an
   /// assertion is written.
@@ -138,6 +142,7 @@ private:
                         TermContext &context);
   unsigned openLet(ValueBindings::Id id, TermContext &context);
   void closeLet(TermContext &context);
+  void writeInLine(dravn::StringRef text, TermContext &context);
   void finishLet(TermContext &context);
   static std::optional<Application>
   applicationOf(Operation *def, const ValueBindings &bindings);
