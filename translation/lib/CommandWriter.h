@@ -22,6 +22,7 @@
 #include "zorv/Support/IndentedOstream.h"
 #include "zorv/Support/Namespace.h"
 #include "zorv/Target/SMTLIB/ExportSMTLIB.h"
+#include "dravn/SmallVector.h"
 #include "dravn/StackSpace.h"
 
 #include <cstdint>
@@ -133,8 +134,9 @@ private:
   /// The levels pushed and not popped yet.
   uint64_t pushDepth = 0;
   /// The declarations still in the solver, with the push level they were
-  /// made at, oldest first.
-  std::vector<std::pair<uint64_t, Value>> declarations;
+  /// made at, oldest first. A program of many small scopes has a few each,
+  /// held in place.
+  dravn::SmallVector<std::pair<uint64_t, Value>, 8> declarations;
   /// With shareAcrossAssertions: the values to define once, found at the
   /// first assertion, and those defined, with their push levels.
   std::optional<dravn::DenseSet<Value>> sharedValues;

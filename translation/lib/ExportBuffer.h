@@ -17,6 +17,7 @@
 
 #include "dravn/raw_ostream.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace zorv::smt::detail {
@@ -92,8 +93,12 @@ private:
     uint64_t written = target.tell() + size - plan.start;
     double rest = double(written) / double(done) * double(plan.items - done);
     // A quarter more than the projection, so that a text a little longer
-    // than the part so far does not need another step.
-    target.reserveExtraSpace(size + uint64_t(rest * 1.25));
+    // than the part so far does not need another step; but at most some
+    // times what is written, so that a script whose first part is far
+    // longer per item than the rest (a huge literal first) does not ask
+    // for more memory than its whole text will need.
+    double limit = double(written) * 16 + double(uint64_t(64) << 20);
+    target.reserveExtraSpace(size + uint64_t(std::min(rest * 1.25, limit)));
   }
 
   uint64_t current_pos() const override { return target.tell(); }

@@ -54,6 +54,29 @@ void printString(dravn::raw_ostream &os, dravn::StringRef text) {
   os << '"';
 }
 
+/// A bit vector of at most 64 bits: "#x" and lower-case hex digits when
+/// the width is a multiple of 4, else "#b" and binary digits, every digit
+/// of the width written.
+void printWordBitVector(dravn::raw_ostream &os, uint64_t bits,
+                        unsigned width) {
+  static const char hex[] = "0123456789abcdef";
+  char text[2 + 64];
+  text[0] = '#';
+  size_t size;
+  if (width % 4 == 0) {
+    text[1] = 'x';
+    size = 2 + width / 4;
+    for (size_t i = size; i-- > 2; bits >>= 4)
+      text[i] = hex[bits & 15];
+  } else {
+    text[1] = 'b';
+    size = 2 + width;
+    for (size_t i = size; i-- > 2; bits >>= 1)
+      text[i] = char('0' + (bits & 1));
+  }
+  os.write(text, size);
+}
+
 } // namespace
 
 void Type::print(dravn::raw_ostream &os) const {
@@ -167,6 +190,10 @@ void Attribute::print(dravn::raw_ostream &os) const {
         break;
       case AttrKind::BitVector: {
         unsigned width = next->count;
+        if (width <= 64 && next->holdsWordOnly()) {
+          printWordBitVector(os, next->oneLimbMagnitude(), width);
+          break;
+        }
         dravn::APInt value = next->integerValue();
         if (width % 4 == 0)
           os << "#x" << value.toPaddedUnsigned(16, width / 4);
