@@ -76,7 +76,8 @@ struct zorv::smt::detail::InPlaceTerm {
 
 TermWriter::TermWriter(const SMTEmissionOptions &options, Namespace &names,
                        const ScopeFacts &facts, dravn::StackSpace &stack)
-    : options(options), names(names), planner(options, facts), stack(stack) {}
+    : options(options), names(names), facts(facts), planner(options, facts),
+      stack(stack) {}
 
 TermWriter::~TermWriter() = default;
 
@@ -468,6 +469,13 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
     // The operands' numbers are read next, and their slots after them.
     for (unsigned i = first; i < end && i < first + 4; ++i)
       bindings.prefetch(def->getOperand(i));
+    // A deep term takes room for as many frames as the scope has values,
+    // at most one per value on its path, at once: doubling would hold the
+    // old frames and twice as many new ones at the same time.
+    if (deferredStack.size() == deferredStack.capacity() &&
+        deferredStack.size() >= reserveAllFramesFrom)
+      deferredStack.reserve(
+          std::max(facts.valueCount, 2 * deferredStack.size()));
     deferredStack.push_back({value, first, end});
   };
   open(id);

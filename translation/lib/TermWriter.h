@@ -199,6 +199,7 @@ private:
 
   const SMTEmissionOptions &options;
   Namespace &names;
+  const ScopeFacts &facts;
   LetPlanner planner;
   dravn::StackSpace &stack;
   dravn::BumpPtrAllocator *ropeArena = nullptr;
@@ -219,6 +220,7 @@ private:
     uint32_t nextOperand, endOperand;
   };
   dravn::LargeVector<DeferredFrame> deferredStack;
+  static constexpr size_t reserveAllFramesFrom = 1u << 16;
   /// Deferred text gathered for one write to the stream.
   std::string deferredChunk;
   static constexpr size_t deferredChunkSize = 4096;
