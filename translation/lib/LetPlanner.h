@@ -133,10 +133,8 @@ public:
 private:
   /// Whether `value` can be given a text; reports why not on `user`.
   LogicalResult checkWritable(Value value, Operation *user) {
-    const Block *block = value.getParentBlock();
-    if (!block || (block != lastBlockInScope && !facts.blocks.contains(block)))
+    if (!facts.blocks.contains(value.getParentBlock()))
       return reportOutsideScope(user);
-    lastBlockInScope = block;
     Operation *def = value.getDefiningOp();
     if (!def || hasNoTerm(def))
       return reportUnwritable(value, user);
@@ -153,9 +151,6 @@ private:
 
   const SMTEmissionOptions &options;
   const ScopeFacts &facts;
-  /// The block of the last value found in the scope: most values of an
-  /// expression are defined in one block, which then needs no probe.
-  const Block *lastBlockInScope = nullptr;
 };
 
 // The planner's step runs once or twice per value of every expression: it

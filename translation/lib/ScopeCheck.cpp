@@ -3,6 +3,7 @@
 
 #include "OperatorForms.h"
 #include "SMTLIBSymbols.h"
+#include "ScopeWalk.h"
 #include "SortWriter.h"
 
 #include "zorv/Target/SMTLIB/ExportObserver.h"
@@ -192,10 +193,8 @@ WalkResult ScopeCheck::visit(Operation *op) {
 
   facts.valueCount += op->getNumResults();
   for (Region &region : op->getRegions())
-    for (Block &block : region) {
-      facts.blocks.insert(&block);
+    for (Block &block : region)
       facts.valueCount += block.getNumArguments();
-    }
 
   for (unsigned i = 0; i < op->getNumResults(); ++i)
     if (failed(declareSortsIn(op->getResult(i).getType(), op)))
@@ -206,4 +205,25 @@ WalkResult ScopeCheck::visit(Operation *op) {
         if (failed(declareSortsIn(block.getArgument(i).getType(), op)))
           return WalkResult::interrupt();
   return WalkResult::advance();
+}
+
+bool ScopeBlocks::isInTable(const Block *block) const {
+  if (!body)
+    return false;
+  if (!complete) {
+    // The blocks the first pass met, walked as it walked them.
+    NestedScopeChains chains;
+    table.insert(body);
+    (void)walkScopeBody(
+        const_cast<Block *>(body),
+        [&](Operation *op) {
+          for (Region &region : op->getRegions())
+            for (Block &nested : region)
+              table.insert(&nested);
+          return WalkResult::advance();
+        },
+        chains);
+    complete = true;
+  }
+  return table.contains(block);
 }

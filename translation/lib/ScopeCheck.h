@@ -30,16 +30,84 @@ namespace zorv::smt::detail {
 
 using dravn::LogicalResult;
 
+/// The blocks of a solver scope: its body and every block of a region of
+/// an operation that the scope's walk visits (which passes over nested
+/// solver scopes that hold nothing but the next one). A value defined in
+/// any other block cannot be named in the scope's script.
+///
+/// The values of an expression lie in a few blocks (a quantifier's body,
+/// its pattern, the scope's body), which are found in the scope from their
+/// surroundings: the body, the blocks found last, and the operations that
+/// hold them. The table of all the blocks, as large as the scope has
+/// blocks, is made by a walk of the scope only when that does not tell,
+/// and mapped on its own once large.
+class ScopeBlocks {
+public:
+  /// Makes `body` the scope's body.
+  void insert(const Block *body) {
+    this->body = body;
+    table.clear();
+    complete = false;
+    for (const Block *&known : recent)
+      known = nullptr;
+  }
+  /// Whether `block` is one of the scope's blocks.
+  bool contains(const Block *block) const {
+    if (!block)
+      return false;
+    if (!isKnown(block) && !isInVisitedOperation(block->getParentOp()) &&
+        !isInTable(block))
+      return false;
+    if (recent[lastRecent] != block) {
+      lastRecent = (lastRecent + 1) % recentCount;
+      recent[lastRecent] = block;
+    }
+    return true;
+  }
+  void clear() { insert(nullptr); }
+
+private:
+  /// Whether `block` is the body or was found in the scope lately.
+  bool isKnown(const Block *block) const {
+    if (block == body)
+      return true;
+    for (const Block *known : recent)
+      if (known == block)
+        return true;
+    return false;
+  }
+  /// Whether `op` is an operation that the scope's walk visits, found a
+  /// few levels out at most: every operation of a block of the scope is,
+  /// but for nested solver scopes, and the blocks of its regions are then
+  /// the scope's too.
+  bool isInVisitedOperation(Operation *op) const {
+    for (unsigned level = 0; level < maxLevelsOut; ++level) {
+      if (!op || isa<SolverOp>(op) || !op->getBlock())
+        return false;
+      const Block *block = op->getBlock();
+      if (isKnown(block))
+        return true;
+      op = block->getParentOp();
+    }
+    return false;
+  }
+  bool isInTable(const Block *block) const;
+
+  static constexpr unsigned recentCount = 4;
+  static constexpr unsigned maxLevelsOut = 8;
+  const Block *body = nullptr;
+  mutable const Block *recent[recentCount] = {};
+  mutable unsigned lastRecent = 0;
+  mutable absl::flat_hash_set<const Block *, absl::Hash<const Block *>,
+                              std::equal_to<const Block *>,
+                              dravn::LargeArrayAllocator<const Block *>>
+      table;
+  mutable bool complete = false;
+};
+
 /// What the first pass learns about one solver scope and the second needs.
 struct ScopeFacts {
-  /// Every block in the scope, its body included. A value defined in any
-  /// other block cannot be named in the scope's script.
-  /// Its table, as large as the scope has blocks, is mapped on its own
-  /// once large.
-  absl::flat_hash_set<const Block *, absl::Hash<const Block *>,
-                      std::equal_to<const Block *>,
-                      dravn::LargeArrayAllocator<const Block *>>
-      blocks;
+  ScopeBlocks blocks;
   /// The uninterpreted sorts declared, in order, with their arities. A
   /// reset forgets them, so they are declared again after every reset.
   std::vector<std::pair<dravn::StringRef, uint32_t>> sorts;
