@@ -69,7 +69,10 @@ public:
   ~ValueNameTable() { release(slots, slotCount); }
 
   /// Where an insertion put a name: what its slot held before, while the
-  /// table keeps the same slots (`epoch`).
+  /// table keeps the same slots (`epoch`). The slot's number fits 32 bits:
+  /// an input of at most 4 GiB holds at most 1.5 * 10^9 names (each at
+  /// least "%a" and a separator), and a table that large has under 2 slots
+  /// per name.
   struct Placement {
     uint32_t slot = 0;
     uint32_t epoch : 31;
