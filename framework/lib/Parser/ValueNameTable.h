@@ -363,9 +363,12 @@ private:
   }
 
   /// A placement is good while the table keeps its slots. The epoch moves
-  /// at each rebuild or clearing, fewer times than the input has bytes /
-  /// 8, so it does not come round in 31 bits for an input of at most
-  /// 4 GiB.
+  /// at each rebuild or clearing. No clearing falls between a name's
+  /// insertion and its removal (a block that clears the table began with
+  /// no name in scope, so it holds no open block that has names), and each
+  /// rebuild comes with the insertion of a name, of which an input of at
+  /// most 4 GiB holds under 1.5 * 10^9: the 31 bits do not come round
+  /// while a placement is kept.
   void nextEpoch() { epoch = (epoch + 1) & 0x7fffffff; }
 
   NameText text;
