@@ -69,7 +69,10 @@ public:
   ~ValueNameTable() { release(slots, slotCount); }
 
   /// Where an insertion put a name: what its slot held before, while the
-  /// table keeps the same slots (`epoch`).
+  /// table keeps the same slots (`epoch`). The slot's number fits 32 bits:
+  /// an input of at most 4 GiB holds at most 1.5 * 10^9 names (each at
+  /// least "%a" and a separator), and a table that large has under 2 slots
+  /// per name.
   struct Placement {
     uint32_t slot = 0;
     uint32_t epoch : 31;
@@ -360,9 +363,12 @@ private:
   }
 
   /// A placement is good while the table keeps its slots. The epoch moves
-  /// at each rebuild or clearing, fewer times than the input has bytes /
-  /// 8, so it does not come round in 31 bits for an input of at most
-  /// 4 GiB.
+  /// at each rebuild or clearing. No clearing falls between a name's
+  /// insertion and its removal (a block that clears the table began with
+  /// no name in scope, so it holds no open block that has names), and each
+  /// rebuild comes with the insertion of a name, of which an input of at
+  /// most 4 GiB holds under 1.5 * 10^9: the 31 bits do not come round
+  /// while a placement is kept.
   void nextEpoch() { epoch = (epoch + 1) & 0x7fffffff; }
 
   NameText text;
