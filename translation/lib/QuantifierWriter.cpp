@@ -209,14 +209,15 @@ TermWriter::openQuantifier(Operation *op, raw_indented_ostream &out,
     headerText.push_back(')');
   }
   headerText.append(")\n");
-  out.write(headerText.data(), headerText.size());
+  // Both ways on, the next line's indentation is set below.
+  writeInLine(headerText, out, sink);
 
   // The body's column is 8 to the right: "(forall " and "(exists " are 8
   // wide.
   state->annotated = parts.weight != 0 || !parts.patterns.empty();
   if (state->annotated) {
     out.indentTo(state->width + 8);
-    out << "( ! ";
+    writeInLine("( ! ", out, sink);
   } else {
     out.indentTo(state->width);
   }
@@ -249,7 +250,16 @@ void TermWriter::closeBody(QuantifierState &state) {
   // per region, each on its own line.
   if (!state.parts.patterns.empty()) {
     state.patternIndent = state.out.getLineIndent();
-    state.out << "\n:pattern (";
+    // In the middle of a line the stream writes the line feed, the
+    // blanks of the indentation and the text, and stays as it was.
+    if (state.sink && !state.out.isIndentPending()) {
+      headerText.assign("\n");
+      headerText.append(state.patternIndent, ' ');
+      headerText.append(":pattern (");
+      state.sink->write(headerText.data(), headerText.size());
+    } else {
+      state.out << "\n:pattern (";
+    }
   }
 }
 
@@ -284,6 +294,7 @@ void TermWriter::closeTerm(QuantifierState &state, Value term) {
 
 void TermWriter::closeQuantifier(QuantifierState &state) {
   // The pattern list's, the annotation's and the quantifier's own.
-  writeClosingParens(state.out, size_t(!state.parts.patterns.empty()) +
-                                    size_t(state.annotated) + 1);
+  size_t count =
+      size_t(!state.parts.patterns.empty()) + size_t(state.annotated) + 1;
+  writeInLine(StringRef(")))", count), state.out, state.sink);
 }

@@ -233,7 +233,7 @@ unsigned TermWriter::openLet(ValueBindings::Id id, TermContext &context) {
   letText.assign("(let ((");
   letText.append(name.data(), name.size());
   letText.push_back(' ');
-  writeInLine(letText, context);
+  writeInLine(letText, context.out, context.sink);
   // The 8 is "(let ((" and the blank after the name.
   return context.indentWidth + unsigned(name.size()) + 8;
 }
@@ -241,17 +241,21 @@ unsigned TermWriter::openLet(ValueBindings::Id id, TermContext &context) {
 void TermWriter::closeLet(TermContext &context) {
   // finishLet sets the next line's indentation, whichever way the line
   // feed went.
-  writeInLine("))\n", context);
+  writeInLine("))\n", context.out, context.sink);
   finishLet(context);
 }
 
-/// Writes `text`, which holds no line feed but maybe at its end, in the
-/// middle of a line: the stream would pass it on unchanged.
-void TermWriter::writeInLine(StringRef text, TermContext &context) {
-  if (context.sink && !context.out.isIndentPending())
-    context.sink->write(text.data(), text.size());
+/// Writes `text`, which holds no line feed but maybe at its end, through
+/// `out`, or straight to `sink`, the buffer `out` wraps, in the middle of
+/// a line: the stream would pass it on unchanged. After a line feed the
+/// caller sets the next line's indentation (indentTo), which makes the
+/// stream's state what it would have been.
+void TermWriter::writeInLine(StringRef text, raw_indented_ostream &out,
+                             ExportBuffer *sink) {
+  if (sink && !out.isIndentPending())
+    sink->write(text.data(), text.size());
   else
-    context.out.write(text.data(), text.size());
+    out.write(text.data(), text.size());
 }
 
 /// Moves on to the line after a let-binding.

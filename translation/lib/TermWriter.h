@@ -142,7 +142,8 @@ private:
                         TermContext &context);
   unsigned openLet(ValueBindings::Id id, TermContext &context);
   void closeLet(TermContext &context);
-  void writeInLine(dravn::StringRef text, TermContext &context);
+  static void writeInLine(dravn::StringRef text, raw_indented_ostream &out,
+                          ExportBuffer *sink);
   void finishLet(TermContext &context);
   static std::optional<Application>
   applicationOf(Operation *def, const ValueBindings &bindings);
