@@ -328,6 +328,14 @@ TermWriter::gatherPlainOperands(Operation *def, const Application &application,
   plainOperands.clear();
   unsigned end = application.firstOperand + application.operandCount;
   for (unsigned i = application.firstOperand; i < end; ++i) {
+    // Most operands are names or literals, read from their slots without
+    // assembling a whole text.
+    StringRef plain;
+    if (bindings.lookupPlain(def->getOperand(i), plain)) {
+      termSize += 1 + plain.size();
+      plainOperands.emplace_back().text = plain;
+      continue;
+    }
     std::optional<ValueText> text = bindings.lookup(def->getOperand(i));
     if (!text || text->rope || (text->deferred && !isShortDeferred(*text)))
       return std::nullopt;

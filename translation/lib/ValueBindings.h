@@ -125,6 +125,16 @@ public:
     word = (word & ~uint64_t(UINT32_MAX)) | count;
   }
 
+  /// Whether the slot holds a plain text (not a rope, a deferred term or a
+  /// record), and then that text.
+  bool getPlain(dravn::StringRef &text) const {
+    if ((word & (boundBit | indirectBit | deferredBit | ropeBit)) != boundBit)
+      return false;
+    text = {reinterpret_cast<const char *>(uintptr_t(word & payloadMask)),
+            size_t((word >> sizeShift) & maxSize)};
+    return true;
+  }
+
   /// The text of a bound slot that is not indirect.
   ValueText get() const {
     bool removed = isRemoved();
@@ -281,6 +291,17 @@ public:
     result.deferredId = id;
     return result;
   }
+  /// The plain text of `value`'s innermost binding, read straight from its
+  /// slot, when it has one there; false otherwise (see lookup).
+  bool lookupPlain(Value value, dravn::StringRef &text) const {
+    if (!useScratch)
+      return false;
+    const zorv::detail::ValueImpl *impl = value.getImpl();
+    Id id = impl->scratch;
+    return id < slots.size() && slots[id].owner() == impl &&
+           slots[id].text.getPlain(text);
+  }
+
   /// Whether the value numbered `id` has a binding, and one that names a
   /// declaration the solver still has.
   bool isBound(Id id) const { return slots[id].text.isBound(); }
