@@ -161,7 +161,12 @@ inline LogicalResult LetPlanner::expand(WorkItem &item, Operation *def,
   bindings.setInProgress(id, true);
   unsigned count = def->getNumOperands();
   for (unsigned i = 0; i < count; ++i) {
-    ValueBindings::Id operandId = bindings.numberOf(def->getOperand(i));
+    Value operand = def->getOperand(i);
+    // The operand's own operands are read when it is queued: its operand
+    // list lies just after its header, a line or two past its number.
+    if (Operation *operandDef = operand.getDefiningOp())
+      __builtin_prefetch(operandDef->getOpOperands().data());
+    ValueBindings::Id operandId = bindings.numberOf(operand);
     if (bindings.isInProgress(operandId))
       return reportCycle(def);
     if (bindings.isBoundAndRemoved(operandId))
