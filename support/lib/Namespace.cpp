@@ -83,17 +83,40 @@ absl::string_view Namespace::addFreeName(absl::string_view name) {
   return kept;
 }
 
+const char *Namespace::digitsOf(uint64_t number, size_t &size) {
+  char *end = digits + sizeof(digits);
+  if (number != 0 && number == digitsNumber + 1 && digitsStart != end) {
+    // Count up from the last digit; a carry out of the first digit makes
+    // the number one digit longer (20 digits hold any 64-bit number).
+    char *digit = end;
+    while (true) {
+      if (*--digit != '9') {
+        ++*digit;
+        break;
+      }
+      *digit = '0';
+      if (digit == digitsStart) {
+        *--digitsStart = '1';
+        break;
+      }
+    }
+  } else {
+    digitsStart = renderDecimal(number, end);
+  }
+  digitsNumber = number;
+  size = size_t(end - digitsStart);
+  return digitsStart;
+}
+
 absl::string_view Namespace::newNumberedName(absl::string_view base,
                                              uint64_t &counter) {
-  char digits[20];
-  char *digitsEnd = digits + sizeof(digits);
   bool mayReachKeys =
       basesWithKeysAhead != 0 && (basesWithKeysAhead & baseBit(base)) != 0;
   while (true) {
     // The counter moves past every number tried, taken ones included: that
     // is what makes the numbers below it exactly the handed-out names.
-    char *number = renderDecimal(counter++, digitsEnd);
-    size_t numberSize = size_t(digitsEnd - number);
+    size_t numberSize;
+    const char *number = digitsOf(counter++, numberSize);
     // Candidates are written straight into the storage: a taken one leaves
     // its bytes unused there, and each key can be a taken candidate once.
     size_t size = base.size() + 1 + numberSize;

@@ -170,6 +170,21 @@ TEST(NamespaceTest, ClearedNamespaceStartsOver) {
   EXPECT_EQ(names.newName("tmp"), "tmp_2");
 }
 
+// Numbers are counted up in place from the last one written; every carry
+// (9 to 10, 99 to 100, ...) and a numbering interrupted by another base's
+// must still give the plain decimal.
+TEST(NamespaceTest, NumbersCarryAcrossEveryDigit) {
+  Namespace names;
+  names.newName("a");
+  names.newName("b");
+  for (uint64_t i = 0; i < 12000; ++i) {
+    ASSERT_EQ(names.newName("a"), "a_" + std::to_string(i));
+    if (i % 997 == 0) {
+      ASSERT_EQ(names.newName("b"), "b_" + std::to_string(i / 997));
+    }
+  }
+}
+
 TEST(NamespaceTest, AgreesWithThePlainAlgorithm) {
   const std::string longBase(300, 'n');
   const std::vector<std::string> alphabet = {

@@ -46,6 +46,9 @@ private:
   /// stored characters.
   absl::string_view addFreeName(absl::string_view name);
 
+  /// The decimal digits of `number`, which stay valid until the next call.
+  const char *digitsOf(uint64_t number, size_t &size);
+
   /// Hands out the first free numbered name of the key `base`.
   absl::string_view newNumberedName(absl::string_view base, uint64_t &counter);
 
@@ -73,6 +76,12 @@ private:
   absl::flat_hash_map<absl::string_view, uint64_t>::value_type *lastEntry =
       nullptr;
   size_t lastEntryCapacity = 0;
+
+  /// The digits of the number rendered last, right-aligned: numbering goes
+  /// on by one, and the next number is these digits counted up in place.
+  char digits[20];
+  char *digitsStart = digits + sizeof(digits);
+  uint64_t digitsNumber = 0;
 };
 
 } // namespace zorv
