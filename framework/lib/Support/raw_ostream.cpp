@@ -55,6 +55,9 @@ void raw_ostream::copyToBuffer(const char *data, size_t size) {
 }
 
 raw_ostream &raw_ostream::writeSlow(const char *data, size_t size) {
+  // An empty write (a StringRef without data) reaches no subclass.
+  if (size == 0)
+    return *this;
   if (bufferMode == BufferKind::Unbuffered) {
     write_impl(data, size);
     return *this;

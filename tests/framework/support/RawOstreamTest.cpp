@@ -145,6 +145,9 @@ TEST(RawOstream, EmptyWritesAreHarmless) {
   unbuffered.write(nullptr, 0);
   EXPECT_EQ(unbuffered.all(), "");
   EXPECT_EQ(unbuffered.tell(), 0u);
+  // A subclass never sees an empty write, so its write_impl may hand what
+  // it gets to memcpy without a null check.
+  EXPECT_TRUE(unbuffered.chunks.empty());
 }
 
 TEST(RawOstream, NumbersOfBothSigns) {
