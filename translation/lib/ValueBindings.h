@@ -238,10 +238,8 @@ public:
     zorv::detail::ValueImpl *impl = value.getImpl();
     Id fresh = Id(slots.size());
     if (useScratch) {
-      // The word may hold a name offset or a number of an earlier export:
-      // it counts only if the number leads back to this value.
-      Id id = impl->scratch;
-      if (id < slots.size() && slots[id].owner() == impl)
+      Id id;
+      if (scratchNumber(impl, id))
         return id;
       impl->scratch = fresh;
     } else {
@@ -271,14 +269,8 @@ public:
   /// The innermost binding of `value`, if any.
   std::optional<ValueText> lookup(Value value) const {
     const zorv::detail::ValueImpl *impl = value.getImpl();
-    if (useScratch) {
-      Id id = impl->scratch;
-      if (id < slots.size() && slots[id].owner() == impl)
-        return lookup(id);
-      return std::nullopt;
-    }
     Id id;
-    if (numbers.find(impl, id))
+    if (useScratch ? scratchNumber(impl, id) : numbers.find(impl, id))
       return lookup(id);
     return std::nullopt;
   }
@@ -294,11 +286,8 @@ public:
   /// The plain text of `value`'s innermost binding, read straight from its
   /// slot, when it has one there; false otherwise (see lookup).
   bool lookupPlain(Value value, dravn::StringRef &text) const {
-    if (!useScratch)
-      return false;
-    const zorv::detail::ValueImpl *impl = value.getImpl();
-    Id id = impl->scratch;
-    return id < slots.size() && slots[id].owner() == impl &&
+    Id id;
+    return useScratch && scratchNumber(value.getImpl(), id) &&
            slots[id].text.getPlain(text);
   }
 
@@ -375,6 +364,14 @@ public:
   }
 
 private:
+  /// Whether the scratch word of `impl` holds its number, which it then
+  /// puts in `id`. The word may hold a name offset or a number of an
+  /// earlier export: it counts only if the number leads back to this value.
+  bool scratchNumber(const zorv::detail::ValueImpl *impl, Id &id) const {
+    id = impl->scratch;
+    return id < slots.size() && slots[id].owner() == impl;
+  }
+
   /// Marks an entry of the log whose binding hid another.
   static constexpr uint32_t shadowingMark = 1u << 31;
 
