@@ -75,19 +75,19 @@ LogicalResult CommandWriter::visitSMTOp(DeclareFunOp op,
 
   announce(op);
   Type type = op.getType();
-  LineText<256> line;
-  line << (type.isa<SMTFuncType>() ? "(declare-fun " : "(declare-const ")
+  auto writeDeclaration = [&](dravn::raw_ostream &os) {
+    os << (type.isa<SMTFuncType>() ? "(declare-fun " : "(declare-const ")
        << symbol << " ";
-  writeSort(type, line);
-  line << ")\n";
-  if (!line.overflowed()) {
+    writeSort(type, os);
+    os << ")\n";
+  };
+  // A declaration too long for the line goes through the stream itself.
+  LineText<256> line;
+  writeDeclaration(line);
+  if (!line.overflowed())
     writeLine(out, line.text());
-  } else {
-    out << (type.isa<SMTFuncType>() ? "(declare-fun " : "(declare-const ")
-        << symbol << " ";
-    writeSort(type, out);
-    out << ")\n";
-  }
+  else
+    writeDeclaration(out);
   logic.noteCommand();
   if (observer)
     observer->declared(op, symbol);
