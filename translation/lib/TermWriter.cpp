@@ -122,8 +122,10 @@ void TermWriter::writeValueAndClose(Value value, size_t parens,
     if (!tail.empty())
       std::memcpy(line + size, tail.data(), tail.size());
     size += tail.size();
-    if (context.sink && !context.out.isIndentPending() && tail.empty())
-      context.sink->write(line, size);
+    // A tail may end in a line feed, after which the stream must know
+    // that the next line is pending.
+    if (tail.empty())
+      writeInLine(StringRef(line, size), context.out, context.sink);
     else
       context.out.write(line, size);
     return;

@@ -74,7 +74,6 @@ size_t BinaryByteFinder::find(dravn::StringRef text) {
   return npos;
 }
 
-
 uint32_t zorv::readSourceBuffer(int fd, dravn::StringRef name,
                                 ZORVContext &context) {
   // Positions in the buffer (value names, columns) are 32-bit.
