@@ -83,29 +83,17 @@ absl::string_view Namespace::addFreeName(absl::string_view name) {
   return kept;
 }
 
-const char *Namespace::digitsOf(uint64_t number, size_t &size) {
-  char *end = digits + sizeof(digits);
-  if (number != 0 && number == digitsNumber + 1 && digitsStart != end) {
-    // Count up from the last digit; a carry out of the first digit makes
-    // the number one digit longer (20 digits hold any 64-bit number).
-    char *digit = end;
-    while (true) {
-      if (*--digit != '9') {
-        ++*digit;
-        break;
-      }
-      *digit = '0';
-      if (digit == digitsStart) {
-        *--digitsStart = '1';
-        break;
-      }
-    }
-  } else {
-    digitsStart = renderDecimal(number, end);
-  }
-  digitsNumber = number;
-  size = size_t(end - digitsStart);
-  return digitsStart;
+void Namespace::renderDigits(uint64_t number) {
+  digitsStart = renderDecimal(number, digits + sizeof(digits));
+}
+
+void Namespace::refillNames(size_t size) {
+  // Blocks of a few KiB hold a few hundred let names each; a longer name
+  // gets a block of its own size.
+  constexpr size_t blockSize = 4096;
+  size_t block = size > blockSize ? size : blockSize;
+  freeStart = nameStorage.allocate<char>(block);
+  freeEnd = freeStart + block;
 }
 
 absl::string_view Namespace::newNumberedName(absl::string_view base,
@@ -113,18 +101,7 @@ absl::string_view Namespace::newNumberedName(absl::string_view base,
   bool mayReachKeys =
       basesWithKeysAhead != 0 && (basesWithKeysAhead & baseBit(base)) != 0;
   while (true) {
-    // The counter moves past every number tried, taken ones included: that
-    // is what makes the numbers below it exactly the handed-out names.
-    size_t numberSize;
-    const char *number = digitsOf(counter++, numberSize);
-    // Candidates are written straight into the storage: a taken one leaves
-    // its bytes unused there, and each key can be a taken candidate once.
-    size_t size = base.size() + 1 + numberSize;
-    char *name = nameStorage.allocate<char>(size);
-    std::memcpy(name, base.data(), base.size());
-    name[base.size()] = '_';
-    std::memcpy(name + base.size() + 1, number, numberSize);
-    absl::string_view candidate(name, size);
+    absl::string_view candidate = takeNumberedName(base, counter);
     // A number at or above the counter was never handed out, so the
     // candidate is taken only if it is a key.
     if (mayReachKeys && nextSuffix.contains(candidate))
@@ -158,6 +135,7 @@ dravn::StringRef Namespace::newName(const dravn::Twine &base) {
   // The numbering inserts nothing, so the entry stays where it is.
   lastEntry = &*entry;
   lastEntryCapacity = nextSuffix.capacity();
+  lastEntryBit = baseBit(entry->first);
   absl::string_view name = newNumberedName(entry->first, entry->second);
   return dravn::StringRef(name.data(), name.size());
 }
@@ -175,4 +153,6 @@ void Namespace::clear() {
   basesWithKeysAhead = 0;
   lastEntry = nullptr;
   lastEntryCapacity = 0;
+  lastEntryBit = 0;
+  freeStart = freeEnd = nullptr;
 }

@@ -8,6 +8,8 @@
 #ifndef ZORV_SUPPORT_NAMESPACE_H
 #define ZORV_SUPPORT_NAMESPACE_H
 
+#include "zorv/Support/ShortBytes.h"
+
 #include "dravn/Allocator.h"
 #include "dravn/StringRef.h"
 #include "dravn/Twine.h"
@@ -25,6 +27,20 @@ public:
   /// A name that was not taken before and is taken now. The text stays
   /// valid, unchanged, as long as the Namespace lives.
   dravn::StringRef newName(const dravn::Twine &base);
+  /// newName for a base held in one string. A base requested again (the
+  /// let names of an export all have one) is numbered inline, without
+  /// rendering a twine or looking the base up.
+  dravn::StringRef newNameFromString(dravn::StringRef base) {
+    if (lastEntry && lastEntryCapacity == nextSuffix.capacity() &&
+        !(basesWithKeysAhead & lastEntryBit) &&
+        lastEntry->first.size() == base.size() &&
+        equalShort(lastEntry->first.data(), base.data(), base.size())) {
+      absl::string_view name =
+          takeNumberedName(lastEntry->first, lastEntry->second);
+      return dravn::StringRef(name.data(), name.size());
+    }
+    return newName(base);
+  }
 
   /// Takes `name` without handing it out, so that newName never returns it.
   void reserve(dravn::StringRef name);
@@ -47,7 +63,59 @@ private:
   absl::string_view addFreeName(absl::string_view name);
 
   /// The decimal digits of `number`, which stay valid until the next call.
-  const char *digitsOf(uint64_t number, size_t &size);
+  const char *digitsOf(uint64_t number, size_t &size) {
+    char *end = digits + sizeof(digits);
+    if (number != 0 && number == digitsNumber + 1 && digitsStart != end) {
+      // Count up from the last digit; a carry out of the first digit makes
+      // the number one digit longer (20 digits hold any 64-bit number).
+      char *digit = end;
+      while (true) {
+        if (*--digit != '9') {
+          ++*digit;
+          break;
+        }
+        *digit = '0';
+        if (digit == digitsStart) {
+          *--digitsStart = '1';
+          break;
+        }
+      }
+    } else {
+      renderDigits(number);
+    }
+    digitsNumber = number;
+    size = size_t(end - digitsStart);
+    return digitsStart;
+  }
+  void renderDigits(uint64_t number);
+
+  /// Room for `size` characters of a numbered name. Candidates are written
+  /// straight into the storage: a taken one leaves its bytes unused there,
+  /// and each key can be a taken candidate once.
+  char *allocateName(size_t size) {
+    if (size_t(freeEnd - freeStart) < size)
+      refillNames(size);
+    char *name = freeStart;
+    freeStart += size;
+    return name;
+  }
+  void refillNames(size_t size);
+
+  /// The numbered name of the key `base` with the number `counter`, which
+  /// moves on by one: the counter moves past every number tried, taken ones
+  /// included, which is what makes the numbers below it exactly the
+  /// handed-out names.
+  absl::string_view takeNumberedName(absl::string_view base,
+                                     uint64_t &counter) {
+    size_t numberSize;
+    const char *number = digitsOf(counter++, numberSize);
+    size_t size = base.size() + 1 + numberSize;
+    char *name = allocateName(size);
+    char *at = copyShort(name, base.data(), base.size());
+    *at++ = '_';
+    copyShort(at, number, numberSize);
+    return absl::string_view(name, size);
+  }
 
   /// Hands out the first free numbered name of the key `base`.
   absl::string_view newNumberedName(absl::string_view base, uint64_t &counter);
@@ -76,6 +144,11 @@ private:
   absl::flat_hash_map<absl::string_view, uint64_t>::value_type *lastEntry =
       nullptr;
   size_t lastEntryCapacity = 0;
+  /// The bit of that entry's key among the bases with keys ahead.
+  uint64_t lastEntryBit = 0;
+
+  /// The rest of the block that numbered names are carved from.
+  char *freeStart = nullptr, *freeEnd = nullptr;
 
   /// The digits of the number rendered last, right-aligned: numbering goes
   /// on by one, and the next number is these digits counted up in place.
