@@ -136,6 +136,10 @@ dravn::StringRef Namespace::newName(const dravn::Twine &base) {
   lastEntry = &*entry;
   lastEntryCapacity = nextSuffix.capacity();
   lastEntryBit = baseBit(entry->first);
+  lastEntryWord = 0;
+  if (entry->first.size() <= maxWordBase)
+    for (size_t i = 0; i < entry->first.size(); ++i)
+      lastEntryWord |= uint64_t(uint8_t(entry->first[i])) << (8 * i);
   absl::string_view name = newNumberedName(entry->first, entry->second);
   return dravn::StringRef(name.data(), name.size());
 }
@@ -154,5 +158,7 @@ void Namespace::clear() {
   lastEntry = nullptr;
   lastEntryCapacity = 0;
   lastEntryBit = 0;
+  lastEntryWord = 0;
+  wordDigitsLength = 0;
   freeStart = freeEnd = nullptr;
 }

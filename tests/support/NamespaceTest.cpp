@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -188,25 +189,47 @@ TEST(NamespaceTest, RepeatedBaseFromAStringSkipsWhatIsTaken) {
   EXPECT_EQ(names.newNameFromString(longBase), longBase + "_0");
   EXPECT_EQ(names.newNameFromString(longBase + "x"), longBase + "x");
   EXPECT_EQ(names.newNameFromString(longBase), longBase + "_1");
-  // Thousands of names fill many blocks of storage; each stays intact.
+  // Thousands of names fill many blocks of storage; each stays intact,
+  // and its characters are those of the words that came with it (all but
+  // the first, which finds the base that the long one displaced; "tmp",
+  // with a key ahead, goes the long way throughout).
   std::vector<dravn::StringRef> kept;
-  for (int i = 0; i < 5000; ++i)
-    kept.push_back(names.newNameFromString("tmp"));
-  for (int i = 0; i < 5000; ++i)
-    ASSERT_EQ(kept[i], "tmp_" + std::to_string(i + 6));
+  for (int i = 0; i < 12000; ++i) {
+    Namespace::WordName name = names.newWordNameFromString("tmq");
+    ASSERT_EQ(name.inWords, i > 0);
+    if (!name.inWords) {
+      kept.push_back(name.text);
+      continue;
+    }
+    char words[16];
+    std::memcpy(words, &name.low, 8);
+    std::memcpy(words + 8, &name.high, 8);
+    ASSERT_EQ(dravn::StringRef(words, name.text.size()), name.text);
+    ASSERT_EQ(std::string(words + name.text.size(), 16 - name.text.size()),
+              std::string(16 - name.text.size(), '\0'));
+    kept.push_back(name.text);
+  }
+  EXPECT_FALSE(names.newWordNameFromString("tmp").inWords);
+  for (int i = 0; i < 12000; ++i)
+    ASSERT_EQ(kept[i], "tmq_" + std::to_string(i));
 }
 
 // Numbers are counted up in place from the last one written; every carry
 // (9 to 10, 99 to 100, ...) and a numbering interrupted by another base's
 // must still give the plain decimal.
 TEST(NamespaceTest, NumbersCarryAcrossEveryDigit) {
-  Namespace names;
-  names.newName("a");
-  names.newName("b");
-  for (uint64_t i = 0; i < 12000; ++i) {
-    ASSERT_EQ(names.newName("a"), "a_" + std::to_string(i));
-    if (i % 997 == 0) {
-      ASSERT_EQ(names.newName("b"), "b_" + std::to_string(i / 997));
+  for (bool fromString : {false, true}) {
+    Namespace names;
+    auto request = [&](const char *base) {
+      return fromString ? names.newNameFromString(base) : names.newName(base);
+    };
+    request("a");
+    request("b");
+    for (uint64_t i = 0; i < 12000; ++i) {
+      ASSERT_EQ(request("a"), "a_" + std::to_string(i));
+      if (i % 997 == 0) {
+        ASSERT_EQ(request("b"), "b_" + std::to_string(i / 997));
+      }
     }
   }
 }

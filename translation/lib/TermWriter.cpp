@@ -283,7 +283,8 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
       gatherPlainOperands(def, *application, context.bindings);
   if (!termSize)
     return false;
-  StringRef name = names.newNameFromString(letBase);
+  Namespace::WordName wordName = names.newWordNameFromString(letBase);
+  StringRef name = wordName.text;
   context.bindings.insert(id, ValueText{name});
   // Otherwise the stream writes the next line's blanks and takes up its
   // indentation once the line is written.
@@ -293,7 +294,8 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
 
   // "(let ((" name " " term "))\n" and the next line's blanks.
   size_t size = 7 + name.size() + 1 + *termSize + 3 + blanks;
-  char *start = context.sink->room(size);
+  // The name's words are stored whole, past its end, before the rest.
+  char *start = context.sink->room(size + (wordName.inWords ? 16 : 0));
   if (!start) {
     letText.resize(size);
     start = letText.data();
@@ -303,11 +305,21 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
     at = copyShort(at, piece.data(), piece.size());
   };
   put("(let ((");
-  put(name);
+  if (wordName.inWords && start != letText.data()) {
+    storeWords(at, wordName.low, wordName.high);
+    at += name.size();
+  } else {
+    put(name);
+  }
   put(" ");
   putPlainTerm(application->head, context.bindings, put);
   put("))\n");
-  std::memset(at, ' ', blanks);
+  // The indentation of an expression is a few columns.
+  static constexpr char someBlanks[] = "                ";
+  if (blanks < sizeof(someBlanks))
+    copyShort(at, someBlanks, blanks);
+  else
+    std::memset(at, ' ', blanks);
   at += blanks;
   if (start == letText.data())
     context.sink->write(start, size);
@@ -321,22 +333,29 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
 }
 
 /// Looks up the operand texts of `application`, the application that
-/// `def` is, into `plainOperands`: the length of its term "(head operands)",
+/// `def` is, into `lineOperands`: the length of its term "(head operands)",
 /// or nothing if an operand has no text, a rope, or a deferred term too long
 /// to copy into a line.
 inline std::optional<size_t>
 TermWriter::gatherPlainOperands(Operation *def, const Application &application,
                                 const ValueBindings &bindings) {
   size_t termSize = application.head.size() + 2;
-  plainOperands.clear();
+  if (lineOperands.size() < application.operandCount)
+    lineOperands.resize(application.operandCount);
+  // Each field is stored where it is read from: a record assembled
+  // elsewhere and copied whole would be read back before its parts reach
+  // the cache.
+  LineOperand *operand = lineOperands.data();
+  lineOperandCount = application.operandCount;
   unsigned end = application.firstOperand + application.operandCount;
-  for (unsigned i = application.firstOperand; i < end; ++i) {
+  for (unsigned i = application.firstOperand; i < end; ++i, ++operand) {
     // Most operands are names or literals, read from their slots without
     // assembling a whole text.
     StringRef plain;
     if (bindings.lookupPlain(def->getOperand(i), plain)) {
       termSize += 1 + plain.size();
-      plainOperands.push_back({textData(plain), uint32_t(plain.size()), 0});
+      operand->data = textData(plain);
+      operand->size = uint32_t(plain.size());
       continue;
     }
     std::optional<ValueText> text = bindings.lookup(def->getOperand(i));
@@ -344,12 +363,14 @@ TermWriter::gatherPlainOperands(Operation *def, const Application &application,
       return std::nullopt;
     if (text->deferred) {
       termSize += 1 + text->deferredSize;
-      plainOperands.push_back({nullptr, text->deferredSize, text->deferredId});
+      operand->data = nullptr;
+      operand->size = text->deferredSize;
+      operand->deferredId = text->deferredId;
       continue;
     }
     termSize += 1 + text->text.size();
-    plainOperands.push_back(
-        {textData(text->text), uint32_t(text->text.size()), 0});
+    operand->data = textData(text->text);
+    operand->size = uint32_t(text->text.size());
   }
   return termSize;
 }
@@ -361,7 +382,8 @@ inline void TermWriter::putPlainTerm(StringRef head, const ValueBindings &bindin
                               Put &&put) {
   put(StringRef("("));
   put(head);
-  for (const LineOperand &operand : plainOperands) {
+  for (const LineOperand &operand :
+       dravn::ArrayRef<LineOperand>(lineOperands.data(), lineOperandCount)) {
     put(StringRef(" "));
     if (operand.isDeferred())
       expandDeferred(operand.deferredId, bindings, put);

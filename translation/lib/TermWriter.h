@@ -219,8 +219,10 @@ private:
     uint32_t deferredId;
     bool isDeferred() const { return !data; }
   };
-  /// The operand texts of the let being written in one piece.
-  dravn::SmallVector<LineOperand, 4> plainOperands;
+  /// The operand texts of the let being written in one piece: the first
+  /// `lineOperandCount`.
+  std::vector<LineOperand> lineOperands;
+  unsigned lineOperandCount = 0;
   /// Reused for the plain texts of a term that holds ropes.
   std::string pieceText;
   /// The deferred terms being written, each with the operand to write next.

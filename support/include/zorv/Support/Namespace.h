@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace zorv {
 
@@ -27,19 +28,37 @@ public:
   /// A name that was not taken before and is taken now. The text stays
   /// valid, unchanged, as long as the Namespace lives.
   dravn::StringRef newName(const dravn::Twine &base);
+  /// A name handed out, and, when `inWords`, its characters once more in
+  /// the low bytes of two words, the bytes after them zero: a caller that
+  /// writes the name at once stores the words, and need not read back
+  /// characters that were stored a moment ago.
+  struct WordName {
+    dravn::StringRef text;
+    uint64_t low = 0, high = 0;
+    bool inWords = false;
+  };
+
   /// newName for a base held in one string. A base requested again (the
   /// let names of an export all have one) is numbered inline, without
   /// rendering a twine or looking the base up.
-  dravn::StringRef newNameFromString(dravn::StringRef base) {
+  /// Inline, so that the words reach the caller in registers.
+  [[gnu::always_inline]] WordName
+  newWordNameFromString(dravn::StringRef base) {
     if (lastEntry && lastEntryCapacity == nextSuffix.capacity() &&
         !(basesWithKeysAhead & lastEntryBit) &&
         lastEntry->first.size() == base.size() &&
         equalShort(lastEntry->first.data(), base.data(), base.size())) {
+      if (wordNamesFit && base.size() <= maxWordBase &&
+          lastEntry->second < wordNumbers)
+        return takeWordName(base.size(), lastEntry->second);
       absl::string_view name =
           takeNumberedName(lastEntry->first, lastEntry->second);
-      return dravn::StringRef(name.data(), name.size());
+      return {dravn::StringRef(name.data(), name.size())};
     }
-    return newName(base);
+    return {newName(base)};
+  }
+  dravn::StringRef newNameFromString(dravn::StringRef base) {
+    return newWordNameFromString(base).text;
   }
 
   /// Takes `name` without handing it out, so that newName never returns it.
@@ -92,14 +111,92 @@ private:
   /// Room for `size` characters of a numbered name. Candidates are written
   /// straight into the storage: a taken one leaves its bytes unused there,
   /// and each key can be a taken candidate once.
-  char *allocateName(size_t size) {
-    if (size_t(freeEnd - freeStart) < size)
-      refillNames(size);
+  /// The block has `room` bytes there, at least `size`, which the caller
+  /// may write: it keeps only `size`.
+  char *allocateName(size_t size, size_t room = 0) {
+    room = room > size ? room : size;
+    if (size_t(freeEnd - freeStart) < room)
+      refillNames(room);
     char *name = freeStart;
     freeStart += size;
     return name;
   }
   void refillNames(size_t size);
+
+  /// The longest base, and the numbers, whose names takeWordName makes.
+  static constexpr size_t maxWordBase = 6;
+  static constexpr uint64_t wordNumbers = 100000000;
+  /// The words hold characters in the order of memory, lowest byte first.
+  static constexpr bool wordNamesFit =
+      __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+  /// The decimal digits of `number`, below 10^8, in the bytes of a word,
+  /// the first digit in its lowest byte; `length` is their count. Worked
+  /// out in registers: digits counted up in memory byte by byte, then read
+  /// a word at a time, make the reads wait for the writes.
+  static uint64_t decimalWord(uint32_t number, unsigned &length) {
+    uint64_t value = number;
+    // number / 10^4 (exact below 10^8), then the halves split into
+    // hundreds and the hundreds into tens, every part in a lane of its own.
+    uint64_t high = (value * 109951163) >> 40;
+    uint64_t lanes = high | ((value - high * 10000) << 32);
+    uint64_t hundreds = ((lanes * 10486) >> 20) & 0x0000007F0000007Full;
+    lanes = hundreds | ((lanes - hundreds * 100) << 16);
+    uint64_t tens = ((lanes * 103) >> 10) & 0x000F000F000F000Full;
+    lanes = tens | ((lanes - tens * 10) << 8);
+    unsigned zeros = lanes ? unsigned(__builtin_ctzll(lanes)) / 8 : 7;
+    length = 8 - zeros;
+    return (lanes + 0x3030303030303030ull) >> (8 * zeros);
+  }
+
+  /// The digits of `number`, below wordNumbers, as decimalWord gives them.
+  /// Numbering goes on by one: the digits of the number before, kept, are
+  /// counted up in the word.
+  [[gnu::always_inline]] uint64_t digitsWord(uint64_t number,
+                                             unsigned &length) {
+    if (number == wordDigitsNumber + 1 && wordDigitsLength) {
+      unsigned last = wordDigitsLength - 1;
+      // The '9's at the end become '0's and the digit before them goes up
+      // by one; the last digit is moved to the top byte to count them.
+      uint64_t nines = (wordDigits ^ 0x3939393939393939ull)
+                       << (8 * (7 - last));
+      if (nines) {
+        unsigned trailing = unsigned(__builtin_clzll(nines)) / 8;
+        uint64_t ended =
+            trailing ? (~0ull >> (64 - 8 * trailing)) << (8 * (last + 1 - trailing))
+                     : 0;
+        wordDigits = wordDigits - (0x0909090909090909ull & ended) +
+                     (1ull << (8 * (last - trailing)));
+      } else {
+        // All nines (fewer than eight, below wordNumbers): a 1 and zeros.
+        wordDigits = 0x31 | ((0x3030303030303030ull >> (8 * (7 - last))) << 8);
+        ++wordDigitsLength;
+      }
+    } else {
+      wordDigits = decimalWord(uint32_t(number), wordDigitsLength);
+    }
+    wordDigitsNumber = number;
+    length = wordDigitsLength;
+    return wordDigits;
+  }
+
+  /// The numbered name of the base requested last, of at most
+  /// maxWordBase characters (kept in `lastEntryWord`), with the number
+  /// `counter`, below wordNumbers, which moves on by one. The name is put
+  /// together in two words, stored at once.
+  [[gnu::always_inline]] WordName takeWordName(size_t baseSize,
+                                               uint64_t &counter) {
+    unsigned length;
+    uint64_t number = digitsWord(counter++, length);
+    unsigned shift = unsigned(8 * (baseSize + 1));
+    uint64_t low = lastEntryWord | (uint64_t('_') << (shift - 8)) |
+                   (number << shift);
+    uint64_t high = number >> (64 - shift);
+    size_t size = baseSize + 1 + length;
+    char *name = allocateName(size, /*room=*/16);
+    storeWords(name, low, high);
+    return {dravn::StringRef(name, size), low, high, true};
+  }
 
   /// The numbered name of the key `base` with the number `counter`, which
   /// moves on by one: the counter moves past every number tried, taken ones
@@ -144,11 +241,20 @@ private:
   absl::flat_hash_map<absl::string_view, uint64_t>::value_type *lastEntry =
       nullptr;
   size_t lastEntryCapacity = 0;
-  /// The bit of that entry's key among the bases with keys ahead.
+  /// The bit of that entry's key among the bases with keys ahead, and its
+  /// characters in the low bytes of a word, when it has at most
+  /// maxWordBase of them.
   uint64_t lastEntryBit = 0;
+  uint64_t lastEntryWord = 0;
 
   /// The rest of the block that numbered names are carved from.
   char *freeStart = nullptr, *freeEnd = nullptr;
+
+  /// The digits of the number rendered last in a word, their count (0
+  /// while there is none) and the number.
+  uint64_t wordDigits = 0;
+  unsigned wordDigitsLength = 0;
+  uint64_t wordDigitsNumber = 0;
 
   /// The digits of the number rendered last, right-aligned: numbering goes
   /// on by one, and the next number is these digits counted up in place.

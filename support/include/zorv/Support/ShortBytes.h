@@ -13,6 +13,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zorv {
 
 /// Copies `size` bytes from `from` to `to`, which do not overlap, and
@@ -39,6 +43,19 @@ inline char *copyShort(char *to, const char *from, size_t size) {
     to[size - 1] = from[size - 1];
   }
   return to + size;
+}
+
+/// Stores the 16 bytes of `low` and `high`, in this order, at `to` in one
+/// move where the machine has one: a read of any part of them soon after
+/// then takes them from that one store.
+inline void storeWords(char *to, uint64_t low, uint64_t high) {
+#if defined(__SSE2__)
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(to),
+                   _mm_set_epi64x(int64_t(high), int64_t(low)));
+#else
+  std::memcpy(to, &low, 8);
+  std::memcpy(to + 8, &high, 8);
+#endif
 }
 
 /// Whether the `size` bytes at `a` and at `b` are equal.
