@@ -115,12 +115,12 @@ dravn::StringRef Namespace::newName(const dravn::Twine &base) {
   dravn::StringRef text = base.toStringRef(buffer);
   absl::string_view baseText(text.data(), text.size());
 
-  if (lastEntry && lastEntryCapacity == nextSuffix.capacity() &&
-      lastEntry->first == baseText) {
-    absl::string_view name =
-        newNumberedName(lastEntry->first, lastEntry->second);
-    return dravn::StringRef(name.data(), name.size());
-  }
+  if (lastEntryCapacity == nextSuffix.capacity())
+    for (auto *last : lastEntries)
+      if (last && last->first == baseText) {
+        absl::string_view name = newNumberedName(last->first, last->second);
+        return dravn::StringRef(name.data(), name.size());
+      }
   auto entry = nextSuffix.find(baseText);
   if (entry == nextSuffix.end()) {
     if (!isNumberedNameTaken(baseText)) {
@@ -132,8 +132,12 @@ dravn::StringRef Namespace::newName(const dravn::Twine &base) {
     // never reaches it again, and it is not a key ahead.
     entry = nextSuffix.emplace(keep(baseText), 0).first;
   }
-  // The numbering inserts nothing, so the entry stays where it is.
-  lastEntry = &*entry;
+  // The numbering inserts nothing, so the entry stays where it is. Entries
+  // kept from before the map grew are gone.
+  if (lastEntryCapacity != nextSuffix.capacity())
+    lastEntries[0] = nullptr;
+  lastEntries[1] = lastEntries[0];
+  lastEntries[0] = &*entry;
   lastEntryCapacity = nextSuffix.capacity();
   lastEntryBit = baseBit(entry->first);
   lastEntryWord = 0;
@@ -155,7 +159,7 @@ void Namespace::clear() {
   nextSuffix.clear();
   nameStorage.reset();
   basesWithKeysAhead = 0;
-  lastEntry = nullptr;
+  lastEntries[0] = lastEntries[1] = nullptr;
   lastEntryCapacity = 0;
   lastEntryBit = 0;
   lastEntryWord = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -255,11 +256,15 @@ TEST(NamespaceTest, AgreesWithThePlainAlgorithm) {
     }
     std::vector<std::string> handedOut;
     std::vector<std::pair<dravn::StringRef, std::string>> kept;
+    std::optional<std::string> recentBases[2];
     for (int step = 0; step < 300; ++step) {
-      // Mostly the fixed alphabet; sometimes a name handed out earlier, or
+      // Mostly the fixed alphabet or one of the last two bases (as lets and
+      // bound variables alternate); sometimes a name handed out earlier, or
       // one numbered a little ahead of where its base may be.
       std::string base = alphabet[below(alphabet.size())];
-      if (!handedOut.empty() && below(5) == 0)
+      if (recentBases[1].has_value() && below(2) == 0)
+        base = *recentBases[below(2)];
+      else if (!handedOut.empty() && below(5) == 0)
         base = handedOut[below(handedOut.size())];
       else if (below(6) == 0)
         base += "_" + std::to_string(below(8));
@@ -285,6 +290,10 @@ TEST(NamespaceTest, AgreesWithThePlainAlgorithm) {
           << "seed " << seed << ", step " << step << ", base " << base;
       handedOut.push_back(expected);
       kept.emplace_back(name, expected);
+      if (base != recentBases[0]) {
+        recentBases[1] = recentBases[0];
+        recentBases[0] = base;
+      }
     }
     for (const auto &[name, text] : kept)
       ASSERT_EQ(std::string(name.data(), name.size()), text)

@@ -210,6 +210,37 @@ TEST_F(UnverifiedIRTest, MalformedAfterAWellFormedTwin) {
                 scope0);
 }
 
+// Constants of one shape differ in their values; what makes one malformed
+// is the kind or the width of its value, never the value itself.
+TEST_F(UnverifiedIRTest, MalformedConstantAfterAWellFormedOne) {
+  struct Case {
+    const char *name;
+    Type result;
+    Attribute good, bad;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"smt.bv.constant", bv(8), BitVectorAttr::get(&context, 5, 8),
+       BitVectorAttr::get(&context, 6, 4),
+       "'smt.bv.constant' op result must be bv<4> to match the literal, got "
+       "bv<8>"},
+      {"smt.int.constant", intType(), builder.getIntegerAttr(1),
+       builder.getBoolAttr(true),
+       "'smt.int.constant' op attribute 'value' must be an integer"},
+      {"smt.constant", boolType(), builder.getBoolAttr(false),
+       builder.getIntegerAttr(0),
+       "'smt.constant' op attribute 'value' must be true or false"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Operation *good = make(c.name, {c.result}, {}, {attr("value", c.good)});
+    Operation *bad = make(c.name, {c.result}, {}, {attr("value", c.bad)});
+    expectFailure(c.message, scope0);
+    bad->erase();
+    good->erase();
+  }
+}
+
 TEST_F(UnverifiedIRTest, MissingAndMalformedTypes) {
   Operation *untyped = make("smt.declare_fun", {Type()}, {});
   expectFailure("result 0 has an invalid type: a type is missing", scope0);

@@ -100,13 +100,17 @@ LogicalResult CommandWriter::writeTermCommand(Operation *op, TermRoot term,
                                               ValueBindings &bindings,
                                               WriteHead writeHead) {
   // Terms written in place live until the command is written; the arena
-  // outlives the command's bindings, which refer to them.
-  dravn::BumpPtrAllocator ropes;
+  // outlives the command's bindings, which refer to them, and keeps its
+  // first slab for the next command.
   terms.setRopeArena(&ropes);
   struct ArenaReset {
     TermWriter &terms;
-    ~ArenaReset() { terms.setRopeArena(nullptr); }
-  } arenaReset{terms};
+    dravn::BumpPtrAllocator &ropes;
+    ~ArenaReset() {
+      terms.setRopeArena(nullptr);
+      ropes.reset();
+    }
+  } arenaReset{terms, ropes};
   // Whatever the command binds ends with it, and so do the numbers of the
   // values it meets first: a scope of many commands needs slots only for
   // its statements' values and the largest command.

@@ -22,6 +22,7 @@
 #include "zorv/Support/IndentedOstream.h"
 #include "zorv/Support/Namespace.h"
 #include "zorv/Target/SMTLIB/ExportSMTLIB.h"
+#include "dravn/Allocator.h"
 #include "dravn/SmallVector.h"
 #include "dravn/StackSpace.h"
 
@@ -124,6 +125,8 @@ private:
   const SMTEmissionOptions &options;
   Namespace &names;
   TermWriter terms;
+  /// Where the terms written in place of one command are kept.
+  dravn::BumpPtrAllocator ropes;
   const ScopeFacts &facts;
   Block *body;
   LogicPlacement &logic;

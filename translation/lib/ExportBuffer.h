@@ -70,7 +70,10 @@ public:
   void endItems() { plan = {}; }
 
 private:
-  static constexpr uint64_t minPlannedItems = uint64_t(1) << 15;
+  /// A scope of a few thousand values already writes a string of a few
+  /// hundred kilobytes, which doubling would copy and fault in four or five
+  /// times over.
+  static constexpr uint64_t minPlannedItems = uint64_t(1) << 12;
 
   struct GrowthPlan {
     const uint64_t *done = nullptr;

@@ -49,23 +49,39 @@ struct QuantifierParts {
 };
 
 /// A quantifier being written. Everything bound while it is written lands
-/// in its scope.
+/// in its scope. The writer keeps one state per level of nesting and
+/// reuses it for every quantifier of that level.
 struct QuantifierState {
-  QuantifierState(const QuantifierParts &parts, raw_indented_ostream &out,
-                  ValueBindings &bindings, unsigned width, RopeBuilder *rope,
-                  ExportBuffer *sink)
-      : parts(parts), scope(bindings), out(out), bindings(bindings),
-        width(width), rope(rope), sink(sink) {}
+  /// Makes the state that of a new quantifier.
+  void open(const QuantifierParts &newParts, raw_indented_ostream &stream,
+            ValueBindings &table, unsigned column, RopeBuilder *ropeBuilder,
+            ExportBuffer *buffer) {
+    parts = newParts;
+    scope.emplace(table);
+    out = &stream;
+    bindings = &table;
+    width = column;
+    rope = ropeBuilder;
+    sink = buffer;
+    annotated = false;
+    patternIndent = 0;
+    boundNames.clear();
+  }
+  /// Closes the quantifier's scopes.
+  void close() {
+    termScope.reset();
+    scope.reset();
+  }
 
   QuantifierParts parts;
-  ValueBindings::Scope scope;
-  raw_indented_ostream &out;
-  ValueBindings &bindings;
+  std::optional<ValueBindings::Scope> scope;
+  raw_indented_ostream *out = nullptr;
+  ValueBindings *bindings = nullptr;
   /// The column at which the quantifier begins.
-  unsigned width;
-  RopeBuilder *rope;
+  unsigned width = 0;
+  RopeBuilder *rope = nullptr;
   /// The buffer that `out` wraps, when known.
-  ExportBuffer *sink;
+  ExportBuffer *sink = nullptr;
   bool annotated = false;
   /// The blanks in front of the first ":pattern (" line; each further
   /// pattern starts its line with as many.
@@ -82,15 +98,20 @@ struct QuantifierState {
 
   void startTerm(Value root, Operation *user) {
     termScope.reset();
-    termScope.emplace(bindings);
-    worklist.start(bindings.numberOf(root), user);
-    termContext.emplace(TermContext{out, bindings, width + 8, 0, rope});
+    termScope.emplace(*bindings);
+    worklist.start(bindings->numberOf(root), user);
+    termContext.emplace(TermContext{*out, *bindings, width + 8, 0, rope});
     termContext->sink = sink;
   }
   void endTerm() { termScope.reset(); }
 };
 
 } // namespace zorv::smt::detail
+
+void TermWriter::DeleteQuantifierState::operator()(
+    QuantifierState *state) const {
+  delete state;
+}
 
 namespace {
 
@@ -119,15 +140,15 @@ LogicalResult TermWriter::writeQuantifier(Operation *op,
                                           ValueBindings &bindings,
                                           unsigned width, RopeBuilder *rope,
                                           ExportBuffer *sink) {
-  std::unique_ptr<QuantifierState> state =
+  QuantifierState *state =
       openQuantifier(op, out, bindings, width, rope, sink);
   if (!state)
     return failure();
   ++quantifierDepth;
   LogicalResult result = writeQuantifierBody(*state);
   --quantifierDepth;
-  // Freeing the state closes the quantifier's scopes; those of nested
-  // quantifiers are closed already.
+  // Those of nested quantifiers are closed already.
+  state->close();
   return result;
 }
 
@@ -173,16 +194,18 @@ LogicalResult TermWriter::checkQuantifier(Operation *op,
 
 /// Writes the quantifier up to its body and opens its scope; null after a
 /// reported error, when nothing has been written.
-std::unique_ptr<QuantifierState>
-TermWriter::openQuantifier(Operation *op, raw_indented_ostream &out,
-                           ValueBindings &bindings, unsigned width,
-                           RopeBuilder *rope, ExportBuffer *sink) {
+QuantifierState *TermWriter::openQuantifier(Operation *op,
+                                            raw_indented_ostream &out,
+                                            ValueBindings &bindings,
+                                            unsigned width, RopeBuilder *rope,
+                                            ExportBuffer *sink) {
   QuantifierParts parts = getQuantifierParts(op);
   if (failed(checkQuantifier(op, parts)))
     return nullptr;
-  auto state =
-      std::make_unique<QuantifierState>(parts, out, bindings, width, rope,
-                                        sink);
+  if (quantifierStates.size() == quantifierDepth)
+    quantifierStates.emplace_back(new QuantifierState());
+  QuantifierState *state = quantifierStates[quantifierDepth].get();
+  state->open(parts, out, bindings, width, rope, sink);
 
   // The header line is gathered and written in one piece; nothing in it
   // but its end is a line feed, so the stream lays it out the same.
@@ -195,14 +218,16 @@ TermWriter::openQuantifier(Operation *op, raw_indented_ostream &out,
         parts.boundVarNames
             ? parts.boundVarNames[i].cast<StringAttr>().getValue()
             : StringRef("tmp");
-    state->boundNames.push_back(
-        bindings.keep(formatSymbol(newSymbolName(names, prefix))));
-    state->bindings.insert(arg, ValueText{state->boundNames.back()});
+    // A simple symbol is written as the namespace keeps it.
+    StringRef name = newSymbolName(names, prefix);
+    if (!isSimpleSymbol(name))
+      name = bindings.keep(formatSymbol(name));
+    state->boundNames.push_back(name);
+    bindings.insert(arg, ValueText{name});
     if (i)
       headerText.push_back(' ');
     headerText.push_back('(');
-    headerText.append(state->boundNames.back().data(),
-                      state->boundNames.back().size());
+    headerText.append(name.data(), name.size());
     headerText.push_back(' ');
     StringRef sort = sortTextOf(arg.getType());
     headerText.append(sort.data(), sort.size());
@@ -245,20 +270,20 @@ void TermWriter::closeBody(QuantifierState &state) {
                      *state.termContext);
   state.endTerm();
   if (state.parts.weight != 0)
-    state.out << " :weight " << state.parts.weight;
+    *state.out << " :weight " << state.parts.weight;
   // Each pattern region is a trigger of its own: one ":pattern" attribute
   // per region, each on its own line.
   if (!state.parts.patterns.empty()) {
-    state.patternIndent = state.out.getLineIndent();
+    state.patternIndent = state.out->getLineIndent();
     // In the middle of a line the stream writes the line feed, the
     // blanks of the indentation and the text, and stays as it was.
-    if (state.sink && !state.out.isIndentPending()) {
+    if (state.sink && !state.out->isIndentPending()) {
       headerText.assign("\n");
       headerText.append(state.patternIndent, ' ');
       headerText.append(":pattern (");
       state.sink->write(headerText.data(), headerText.size());
     } else {
-      state.out << "\n:pattern (";
+      *state.out << "\n:pattern (";
     }
   }
 }
@@ -268,13 +293,13 @@ void TermWriter::closeBody(QuantifierState &state) {
 /// and returns the yield that holds its terms.
 Operation *TermWriter::openPattern(QuantifierState &state, size_t index) {
   if (index) {
-    state.out << ")\n";
-    state.out.indentTo(state.patternIndent);
-    state.out << ":pattern (";
+    *state.out << ")\n";
+    state.out->indentTo(state.patternIndent);
+    *state.out << ":pattern (";
   }
   Block &pattern = state.parts.patterns[index].front();
   for (unsigned i = 0; i < pattern.getNumArguments(); ++i)
-    state.bindings.insert(pattern.getArgument(i),
+    state.bindings->insert(pattern.getArgument(i),
                           ValueText{state.boundNames[i]});
   return pattern.getTerminator();
 }
@@ -282,7 +307,7 @@ Operation *TermWriter::openPattern(QuantifierState &state, size_t index) {
 void TermWriter::openTerm(QuantifierState &state, Value term,
                           Operation *yield) {
   // Each term starts with the line indentation at 0.
-  state.out.indentTo(0);
+  state.out->indentTo(0);
   state.startTerm(term, yield);
 }
 
@@ -296,5 +321,5 @@ void TermWriter::closeQuantifier(QuantifierState &state) {
   // The pattern list's, the annotation's and the quantifier's own.
   size_t count =
       size_t(!state.parts.patterns.empty()) + size_t(state.annotated) + 1;
-  writeInLine(StringRef(")))", count), state.out, state.sink);
+  writeInLine(StringRef(")))", count), *state.out, state.sink);
 }

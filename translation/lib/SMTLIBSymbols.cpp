@@ -111,12 +111,52 @@ bool contains(const dravn::StringRef (&list)[N], dravn::StringRef name) {
   return std::find(std::begin(list), std::end(list), name) != std::end(list);
 }
 
+/// The lengths, up to 63, of the words of some lists, by first character:
+/// most names asked about (a let's, a bound variable's) begin with a
+/// character or have a length that no word of the lists has.
+class WordShapes {
+public:
+  template <size_t... N>
+  explicit WordShapes(const dravn::StringRef (&...lists)[N]) {
+    (add(lists), ...);
+  }
+  /// False when no word of the lists can be `name`.
+  bool mayHold(dravn::StringRef name) const {
+    if (name.empty())
+      return false;
+    uint64_t length = name.size() < 64 ? uint64_t(1) << name.size() : 1;
+    return (lengths[static_cast<unsigned char>(name.front())] & length) != 0;
+  }
+
+private:
+  template <size_t N> void add(const dravn::StringRef (&list)[N]) {
+    for (dravn::StringRef word : list)
+      lengths[static_cast<unsigned char>(word.front())] |=
+          word.size() < 64 ? uint64_t(1) << word.size() : 1;
+  }
+  uint64_t lengths[256] = {};
+};
+
+const WordShapes &reservedWordShapes() {
+  static const WordShapes shapes(reservedWords);
+  return shapes;
+}
+
+/// Which bytes a simple symbol is made of.
+struct SymbolCharacters {
+  bool member[256] = {};
+  SymbolCharacters() {
+    for (unsigned c = 0; c < 256; ++c)
+      member[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                  (c >= '0' && c <= '9');
+    for (char c : dravn::StringRef("~!@$%^&*_-+=<>.?/"))
+      member[static_cast<unsigned char>(c)] = true;
+  }
+};
+
 bool isSymbolCharacter(unsigned char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-      (c >= '0' && c <= '9'))
-    return true;
-  return dravn::StringRef("~!@$%^&*_-+=<>.?/").find(char(c)) !=
-         dravn::StringRef::npos;
+  static const SymbolCharacters characters;
+  return characters.member[c];
 }
 
 } // namespace
@@ -133,7 +173,7 @@ SymbolProblem smt::detail::getSymbolProblem(dravn::StringRef name) {
 }
 
 bool smt::detail::isReservedWord(dravn::StringRef name) {
-  return contains(reservedWords, name);
+  return reservedWordShapes().mayHold(name) && contains(reservedWords, name);
 }
 
 bool smt::detail::isPredefinedSortName(dravn::StringRef name) {
@@ -145,6 +185,10 @@ bool smt::detail::isPredefinedFunctionName(dravn::StringRef name) {
 }
 
 bool smt::detail::isReservedForDeclarations(dravn::StringRef name) {
+  static const WordShapes shapes(reservedWords, predefinedFunctions,
+                                 predefinedConstants, otherReservedSymbols);
+  if (!shapes.mayHold(name))
+    return false;
   static const dravn::DenseSet<dravn::StringRef> reserved = [] {
     dravn::DenseSet<dravn::StringRef> names;
     for (dravn::StringRef word : reservedWords)

@@ -130,6 +130,10 @@ struct ScopeFacts {
 /// too. A program repeats a few shapes over and over (the additions of one
 /// width, the applications of one function), and one comparison of a
 /// shape costs less than the checks it stands for.
+///
+/// Constants have a dictionary of their own each, but what their checks
+/// read of it is the name and kind of its single entry and, for a
+/// bit-vector, its width: that is their shape's part for the dictionary.
 class WellFormedShapes {
 public:
   /// Whether an operation of the shape of `op` was found well formed.
@@ -150,7 +154,10 @@ private:
   static constexpr unsigned slotCount = 64;
   struct Key {
     const void *name = nullptr;
+    /// The dictionary; for a constant, the name of its entry.
     const void *attributes = nullptr;
+    /// Zero, or for a constant a mark with the entry's kind and width.
+    uint64_t attributeShape = 0;
     uint32_t operandCount = 0, resultCount = 0;
     const void *types[maxTypes] = {};
     bool operator==(const Key &) const = default;
@@ -161,6 +168,8 @@ private:
       return false;
     key.name = op->getName().getInfo();
     key.attributes = op->getAttrDictionary().getImpl();
+    if (!operands && results == 1)
+      constantShape(op, key);
     key.operandCount = operands;
     key.resultCount = results;
     for (unsigned i = 0; i < operands; ++i)
@@ -169,11 +178,30 @@ private:
       key.types[operands + i] = op->getResult(i).getType().getImpl();
     return true;
   }
+  /// Gives a constant with one attribute the shape of its dictionary.
+  static void constantShape(Operation *op, Key &key) {
+    if (!isa<BVConstantOp>(op) && !isa<IntConstantOp>(op) &&
+        !isa<BoolConstantOp>(op))
+      return;
+    DictionaryAttr dictionary = op->getAttrDictionary();
+    if (dictionary.size() != 1)
+      return;
+    NamedAttribute entry = dictionary[0];
+    if (!entry.name || !entry.value)
+      return;
+    uint64_t width = 0;
+    if (auto literal = entry.value.dyn_cast<BitVectorAttr>())
+      width = literal.getWidth();
+    key.attributes = entry.name.getImpl();
+    key.attributeShape = (uint64_t(1) << 63) |
+                         (uint64_t(entry.value.getKind()) << 32) | width;
+  }
   static unsigned slotOf(const Key &key) {
     auto word = [](const void *pointer) {
       return uint64_t(reinterpret_cast<uintptr_t>(pointer));
     };
     uint64_t mixed = word(key.name) ^ (word(key.attributes) << 1) ^
+                     key.attributeShape ^
                      (word(key.types[0]) << 2) ^ (word(key.types[1]) << 3) ^
                      word(key.types[2]) ^ (word(key.types[3]) << 4);
     return unsigned((mixed * 0x9E3779B97F4A7C15ull) >> 58) % slotCount;

@@ -187,10 +187,9 @@ private:
                                 RopeBuilder *rope, ExportBuffer *sink);
   LogicalResult writeQuantifierBody(QuantifierState &state);
   LogicalResult checkQuantifier(Operation *op, const QuantifierParts &parts);
-  std::unique_ptr<QuantifierState>
-  openQuantifier(Operation *op, raw_indented_ostream &out,
-                 ValueBindings &bindings, unsigned width, RopeBuilder *rope,
-                 ExportBuffer *sink);
+  QuantifierState *openQuantifier(Operation *op, raw_indented_ostream &out,
+                                  ValueBindings &bindings, unsigned width,
+                                  RopeBuilder *rope, ExportBuffer *sink);
   void closeBody(QuantifierState &state);
   Operation *openPattern(QuantifierState &state, size_t index);
   void openTerm(QuantifierState &state, Value term, Operation *yield);
@@ -205,6 +204,13 @@ private:
   dravn::StackSpace &stack;
   dravn::BumpPtrAllocator *ropeArena = nullptr;
   unsigned quantifierDepth = 0;
+  /// The state of the quantifier being written at each level of nesting,
+  /// kept for the next quantifier of that level.
+  struct DeleteQuantifierState {
+    void operator()(QuantifierState *state) const;
+  };
+  std::vector<std::unique_ptr<QuantifierState, DeleteQuantifierState>>
+      quantifierStates;
   /// Reused for every let that is written in one piece.
   std::string termText, letText;
   /// A quantifier's header line, and the sort written last.

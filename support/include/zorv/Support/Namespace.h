@@ -235,11 +235,12 @@ private:
   /// B can be a key, and the numbering skips the lookup.
   uint64_t basesWithKeysAhead = 0;
 
-  /// The entry of the base requested last, while the map has not grown:
-  /// entries never leave the map and stay in place until it rehashes, and
-  /// most requests (the let names of an export) repeat one base.
-  absl::flat_hash_map<absl::string_view, uint64_t>::value_type *lastEntry =
-      nullptr;
+  /// The entries of the two bases requested last, while the map has not
+  /// grown: entries never leave the map and stay in place until it
+  /// rehashes, and most requests repeat one base (the let names of an
+  /// export) or alternate between two (lets and bound variables).
+  absl::flat_hash_map<absl::string_view, uint64_t>::value_type
+      *lastEntries[2] = {};
   size_t lastEntryCapacity = 0;
   /// The bit of that entry's key among the bases with keys ahead, and its
   /// characters in the low bytes of a word, when it has at most
