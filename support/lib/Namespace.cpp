@@ -116,9 +116,10 @@ dravn::StringRef Namespace::newName(const dravn::Twine &base) {
   absl::string_view baseText(text.data(), text.size());
 
   if (lastEntryCapacity == nextSuffix.capacity())
-    for (auto *last : lastEntries)
-      if (last && last->first == baseText) {
-        absl::string_view name = newNumberedName(last->first, last->second);
+    for (const RecentBase &recent : recentBases)
+      if (recent.entry && recent.entry->first == baseText) {
+        absl::string_view name =
+            newNumberedName(recent.entry->first, recent.entry->second);
         return dravn::StringRef(name.data(), name.size());
       }
   auto entry = nextSuffix.find(baseText);
@@ -135,15 +136,14 @@ dravn::StringRef Namespace::newName(const dravn::Twine &base) {
   // The numbering inserts nothing, so the entry stays where it is. Entries
   // kept from before the map grew are gone.
   if (lastEntryCapacity != nextSuffix.capacity())
-    lastEntries[0] = nullptr;
-  lastEntries[1] = lastEntries[0];
-  lastEntries[0] = &*entry;
-  lastEntryCapacity = nextSuffix.capacity();
-  lastEntryBit = baseBit(entry->first);
-  lastEntryWord = 0;
+    recentBases[0] = RecentBase();
+  recentBases[1] = recentBases[0];
+  RecentBase &latest = recentBases[0];
+  latest = {&*entry, baseBit(entry->first), 0};
   if (entry->first.size() <= maxWordBase)
     for (size_t i = 0; i < entry->first.size(); ++i)
-      lastEntryWord |= uint64_t(uint8_t(entry->first[i])) << (8 * i);
+      latest.word |= uint64_t(uint8_t(entry->first[i])) << (8 * i);
+  lastEntryCapacity = nextSuffix.capacity();
   absl::string_view name = newNumberedName(entry->first, entry->second);
   return dravn::StringRef(name.data(), name.size());
 }
@@ -159,10 +159,8 @@ void Namespace::clear() {
   nextSuffix.clear();
   nameStorage.reset();
   basesWithKeysAhead = 0;
-  lastEntries[0] = lastEntries[1] = nullptr;
+  recentBases[0] = recentBases[1] = RecentBase();
   lastEntryCapacity = 0;
-  lastEntryBit = 0;
-  lastEntryWord = 0;
   wordDigitsLength = 0;
   freeStart = freeEnd = nullptr;
 }

@@ -44,17 +44,21 @@ public:
   /// Inline, so that the words reach the caller in registers.
   [[gnu::always_inline]] WordName
   newWordNameFromString(dravn::StringRef base) {
-    if (lastEntry && lastEntryCapacity == nextSuffix.capacity() &&
-        !(basesWithKeysAhead & lastEntryBit) &&
-        lastEntry->first.size() == base.size() &&
-        equalShort(lastEntry->first.data(), base.data(), base.size())) {
-      if (wordNamesFit && base.size() <= maxWordBase &&
-          lastEntry->second < wordNumbers)
-        return takeWordName(base.size(), lastEntry->second);
-      absl::string_view name =
-          takeNumberedName(lastEntry->first, lastEntry->second);
-      return {dravn::StringRef(name.data(), name.size())};
-    }
+    if (lastEntryCapacity == nextSuffix.capacity())
+      for (const RecentBase &recent : recentBases) {
+        if (!recent.entry || (basesWithKeysAhead & recent.bit) ||
+            recent.entry->first.size() != base.size() ||
+            !equalShort(recent.entry->first.data(), base.data(),
+                        base.size()))
+          continue;
+        uint64_t &counter = recent.entry->second;
+        if (wordNamesFit && base.size() <= maxWordBase &&
+            counter < wordNumbers)
+          return takeWordName(recent.word, base.size(), counter);
+        absl::string_view name =
+            takeNumberedName(recent.entry->first, counter);
+        return {dravn::StringRef(name.data(), name.size())};
+      }
     return {newName(base)};
   }
   dravn::StringRef newNameFromString(dravn::StringRef base) {
@@ -181,15 +185,15 @@ private:
   }
 
   /// The numbered name of the base requested last, of at most
-  /// maxWordBase characters (kept in `lastEntryWord`), with the number
+  /// maxWordBase characters (`baseWord`, as RecentBase keeps it), with the number
   /// `counter`, below wordNumbers, which moves on by one. The name is put
   /// together in two words, stored at once.
-  [[gnu::always_inline]] WordName takeWordName(size_t baseSize,
-                                               uint64_t &counter) {
+  [[gnu::always_inline]] WordName
+  takeWordName(uint64_t baseWord, size_t baseSize, uint64_t &counter) {
     unsigned length;
     uint64_t number = digitsWord(counter++, length);
     unsigned shift = unsigned(8 * (baseSize + 1));
-    uint64_t low = lastEntryWord | (uint64_t('_') << (shift - 8)) |
+    uint64_t low = baseWord | (uint64_t('_') << (shift - 8)) |
                    (number << shift);
     uint64_t high = number >> (64 - shift);
     size_t size = baseSize + 1 + length;
@@ -235,18 +239,22 @@ private:
   /// B can be a key, and the numbering skips the lookup.
   uint64_t basesWithKeysAhead = 0;
 
-  /// The entries of the two bases requested last, while the map has not
-  /// grown: entries never leave the map and stay in place until it
-  /// rehashes, and most requests repeat one base (the let names of an
-  /// export) or alternate between two (lets and bound variables).
-  absl::flat_hash_map<absl::string_view, uint64_t>::value_type
-      *lastEntries[2] = {};
-  size_t lastEntryCapacity = 0;
-  /// The bit of that entry's key among the bases with keys ahead, and its
-  /// characters in the low bytes of a word, when it has at most
+  using Entry = absl::flat_hash_map<absl::string_view, uint64_t>::value_type;
+  /// The entry of a base requested lately, while the map has not grown:
+  /// entries never leave the map and stay in place until it rehashes. With
+  /// it, the bit of its key among the bases with keys ahead, and the key's
+  /// characters in the low bytes of a word when it has at most
   /// maxWordBase of them.
-  uint64_t lastEntryBit = 0;
-  uint64_t lastEntryWord = 0;
+  struct RecentBase {
+    Entry *entry = nullptr;
+    uint64_t bit = 0;
+    uint64_t word = 0;
+  };
+  /// The two bases requested last, the latest first: most requests repeat
+  /// one base (the let names of an export) or alternate between two (lets
+  /// and bound variables).
+  RecentBase recentBases[2];
+  size_t lastEntryCapacity = 0;
 
   /// The rest of the block that numbered names are carved from.
   char *freeStart = nullptr, *freeEnd = nullptr;
