@@ -130,6 +130,41 @@ TEST_P(ValueBindingsTest, AScopeWhoseNumbersEndGivesItsSlotsToTheNext) {
   EXPECT_EQ(textOf(table, c), "<none>");
 }
 
+// The values a command numbers itself lose their bindings with it however
+// they were made (in place, in a record, over another), while a scope
+// inside the command still takes back its own bindings when it closes.
+TEST_P(ValueBindingsTest, ACommandsOwnValuesLoseEveryBindingWithIt) {
+  Value a = declare(boolType(), "a"), b = declare(boolType(), "b"),
+        c = declare(boolType(), "c"), d = declare(boolType(), "d");
+  ValueBindings table(GetParam());
+  ValueBindings::Scope outer(table);
+  table.insert(a, ValueText{"a"});
+  std::string longText(2000, 'c');
+  for (int round = 0; round < 2; ++round) {
+    {
+      ValueBindings::Scope command(table, /*numbersEnd=*/true);
+      table.insert(b, ValueText{"b"});
+      table.insert(c, ValueText{table.keep(longText)});
+      table.insert(a, ValueText{"a in the command"});
+      {
+        ValueBindings::Scope quantifier(table);
+        table.insert(b, ValueText{"b inside"});
+        table.insert(d, ValueText{"d inside"});
+        EXPECT_EQ(textOf(table, b), "b inside");
+      }
+      EXPECT_EQ(textOf(table, b), "b");
+      EXPECT_EQ(textOf(table, d), "<none>");
+      EXPECT_EQ(textOf(table, c), longText);
+      table.insert(d, ValueText{"d"});
+      table.insert(d, ValueText{"d again"});
+      EXPECT_EQ(textOf(table, d), "d again");
+    }
+    EXPECT_EQ(textOf(table, a), "a") << round;
+    for (Value value : {b, c, d})
+      EXPECT_EQ(textOf(table, value), "<none>") << round;
+  }
+}
+
 TEST_P(ValueBindingsTest, NumbersStayWhileTheTableGrows) {
   std::vector<Value> values;
   for (int i = 0; i < 5000; ++i)

@@ -234,7 +234,6 @@ inline LetPlanner::Step LetPlanner::planNext(Worklist &worklist,
         worklist.push(WorkItem(id));
         goto expand;
       }
-      bindings.setOperandsLeft(id, 0);
       readyId = id;
       readyDef = def;
       return Step::Ready;

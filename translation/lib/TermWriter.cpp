@@ -201,7 +201,7 @@ LogicalResult TermWriter::bindLet(ValueBindings::Id id, Operation *def,
   if (!isQuantifier(def) &&
       assemblePlainTerm(def, context.bindings)) {
     StringRef name = names.newNameFromString(letBase);
-    context.bindings.insert(id, ValueText{name});
+    context.bindings.insertPlain(id, name);
     letText.assign("(let ((");
     letText.append(name.data(), name.size());
     letText.push_back(' ');
@@ -233,7 +233,7 @@ LogicalResult TermWriter::writePlainTerm(Operation *def, TermContext &context,
 unsigned TermWriter::openLet(ValueBindings::Id id, TermContext &context) {
   // The Namespace keeps the name's text for the whole solver scope.
   StringRef name = names.newNameFromString(letBase);
-  context.bindings.insert(id, ValueText{name});
+  context.bindings.insertPlain(id, name);
   letText.assign("(let ((");
   letText.append(name.data(), name.size());
   letText.push_back(' ');
@@ -285,7 +285,7 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
     return false;
   Namespace::WordName wordName = names.newWordNameFromString(letBase);
   StringRef name = wordName.text;
-  context.bindings.insert(id, ValueText{name});
+  context.bindings.insertPlain(id, name);
   // Otherwise the stream writes the next line's blanks and takes up its
   // indentation once the line is written.
   bool sameIndent = !options.nestLetIndentation &&
@@ -396,7 +396,7 @@ inline void TermWriter::putPlainTerm(StringRef head, const ValueBindings &bindin
 /// `def` as an application of a head to a run of its operands, if it has
 /// one of the plain forms, is a comparison, or applies a declared function
 /// to arguments.
-std::optional<Application>
+inline std::optional<Application>
 TermWriter::applicationOf(Operation *def, const ValueBindings &bindings) {
   std::optional<SMTOpcode> opcode = getSMTOpcode(def);
   if (!opcode)
@@ -404,8 +404,16 @@ TermWriter::applicationOf(Operation *def, const ValueBindings &bindings) {
   const OperatorForm &form = getOperatorForm(*opcode);
   if (std::optional<unsigned> operands = plainOperandCount(form, def))
     return Application{form.name, 0, *operands};
-  // Forms with a visit of their own are applications as well; their
-  // visits write the same text piece by piece.
+  if (form.shape != Shape::Special)
+    return std::nullopt;
+  return specialApplicationOf(def, bindings);
+}
+
+/// A form with a visit of its own as an application, if it is one: its
+/// visit writes the same text piece by piece.
+std::optional<Application>
+TermWriter::specialApplicationOf(Operation *def,
+                                 const ValueBindings &bindings) {
   if (auto compare = dyn_cast<BVCmpOp>(def)) {
     if (std::optional<StringRef> head = bvComparisonHead(compare.getPred()))
       return Application{*head, 0, 2};
@@ -462,14 +470,33 @@ TermWriter::deferredSizeOf(Operation *def, const ValueBindings &bindings) {
   if (!application)
     return std::nullopt;
   auto oneLine = [](StringRef text) {
-    return !text.size() || !std::memchr(text.data(), '\n', text.size());
+    return !containsLineFeed(text.data(), text.size());
   };
   if (!oneLine(application->head))
     return std::nullopt;
   uint64_t size = application->head.size() + 2;
   unsigned end = application->firstOperand + application->operandCount;
   for (unsigned i = application->firstOperand; i < end; ++i) {
-    std::optional<ValueText> text = bindings.lookup(def->getOperand(i));
+    Value operand = def->getOperand(i);
+    // Most operands are names, literals or deferred terms, read from their
+    // slots without assembling a whole text.
+    ValueBindings::Id operandId;
+    SlotText slot;
+    if (bindings.lookupSlot(operand, operandId, slot)) {
+      StringRef plain;
+      uint32_t deferredSize;
+      if (slot.getPlain(plain)) {
+        if (!oneLine(plain))
+          return std::nullopt;
+        size += 1 + plain.size();
+        continue;
+      }
+      if (slot.getDeferred(deferredSize)) {
+        size += 1 + deferredSize;
+        continue;
+      }
+    }
+    std::optional<ValueText> text = bindings.lookup(operand);
     if (!text || text->rope)
       return std::nullopt;
     if (text->deferred) {
@@ -489,7 +516,7 @@ bool TermWriter::bindDeferred(ValueBindings::Id id, Operation *def,
   std::optional<uint32_t> size = deferredSizeOf(def, bindings);
   if (!size)
     return false;
-  bindings.insert(id, ValueText::deferredTerm(*size));
+  bindings.insertDeferred(id, *size);
   return true;
 }
 
@@ -515,24 +542,37 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
     // A deep term takes room for as many frames as the scope has values,
     // at most one per value on its path, at once: doubling would hold the
     // old frames and twice as many new ones at the same time.
-    if (deferredStack.size() == deferredStack.capacity() &&
-        deferredStack.size() >= reserveAllFramesFrom)
-      deferredStack.reserve(
-          std::max(facts.valueCount, 2 * deferredStack.size()));
-    deferredStack.push_back({value, first, end});
+    pushFrame(value, first, end);
   };
   open(id);
   while (deferredStack.size() > base) {
     size_t top = deferredStack.size() - 1;
     Operation *def =
         bindings.valueOf(deferredStack[top].id).getDefiningOp();
-    unsigned end = deferredStack[top].endOperand;
+    unsigned next = frameNext(top), end = frameEnd(top);
     bool descended = false;
-    while (deferredStack[top].nextOperand < end) {
-      std::optional<ValueText> text =
-          bindings.lookup(def->getOperand(deferredStack[top].nextOperand++));
+    while (next < end) {
+      Value operand = def->getOperand(next++);
       put(StringRef(" "));
+      ValueBindings::Id operandId;
+      SlotText slot;
+      StringRef plain;
+      uint32_t deferredSize;
+      if (bindings.lookupSlot(operand, operandId, slot)) {
+        if (slot.getPlain(plain)) {
+          put(plain);
+          continue;
+        }
+        if (slot.getDeferred(deferredSize)) {
+          setFrameNext(top, next);
+          open(operandId);
+          descended = true;
+          break;
+        }
+      }
+      std::optional<ValueText> text = bindings.lookup(operand);
       if (text->deferred) {
+        setFrameNext(top, next);
         open(text->deferredId);
         descended = true;
         break;
@@ -542,26 +582,56 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
     if (descended)
       continue;
     put(StringRef(")"));
-    deferredStack.pop_back();
+    popFrame();
   }
 }
 
 void TermWriter::writeDeferred(ValueBindings::Id id, TermContext &context) {
-  // The pieces are small: they are gathered and written a few KiB at a time.
-  deferredChunk.clear();
-  deferredChunk.reserve(deferredChunkSize);
-  expandDeferred(id, context.bindings, [&](StringRef piece) {
-    if (deferredChunk.size() + piece.size() > deferredChunkSize) {
-      context.out.write(deferredChunk.data(), deferredChunk.size());
-      deferredChunk.clear();
-      if (piece.size() > deferredChunkSize) {
+  // The pieces are small: they are gathered and written a few KiB at a
+  // time. In the middle of a line the stream would pass them on unchanged
+  // (they hold no line feed), so they are gathered in the buffer itself.
+  ExportBuffer *sink =
+      context.sink && !context.out.isIndentPending() ? context.sink : nullptr;
+  char *start = sink ? sink->room(deferredChunkSize) : nullptr;
+  if (!start) {
+    sink = nullptr;
+    if (!deferredChunk)
+      deferredChunk = std::make_unique<char[]>(deferredChunkSize);
+    start = deferredChunk.get();
+  }
+  char *at = start, *end = start + deferredChunkSize;
+  // Hands on what is gathered, and `piece` after it, if any; the next
+  // pieces are gathered anew.
+  auto hand = [&](StringRef piece) {
+    if (sink) {
+      sink->commit(at);
+      if (!piece.empty())
+        sink->write(piece.data(), piece.size());
+      start = sink->room(deferredChunkSize);
+      // The buffer had room for a chunk, so it has it again once empty.
+      assert(start && "the buffer holds a chunk");
+    } else {
+      context.out.write(start, size_t(at - start));
+      if (!piece.empty())
         context.out.write(piece.data(), piece.size());
+    }
+    at = start;
+    end = start + deferredChunkSize;
+  };
+  expandDeferred(id, context.bindings, [&](StringRef piece) {
+    if (piece.size() > size_t(end - at)) {
+      if (piece.size() > deferredChunkSize) {
+        hand(piece);
         return;
       }
+      hand({});
     }
-    deferredChunk.append(piece.data(), piece.size());
+    at = copyShort(at, piece.data(), piece.size());
   });
-  context.out.write(deferredChunk.data(), deferredChunk.size());
+  if (sink)
+    sink->commit(at);
+  else
+    context.out.write(start, size_t(at - start));
 }
 
 LogicalResult TermWriter::visitUnhandledSMTOp(Operation *op,

@@ -25,6 +25,8 @@
 #include "dravn/SmallVector.h"
 #include "dravn/StackSpace.h"
 
+#include <algorithm>
+#include <cassert>
 #include <memory>
 #include <optional>
 #include <string>
@@ -147,6 +149,8 @@ private:
   void finishLet(TermContext &context);
   static std::optional<Application>
   applicationOf(Operation *def, const ValueBindings &bindings);
+  static std::optional<Application>
+  specialApplicationOf(Operation *def, const ValueBindings &bindings);
   // Inline: they are the let line's own path.
   [[gnu::always_inline]] std::optional<size_t>
   gatherPlainOperands(Operation *def, const Application &application,
@@ -231,15 +235,60 @@ private:
   unsigned lineOperandCount = 0;
   /// Reused for the plain texts of a term that holds ropes.
   std::string pieceText;
-  /// The deferred terms being written, each with the operand to write next.
+  /// The deferred terms being written, each with the operand to write next
+  /// and the end of its operands: 16 bits each in `range`, or, for an
+  /// operation with more operands, `wideRange`, and then they are the last
+  /// of `wideRanges`. A term as deep as a chain of a million values has a
+  /// frame for each.
   struct DeferredFrame {
     ValueBindings::Id id;
-    uint32_t nextOperand, endOperand;
+    uint32_t range;
   };
+  static_assert(sizeof(DeferredFrame) == 8, "a frame is kept per value");
+  static constexpr uint32_t wideRange = UINT32_MAX;
+  static constexpr unsigned narrowOperands = 0xFFFF;
   dravn::LargeVector<DeferredFrame> deferredStack;
+  std::vector<std::pair<unsigned, unsigned>> wideRanges;
   static constexpr size_t reserveAllFramesFrom = 1u << 16;
-  /// Deferred text gathered for one write to the stream.
-  std::string deferredChunk;
+  void pushFrame(ValueBindings::Id id, unsigned next, unsigned end) {
+    // A deep term takes room for as many frames as the scope has values,
+    // at most one per value on its path, at once: doubling would hold the
+    // old frames and twice as many new ones at the same time.
+    if (deferredStack.size() == deferredStack.capacity() &&
+        deferredStack.size() >= reserveAllFramesFrom)
+      deferredStack.reserve(
+          std::max(facts.valueCount, 2 * deferredStack.size()));
+    if (end < narrowOperands) {
+      deferredStack.push_back({id, next | (end << 16)});
+      return;
+    }
+    deferredStack.push_back({id, wideRange});
+    wideRanges.emplace_back(next, end);
+  }
+  /// The operand range of the frame at `top`, the last one.
+  unsigned frameNext(size_t top) const {
+    uint32_t range = deferredStack[top].range;
+    return range != wideRange ? range & 0xFFFF : wideRanges.back().first;
+  }
+  unsigned frameEnd(size_t top) const {
+    uint32_t range = deferredStack[top].range;
+    return range != wideRange ? range >> 16 : wideRanges.back().second;
+  }
+  void setFrameNext(size_t top, unsigned next) {
+    uint32_t &range = deferredStack[top].range;
+    if (range != wideRange)
+      range = (range & 0xFFFF0000u) | next;
+    else
+      wideRanges.back().first = next;
+  }
+  void popFrame() {
+    if (deferredStack.back().range == wideRange)
+      wideRanges.pop_back();
+    deferredStack.pop_back();
+  }
+  /// Deferred text gathered for one write to the stream, when it cannot be
+  /// gathered in the buffer.
+  std::unique_ptr<char[]> deferredChunk;
   static constexpr size_t deferredChunkSize = 4096;
   /// Longer deferred terms are streamed, not copied into a let's line.
   static constexpr uint32_t maxCopiedDeferredSize = 1024;

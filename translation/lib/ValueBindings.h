@@ -96,6 +96,21 @@ public:
     stored.word = bits | payload;
     return stored;
   }
+  /// A plain `text` kept in the word, if it fits.
+  static std::optional<SlotText> directPlain(dravn::StringRef text) {
+    auto payload = uint64_t(reinterpret_cast<uintptr_t>(text.data()));
+    if (text.size() > maxSize || (payload & ~payloadMask))
+      return std::nullopt;
+    SlotText stored;
+    stored.word = boundBit | (uint64_t(text.size()) << sizeShift) | payload;
+    return stored;
+  }
+  /// A deferred term of `size` characters (at most ValueText::uncounted).
+  static SlotText directDeferred(uint32_t size) {
+    SlotText stored;
+    stored.word = boundBit | deferredBit | size;
+    return stored;
+  }
   static SlotText indirect(uint32_t record, bool removed) {
     SlotText stored;
     stored.word = boundBit | indirectBit | (removed ? removedBit : 0) | record;
@@ -109,7 +124,7 @@ public:
   void markRemoved() { word |= removedBit; }
   bool isInProgress() const { return word & inProgressBit; }
   void setInProgress(bool value) {
-    word = value ? word | inProgressBit : word & ~inProgressBit;
+    storeWord(value ? word | inProgressBit : word & ~inProgressBit);
   }
   /// This text with the in-progress mark of `other`.
   SlotText withProgressOf(SlotText other) const {
@@ -122,7 +137,7 @@ public:
   /// slot keeps how many of its operands are still to be visited.
   uint32_t operandsLeft() const { return uint32_t(word); }
   void setOperandsLeft(uint32_t count) {
-    word = (word & ~uint64_t(UINT32_MAX)) | count;
+    storeWord((word & ~uint64_t(UINT32_MAX)) | count);
   }
 
   /// Whether the slot holds a plain text (not a rope, a deferred term or a
@@ -132,6 +147,16 @@ public:
       return false;
     text = {reinterpret_cast<const char *>(uintptr_t(word & payloadMask)),
             size_t((word >> sizeShift) & maxSize)};
+    return true;
+  }
+
+  /// Whether the slot holds a deferred term itself (not in a record), and
+  /// then its size.
+  bool getDeferred(uint32_t &size) const {
+    if ((word & (boundBit | indirectBit | deferredBit)) !=
+        (boundBit | deferredBit))
+      return false;
+    size = uint32_t(word & payloadMask);
     return true;
   }
 
@@ -154,6 +179,14 @@ public:
   }
 
 private:
+  /// Stores the whole word, never a byte or half of it: the slot is read
+  /// whole soon after (by the value's binding, then by its user), and a
+  /// read of a word that is partly a narrow store still on its way waits
+  /// for that store to reach the cache.
+  void storeWord(uint64_t value) {
+    __atomic_store_n(&word, value, __ATOMIC_RELAXED);
+  }
+
   static constexpr uint64_t boundBit = 1ull << 63, removedBit = 1ull << 62,
                             inProgressBit = 1ull << 61,
                             indirectBit = 1ull << 60, deferredBit = 1ull << 59,
@@ -188,8 +221,15 @@ public:
   public:
     explicit Scope(ValueBindings &table, bool numbersEnd = false)
         : table(table), mark(table.log.size()),
-          numbered(numbersEnd ? table.slots.size() : noMark) {
+          numbered(numbersEnd ? table.slots.size() : noMark),
+          outerUnlogged(table.unloggedFrom) {
       ++table.openScopes;
+      // While this is the innermost scope, a binding of a value that it
+      // numbered needs no entry in the log: its end takes such slots away
+      // whole. (Without the scratch words the slots stay.)
+      table.unloggedFrom = numbered != noMark && table.useScratch
+                               ? ValueBindings::Id(numbered)
+                               : noneUnlogged;
     }
     Scope(const Scope &) = delete;
     Scope &operator=(const Scope &) = delete;
@@ -198,12 +238,14 @@ public:
       table.popTo(mark);
       if (numbered != noMark)
         table.forgetNumbersFrom(numbered);
+      table.unloggedFrom = outerUnlogged;
     }
 
   private:
     static constexpr size_t noMark = SIZE_MAX;
     ValueBindings &table;
     size_t mark, numbered;
+    ValueBindings::Id outerUnlogged;
   };
 
   /// Forgets every number, for the next solver scope, keeping the storage
@@ -291,6 +333,16 @@ public:
            slots[id].text.getPlain(text);
   }
 
+  /// The number of `value` and its slot's word, read straight from the
+  /// slot, when the value has a number in its scratch word; false
+  /// otherwise (see lookup).
+  bool lookupSlot(Value value, Id &id, SlotText &text) const {
+    if (!useScratch || !scratchNumber(value.getImpl(), id))
+      return false;
+    text = slots[id].text;
+    return true;
+  }
+
   /// The slot's word of the value numbered `id`: its binding's marks.
   SlotText slotText(Id id) const { return slots[id].text; }
 
@@ -309,10 +361,32 @@ public:
     if (!current.isBound())
       if (std::optional<SlotText> stored = SlotText::direct(text)) {
         slots[id].text = stored->withProgressOf(current);
-        log.push_back(id);
+        if (id < unloggedFrom)
+          log.push_back(id);
         return;
       }
     insertInRecords(id, text);
+  }
+
+  /// insert(id, ValueText{text}) and insert(id, ValueText::deferredTerm(
+  /// size)), the word made straight from the text: the let names and the
+  /// deferred terms of every expression are bound here.
+  void insertPlain(Id id, dravn::StringRef text) {
+    SlotText current = slots[id].text;
+    std::optional<SlotText> stored = SlotText::directPlain(text);
+    if (current.isBound() || !stored) {
+      insert(id, ValueText{text});
+      return;
+    }
+    insertDirect(id, *stored, current);
+  }
+  void insertDeferred(Id id, uint32_t size) {
+    SlotText current = slots[id].text;
+    if (current.isBound() || size > ValueText::uncounted) {
+      insert(id, ValueText::deferredTerm(size));
+      return;
+    }
+    insertDirect(id, SlotText::directDeferred(size), current);
   }
 
   /// Marks the innermost binding of `value`, if any, as a declaration that
@@ -375,6 +449,17 @@ private:
     return id < slots.size() && slots[id].owner() == impl;
   }
 
+  /// Makes `stored` the binding of the value numbered `id`, whose slot
+  /// holds `current`, no binding.
+  void insertDirect(Id id, SlotText stored, SlotText current) {
+    assert(openScopes && "a binding needs an open scope");
+    ++made;
+    assert(id < shadowingMark && "too many values for the bindings' log");
+    slots[id].text = stored.withProgressOf(current);
+    if (id < unloggedFrom)
+      log.push_back(id);
+  }
+
   /// Marks an entry of the log whose binding hid another.
   static constexpr uint32_t shadowingMark = 1u << 31;
 
@@ -395,7 +480,8 @@ private:
       slots[id].text =
           SlotText::indirect(uint32_t(records.size() - 1), text.removed)
               .withProgressOf(current);
-      log.push_back(id);
+      if (id < unloggedFrom)
+        log.push_back(id);
       return;
     }
     // The binding hides another: both go to records, which keep what each
@@ -470,6 +556,10 @@ private:
   dravn::BumpPtrAllocator texts;
   unsigned openScopes = 0;
   uint64_t made = 0;
+  /// The first number whose bindings the innermost scope does not log (see
+  /// Scope); noneUnlogged when it logs every binding.
+  static constexpr Id noneUnlogged = UINT32_MAX;
+  Id unloggedFrom = noneUnlogged;
 };
 
 } // namespace zorv::smt::detail

@@ -58,6 +58,26 @@ inline void storeWords(char *to, uint64_t low, uint64_t high) {
 #endif
 }
 
+/// Whether the `size` bytes at `text` hold a line feed.
+inline bool containsLineFeed(const char *text, size_t size) {
+  if (size > 16)
+    return std::memchr(text, '\n', size);
+  if (size < 8) {
+    for (size_t i = 0; i < size; ++i)
+      if (text[i] == '\n')
+        return true;
+    return false;
+  }
+  uint64_t head, tail;
+  std::memcpy(&head, text, 8);
+  std::memcpy(&tail, text + size - 8, 8);
+  // A byte of x is zero where the text has a line feed; (x - 1s) & ~x sets
+  // the top bit of the lowest such byte.
+  constexpr uint64_t ones = 0x0101010101010101ull, tops = 0x8080808080808080ull;
+  uint64_t x = head ^ (ones * '\n'), y = tail ^ (ones * '\n');
+  return (((x - ones) & ~x) | ((y - ones) & ~y)) & tops;
+}
+
 /// Whether the `size` bytes at `a` and at `b` are equal.
 inline bool equalShort(const char *a, const char *b, size_t size) {
   if (size > 16)
