@@ -83,29 +83,17 @@ absl::string_view Namespace::addFreeName(absl::string_view name) {
   return kept;
 }
 
-const char *Namespace::digitsOf(uint64_t number, size_t &size) {
-  char *end = digits + sizeof(digits);
-  if (number != 0 && number == digitsNumber + 1 && digitsStart != end) {
-    // Count up from the last digit; a carry out of the first digit makes
-    // the number one digit longer (20 digits hold any 64-bit number).
-    char *digit = end;
-    while (true) {
-      if (*--digit != '9') {
-        ++*digit;
-        break;
-      }
-      *digit = '0';
-      if (digit == digitsStart) {
-        *--digitsStart = '1';
-        break;
-      }
-    }
-  } else {
-    digitsStart = renderDecimal(number, end);
-  }
-  digitsNumber = number;
-  size = size_t(end - digitsStart);
-  return digitsStart;
+void Namespace::renderDigits(uint64_t number) {
+  digitsStart = renderDecimal(number, digits + sizeof(digits));
+}
+
+void Namespace::refillNames(size_t size) {
+  // Blocks of a few KiB hold a few hundred let names each; a longer name
+  // gets a block of its own size.
+  constexpr size_t blockSize = 4096;
+  size_t block = size > blockSize ? size : blockSize;
+  freeStart = nameStorage.allocate<char>(block);
+  freeEnd = freeStart + block;
 }
 
 absl::string_view Namespace::newNumberedName(absl::string_view base,
@@ -113,18 +101,7 @@ absl::string_view Namespace::newNumberedName(absl::string_view base,
   bool mayReachKeys =
       basesWithKeysAhead != 0 && (basesWithKeysAhead & baseBit(base)) != 0;
   while (true) {
-    // The counter moves past every number tried, taken ones included: that
-    // is what makes the numbers below it exactly the handed-out names.
-    size_t numberSize;
-    const char *number = digitsOf(counter++, numberSize);
-    // Candidates are written straight into the storage: a taken one leaves
-    // its bytes unused there, and each key can be a taken candidate once.
-    size_t size = base.size() + 1 + numberSize;
-    char *name = nameStorage.allocate<char>(size);
-    std::memcpy(name, base.data(), base.size());
-    name[base.size()] = '_';
-    std::memcpy(name + base.size() + 1, number, numberSize);
-    absl::string_view candidate(name, size);
+    absl::string_view candidate = takeNumberedName(base, counter);
     // A number at or above the counter was never handed out, so the
     // candidate is taken only if it is a key.
     if (mayReachKeys && nextSuffix.contains(candidate))
@@ -139,9 +116,10 @@ dravn::StringRef Namespace::newName(const dravn::Twine &base) {
   absl::string_view baseText(text.data(), text.size());
 
   if (lastEntryCapacity == nextSuffix.capacity())
-    for (auto *last : lastEntries)
-      if (last && last->first == baseText) {
-        absl::string_view name = newNumberedName(last->first, last->second);
+    for (const RecentBase &recent : recentBases)
+      if (recent.entry && recent.entry->first == baseText) {
+        absl::string_view name =
+            newNumberedName(recent.entry->first, recent.entry->second);
         return dravn::StringRef(name.data(), name.size());
       }
   auto entry = nextSuffix.find(baseText);
@@ -158,9 +136,13 @@ dravn::StringRef Namespace::newName(const dravn::Twine &base) {
   // The numbering inserts nothing, so the entry stays where it is. Entries
   // kept from before the map grew are gone.
   if (lastEntryCapacity != nextSuffix.capacity())
-    lastEntries[0] = nullptr;
-  lastEntries[1] = lastEntries[0];
-  lastEntries[0] = &*entry;
+    recentBases[0] = RecentBase();
+  recentBases[1] = recentBases[0];
+  RecentBase &latest = recentBases[0];
+  latest = {&*entry, baseBit(entry->first), 0};
+  if (entry->first.size() <= maxWordBase)
+    for (size_t i = 0; i < entry->first.size(); ++i)
+      latest.word |= uint64_t(uint8_t(entry->first[i])) << (8 * i);
   lastEntryCapacity = nextSuffix.capacity();
   absl::string_view name = newNumberedName(entry->first, entry->second);
   return dravn::StringRef(name.data(), name.size());
@@ -177,6 +159,8 @@ void Namespace::clear() {
   nextSuffix.clear();
   nameStorage.reset();
   basesWithKeysAhead = 0;
-  lastEntries[0] = lastEntries[1] = nullptr;
+  recentBases[0] = recentBases[1] = RecentBase();
   lastEntryCapacity = 0;
+  wordDigitsLength = 0;
+  freeStart = freeEnd = nullptr;
 }

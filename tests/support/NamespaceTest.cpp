@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <random>
@@ -171,17 +172,65 @@ TEST(NamespaceTest, ClearedNamespaceStartsOver) {
   EXPECT_EQ(names.newName("tmp"), "tmp_2");
 }
 
+// A base requested again and again, as the let names are, goes the short
+// way while nothing can make its next number taken; a name reserved ahead
+// of its numbering, or a long base, must still be seen.
+TEST(NamespaceTest, RepeatedBaseFromAStringSkipsWhatIsTaken) {
+  Namespace names;
+  EXPECT_EQ(names.newNameFromString("tmp"), "tmp");
+  EXPECT_EQ(names.newNameFromString("tmp"), "tmp_0");
+  EXPECT_EQ(names.newNameFromString("tmp"), "tmp_1");
+  names.reserve("tmp_3");
+  EXPECT_EQ(names.newNameFromString("tmp"), "tmp_2");
+  EXPECT_EQ(names.newNameFromString("tmp"), "tmp_4");
+  EXPECT_EQ(names.newNameFromString("tmq"), "tmq");
+  EXPECT_EQ(names.newNameFromString("tmp"), "tmp_5");
+  std::string longBase(40, 'b');
+  EXPECT_EQ(names.newNameFromString(longBase), longBase);
+  EXPECT_EQ(names.newNameFromString(longBase), longBase + "_0");
+  EXPECT_EQ(names.newNameFromString(longBase + "x"), longBase + "x");
+  EXPECT_EQ(names.newNameFromString(longBase), longBase + "_1");
+  // Thousands of names fill many blocks of storage; each stays intact,
+  // and its characters are those of the words that came with it (all but
+  // the first, which finds the base that the long one displaced; "tmp",
+  // with a key ahead, goes the long way throughout).
+  std::vector<dravn::StringRef> kept;
+  for (int i = 0; i < 12000; ++i) {
+    Namespace::WordName name = names.newWordNameFromString("tmq");
+    ASSERT_EQ(name.inWords, i > 0);
+    if (!name.inWords) {
+      kept.push_back(name.text);
+      continue;
+    }
+    char words[16];
+    std::memcpy(words, &name.low, 8);
+    std::memcpy(words + 8, &name.high, 8);
+    ASSERT_EQ(dravn::StringRef(words, name.text.size()), name.text);
+    ASSERT_EQ(std::string(words + name.text.size(), 16 - name.text.size()),
+              std::string(16 - name.text.size(), '\0'));
+    kept.push_back(name.text);
+  }
+  EXPECT_FALSE(names.newWordNameFromString("tmp").inWords);
+  for (int i = 0; i < 12000; ++i)
+    ASSERT_EQ(kept[i], "tmq_" + std::to_string(i));
+}
+
 // Numbers are counted up in place from the last one written; every carry
 // (9 to 10, 99 to 100, ...) and a numbering interrupted by another base's
 // must still give the plain decimal.
 TEST(NamespaceTest, NumbersCarryAcrossEveryDigit) {
-  Namespace names;
-  names.newName("a");
-  names.newName("b");
-  for (uint64_t i = 0; i < 12000; ++i) {
-    ASSERT_EQ(names.newName("a"), "a_" + std::to_string(i));
-    if (i % 997 == 0) {
-      ASSERT_EQ(names.newName("b"), "b_" + std::to_string(i / 997));
+  for (bool fromString : {false, true}) {
+    Namespace names;
+    auto request = [&](const char *base) {
+      return fromString ? names.newNameFromString(base) : names.newName(base);
+    };
+    request("a");
+    request("b");
+    for (uint64_t i = 0; i < 12000; ++i) {
+      ASSERT_EQ(request("a"), "a_" + std::to_string(i));
+      if (i % 997 == 0) {
+        ASSERT_EQ(request("b"), "b_" + std::to_string(i / 997));
+      }
     }
   }
 }
@@ -226,13 +275,17 @@ TEST(NamespaceTest, AgreesWithThePlainAlgorithm) {
         continue;
       }
       std::string expected = reference.newName(base);
-      // Half of the bases arrive in two pieces, rendered into the buffer.
+      // A third of the bases arrive in two pieces, rendered into the
+      // buffer, and a third as one string, which the last base requested
+      // may skip the lookup for.
       size_t cut = below(base.size() + 1);
       dravn::StringRef head(base.data(), cut), rest(base.data() + cut,
                                                     base.size() - cut);
-      dravn::StringRef name = below(2) ? names.newName(base)
-                                       : names.newName(dravn::Twine(head) +
-                                                       dravn::Twine(rest));
+      size_t way = below(3);
+      dravn::StringRef name =
+          way == 0   ? names.newName(base)
+          : way == 1 ? names.newName(dravn::Twine(head) + dravn::Twine(rest))
+                     : names.newNameFromString(base);
       ASSERT_EQ(std::string(name.data(), name.size()), expected)
           << "seed " << seed << ", step " << step << ", base " << base;
       handedOut.push_back(expected);

@@ -25,9 +25,18 @@ LogicalResult LetPlanner::reportOutsideScope(Operation *user) {
   return user->emitError("uses a value defined outside the solver scope");
 }
 
+LogicalResult LetPlanner::reportUnwritable(Value value, Operation *user) {
+  Operation *def = value.getDefiningOp();
+  const Block *block =
+      def ? def->getBlock() : BlockArgument(value.getImpl()).getOwner();
+  if (!facts.blocks.contains(block))
+    return reportOutsideScope(user);
+  return reportNoTerm(value, user);
+}
+
 /// Reports a value that has no text and cannot be given one; the block of
 /// the value is in the scope.
-LogicalResult LetPlanner::reportUnwritable(Value value, Operation *user) {
+LogicalResult LetPlanner::reportNoTerm(Value value, Operation *user) {
   Operation *def = value.getDefiningOp();
   if (!def)
     return user->emitError() << "uses block argument " << value.getIndex()

@@ -101,20 +101,21 @@ public:
   LetPlanner(const SMTEmissionOptions &options, const ScopeFacts &facts)
       : options(options), facts(facts) {}
 
-  /// What examining the top of a worklist found.
+  /// Where walking a worklist stopped.
   enum class Step {
     /// A value that cannot be written; reported.
     Failed,
-    /// The top was bound already and is gone from the list.
-    Dropped,
-    /// Its unbound operands are on the list above it.
-    Queued,
+    /// The worklist is empty: every value on it is bound.
+    Done,
     /// Every operand of the top is bound: the top is to be bound now.
     Ready,
   };
-  /// Looks at the top of `worklist`: drops it when it is bound, puts its
-  /// next unbound operand above it, or finds it ready to be bound.
-  Step planTop(Worklist &worklist, ValueBindings &bindings);
+  /// Walks `worklist`, dropping the values found bound and putting the
+  /// next unbound operand of each value above it, until the value at the
+  /// top is ready to be bound; its number and operation go to `id` and
+  /// `def`.
+  Step planNext(Worklist &worklist, ValueBindings &bindings,
+                ValueBindings::Id &id, Operation *&def);
 
   /// How the value at the top, once Ready, is to be bound.
   BindingKind bindingOf(const Worklist &worklist, Value value) const {
@@ -132,102 +133,138 @@ public:
 
 private:
   /// Whether `value` can be given a text; reports why not on `user`.
-  LogicalResult checkWritable(Value value, Operation *user) {
-    if (!facts.blocks.contains(value.getParentBlock()))
-      return reportOutsideScope(user);
-    Operation *def = value.getDefiningOp();
-    if (!def || hasNoTerm(def))
-      return reportUnwritable(value, user);
-    return dravn::success();
+  /// `def` is the value's operation, or null for a block argument.
+  bool isWritable(Value value, Operation *def) const {
+    const Block *block =
+        def ? def->getBlock() : BlockArgument(value.getImpl()).getOwner();
+    return facts.blocks.contains(block) && def && !hasNoTerm(def);
   }
-  /// Looks at every operand of the top, which is expanded now: numbers
-  /// them, and reports a cycle or a removed declaration among them.
-  LogicalResult expand(WorkItem &item, Operation *def,
-                       ValueBindings &bindings);
+  [[gnu::noinline]] LogicalResult reportUnwritable(Value value,
+                                                   Operation *user);
+  /// Starts loading the numbers of the operands of `def`, which is
+  /// expanded next: their words are mostly not in the cache yet.
+  static void prefetchOperandsOf(Operation *def,
+                                 const ValueBindings &bindings) {
+    if (!def)
+      return;
+    for (unsigned j = 0, n = def->getNumOperands(); j < n && j < 4; ++j)
+      bindings.prefetch(def->getOperand(j));
+  }
   static LogicalResult reportCycle(Operation *user);
   static LogicalResult reportRemoved(Operation *user);
   static LogicalResult reportOutsideScope(Operation *user);
-  static LogicalResult reportUnwritable(Value value, Operation *user);
+  static LogicalResult reportNoTerm(Value value, Operation *user);
 
   const SMTEmissionOptions &options;
   const ScopeFacts &facts;
 };
 
-// The planner's step runs once or twice per value of every expression: it
-// is inline, so that the term writer's loop holds it.
-inline LogicalResult LetPlanner::expand(WorkItem &item, Operation *def,
-                                        ValueBindings &bindings) {
-  ValueBindings::Id id = item.id();
-  bindings.setInProgress(id, true);
-  unsigned count = def->getNumOperands();
-  for (unsigned i = 0; i < count; ++i) {
-    Value operand = def->getOperand(i);
-    // The operand's own operands are read when it is queued: its operand
-    // list lies just after its header, a line or two past its number.
-    if (Operation *operandDef = operand.getDefiningOp())
-      __builtin_prefetch(operandDef->getOpOperands().data());
-    ValueBindings::Id operandId = bindings.numberOf(operand);
-    if (bindings.isInProgress(operandId))
-      return reportCycle(def);
-    if (bindings.isBoundAndRemoved(operandId))
-      return reportRemoved(def);
-  }
-  item.markExpanded();
-  bindings.setOperandsLeft(id, count);
-  return dravn::success();
-}
-
-inline LetPlanner::Step LetPlanner::planTop(Worklist &worklist,
-                                            ValueBindings &bindings) {
-  WorkItem &item = worklist.top();
-  ValueBindings::Id id = item.id();
-  Operation *def;
-  if (!item.isExpanded()) {
-    // A let name is bound before its term is printed, so a term that
-    // reaches its own value finds it bound.
-    if (bindings.isInProgress(id)) {
-      (void)reportCycle(worklist.userOfTop(bindings));
-      return Step::Failed;
-    }
-    if (bindings.isBound(id)) {
-      if (bindings.isBoundAndRemoved(id)) {
-        (void)reportRemoved(worklist.userOfTop(bindings));
+// The planner's walk runs through every value of every expression: it is
+// inline, so that the term writer's loop holds it, and it goes from one
+// value to the next without leaving the loop.
+inline LetPlanner::Step LetPlanner::planNext(Worklist &worklist,
+                                             ValueBindings &bindings,
+                                             ValueBindings::Id &readyId,
+                                             Operation *&readyDef) {
+  while (!worklist.empty()) {
+    ValueBindings::Id id = worklist.top().id();
+    Operation *def;
+    if (worklist.top().isExpanded()) {
+      def = bindings.valueOf(id).getDefiningOp();
+    } else {
+      SlotText text = bindings.slotText(id);
+      // A let name is bound before its term is printed, so a term that
+      // reaches its own value finds it bound.
+      if (text.isInProgress()) {
+        (void)reportCycle(worklist.userOfTop(bindings));
         return Step::Failed;
       }
-      worklist.pop();
-      return Step::Dropped;
+      if (text.isBound()) {
+        if (text.isRemoved()) {
+          (void)reportRemoved(worklist.userOfTop(bindings));
+          return Step::Failed;
+        }
+        worklist.pop();
+        continue;
+      }
+      Value value = bindings.valueOf(id);
+      def = value.getDefiningOp();
+      // The top is new to the walk from here on: neither bound nor in
+      // progress, numbered, its operation `def`.
+    expand:
+      if (!isWritable(value, def)) {
+        (void)reportUnwritable(value, worklist.userOfTop(bindings));
+        return Step::Failed;
+      }
+      // Every operand is numbered and checked before any is visited; the
+      // last unbound one is visited first. Nothing is bound meanwhile, so
+      // no operand needs a second look yet.
+      bindings.setInProgress(id, true);
+      unsigned count = def->getNumOperands();
+      unsigned unbound = 0;
+      for (unsigned i = 0; i < count; ++i) {
+        Value operand = def->getOperand(i);
+        // The operand's own operands are read when it is queued: its
+        // operand list lies just after its header, a line or two past its
+        // number.
+        if (Operation *operandDef = operand.getDefiningOp())
+          __builtin_prefetch(operandDef->getOpOperands().data());
+        SlotText operandText = bindings.slotText(bindings.numberOf(operand));
+        if (operandText.isInProgress()) {
+          (void)reportCycle(def);
+          return Step::Failed;
+        }
+        if (operandText.isRemoved()) {
+          (void)reportRemoved(def);
+          return Step::Failed;
+        }
+        if (!operandText.isBound())
+          unbound = i + 1;
+      }
+      worklist.top().markExpanded();
+      if (unbound) {
+        // Operands are numbered by now, so this finds the number at once.
+        Value operand = def->getOperand(unbound - 1);
+        ValueBindings::Id operandId = bindings.numberOf(operand);
+        bindings.setOperandsLeft(id, unbound - 1);
+        id = operandId;
+        value = operand;
+        def = operand.getDefiningOp();
+        prefetchOperandsOf(def, bindings);
+        worklist.push(WorkItem(id));
+        goto expand;
+      }
+      bindings.setOperandsLeft(id, 0);
+      readyId = id;
+      readyDef = def;
+      return Step::Ready;
     }
-    Value value = bindings.valueOf(id);
-    if (failed(checkWritable(value, worklist.userOfTop(bindings))))
-      return Step::Failed;
-    def = value.getDefiningOp();
-    if (failed(expand(item, def, bindings)))
-      return Step::Failed;
-  } else {
-    def = bindings.valueOf(id).getDefiningOp();
-  }
-  // The operands bound since the expansion (by an earlier operand's
-  // expression) are passed over; the next unbound one goes on top. Each
-  // was numbered by the expansion.
-  uint32_t left = bindings.operandsLeft(id);
-  while (left) {
-    unsigned index = --left;
-    Value operand = def->getOperand(index);
-    ValueBindings::Id operandId = bindings.numberOf(operand);
-    if (bindings.isBound(operandId) && !bindings.isBoundAndRemoved(operandId))
+    // Back at a value whose operand was visited: the operands bound since
+    // (by an earlier operand's expression) are passed over, and the next
+    // unbound one, numbered by the expansion, is visited.
+    uint32_t left = bindings.operandsLeft(id);
+    bool queued = false;
+    while (left) {
+      unsigned index = --left;
+      Value operand = def->getOperand(index);
+      ValueBindings::Id operandId = bindings.numberOf(operand);
+      SlotText operandText = bindings.slotText(operandId);
+      if (operandText.isBound() && !operandText.isRemoved())
+        continue;
+      bindings.setOperandsLeft(id, left);
+      Operation *operandDef = operand.getDefiningOp();
+      prefetchOperandsOf(operandDef, bindings);
+      worklist.push(WorkItem(operandId));
+      queued = true;
+      break;
+    }
+    if (queued)
       continue;
-    bindings.setOperandsLeft(id, left);
-    // The operand is expanded next, and the numbers of its own operands
-    // are then looked up: their words are mostly not in the cache yet.
-    if (Operation *operandDef = operand.getDefiningOp())
-      for (unsigned j = 0, n = operandDef->getNumOperands(); j < n && j < 4;
-           ++j)
-        bindings.prefetch(operandDef->getOperand(j));
-    // `item` is not used below: pushing may move the worklist.
-    worklist.push(WorkItem(operandId));
-    return Step::Queued;
+    readyId = id;
+    readyDef = def;
+    return Step::Ready;
   }
-  return Step::Ready;
+  return Step::Done;
 }
 
 } // namespace zorv::smt::detail

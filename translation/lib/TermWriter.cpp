@@ -5,6 +5,7 @@
 #include "SortWriter.h"
 
 #include "zorv/IR/Diagnostics.h"
+#include "zorv/Support/ShortBytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,6 +19,10 @@ using dravn::StringRef;
 using dravn::success;
 
 namespace {
+
+/// The characters of a plain text, never null: null marks a deferred term
+/// among a let line's operands.
+const char *textData(StringRef text) { return text.data() ? text.data() : ""; }
 
 /// What every let name is made from.
 const StringRef letBase("tmp");
@@ -138,21 +143,18 @@ void TermWriter::writeValueAndClose(Value value, size_t parens,
 
 LogicalResult TermWriter::writeExpression(Worklist &worklist,
                                           TermContext &context) {
-  while (!worklist.empty()) {
-    switch (planner.planTop(worklist, context.bindings)) {
-    case LetPlanner::Step::Failed:
+  while (true) {
+    ValueBindings::Id id;
+    Operation *def;
+    LetPlanner::Step step =
+        planner.planNext(worklist, context.bindings, id, def);
+    if (step == LetPlanner::Step::Done)
+      return success();
+    if (step == LetPlanner::Step::Failed)
       return failure();
-    case LetPlanner::Step::Dropped:
-    case LetPlanner::Step::Queued:
-      continue;
-    case LetPlanner::Step::Ready:
-      break;
-    }
     // Every operand of the top value is bound now. (Nested calls work on
     // worklists of their own and leave the operand list as they found it.)
-    ValueBindings::Id id = worklist.top().id();
     Value value = context.bindings.valueOf(id);
-    Operation *def = value.getDefiningOp();
     LogicalResult bound =
         planner.bindingOf(worklist, value) == BindingKind::InPlace
             ? bindInPlace(id, def, context)
@@ -161,7 +163,6 @@ LogicalResult TermWriter::writeExpression(Worklist &worklist,
       return failure();
     planner.finishTop(worklist, context.bindings);
   }
-  return success();
 }
 
 LogicalResult TermWriter::bindInPlace(ValueBindings::Id id, Operation *def,
@@ -190,7 +191,8 @@ LogicalResult TermWriter::bindLet(ValueBindings::Id id, Operation *def,
   // When the line is mid-way, the stream would write the let's line as it
   // is: it goes straight to the buffer, in place, and so do the blanks of
   // the next line when that keeps the indentation.
-  if (context.sink && !context.out.isIndentPending() && !isQuantifier(def) &&
+  // (A quantifier is no application: writeLetLine declines it.)
+  if (context.sink && !context.out.isIndentPending() &&
       writeLetLine(id, def, context))
     return success();
   // Most lets are one line of plain texts: assembled here, the line costs
@@ -198,7 +200,7 @@ LogicalResult TermWriter::bindLet(ValueBindings::Id id, Operation *def,
   // general path below writes piece by piece; none of it holds a line feed.
   if (!isQuantifier(def) &&
       assemblePlainTerm(def, context.bindings)) {
-    StringRef name = names.newName(letBase);
+    StringRef name = names.newNameFromString(letBase);
     context.bindings.insert(id, ValueText{name});
     letText.assign("(let ((");
     letText.append(name.data(), name.size());
@@ -230,7 +232,7 @@ LogicalResult TermWriter::writePlainTerm(Operation *def, TermContext &context,
 /// the column at which its term begins.
 unsigned TermWriter::openLet(ValueBindings::Id id, TermContext &context) {
   // The Namespace keeps the name's text for the whole solver scope.
-  StringRef name = names.newName(letBase);
+  StringRef name = names.newNameFromString(letBase);
   context.bindings.insert(id, ValueText{name});
   letText.assign("(let ((");
   letText.append(name.data(), name.size());
@@ -281,7 +283,8 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
       gatherPlainOperands(def, *application, context.bindings);
   if (!termSize)
     return false;
-  StringRef name = names.newName(letBase);
+  Namespace::WordName wordName = names.newWordNameFromString(letBase);
+  StringRef name = wordName.text;
   context.bindings.insert(id, ValueText{name});
   // Otherwise the stream writes the next line's blanks and takes up its
   // indentation once the line is written.
@@ -291,22 +294,32 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
 
   // "(let ((" name " " term "))\n" and the next line's blanks.
   size_t size = 7 + name.size() + 1 + *termSize + 3 + blanks;
-  char *start = context.sink->room(size);
+  // The name's words are stored whole, past its end, before the rest.
+  char *start = context.sink->room(size + (wordName.inWords ? 16 : 0));
   if (!start) {
     letText.resize(size);
     start = letText.data();
   }
   char *at = start;
   auto put = [&](StringRef piece) {
-    std::memcpy(at, piece.data(), piece.size());
-    at += piece.size();
+    at = copyShort(at, piece.data(), piece.size());
   };
   put("(let ((");
-  put(name);
+  if (wordName.inWords && start != letText.data()) {
+    storeWords(at, wordName.low, wordName.high);
+    at += name.size();
+  } else {
+    put(name);
+  }
   put(" ");
   putPlainTerm(application->head, context.bindings, put);
   put("))\n");
-  std::memset(at, ' ', blanks);
+  // The indentation of an expression is a few columns.
+  static constexpr char someBlanks[] = "                ";
+  if (blanks < sizeof(someBlanks))
+    copyShort(at, someBlanks, blanks);
+  else
+    std::memset(at, ' ', blanks);
   at += blanks;
   if (start == letText.data())
     context.sink->write(start, size);
@@ -320,29 +333,44 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
 }
 
 /// Looks up the operand texts of `application`, the application that
-/// `def` is, into `plainOperands`: the length of its term "(head operands)",
+/// `def` is, into `lineOperands`: the length of its term "(head operands)",
 /// or nothing if an operand has no text, a rope, or a deferred term too long
 /// to copy into a line.
 inline std::optional<size_t>
 TermWriter::gatherPlainOperands(Operation *def, const Application &application,
                                 const ValueBindings &bindings) {
   size_t termSize = application.head.size() + 2;
-  plainOperands.clear();
+  if (lineOperands.size() < application.operandCount)
+    lineOperands.resize(application.operandCount);
+  // Each field is stored where it is read from: a record assembled
+  // elsewhere and copied whole would be read back before its parts reach
+  // the cache.
+  LineOperand *operand = lineOperands.data();
+  lineOperandCount = application.operandCount;
   unsigned end = application.firstOperand + application.operandCount;
-  for (unsigned i = application.firstOperand; i < end; ++i) {
+  for (unsigned i = application.firstOperand; i < end; ++i, ++operand) {
     // Most operands are names or literals, read from their slots without
     // assembling a whole text.
     StringRef plain;
     if (bindings.lookupPlain(def->getOperand(i), plain)) {
       termSize += 1 + plain.size();
-      plainOperands.emplace_back().text = plain;
+      operand->data = textData(plain);
+      operand->size = uint32_t(plain.size());
       continue;
     }
     std::optional<ValueText> text = bindings.lookup(def->getOperand(i));
     if (!text || text->rope || (text->deferred && !isShortDeferred(*text)))
       return std::nullopt;
-    termSize += 1 + (text->deferred ? text->deferredSize : text->text.size());
-    plainOperands.push_back(*text);
+    if (text->deferred) {
+      termSize += 1 + text->deferredSize;
+      operand->data = nullptr;
+      operand->size = text->deferredSize;
+      operand->deferredId = text->deferredId;
+      continue;
+    }
+    termSize += 1 + text->text.size();
+    operand->data = textData(text->text);
+    operand->size = uint32_t(text->text.size());
   }
   return termSize;
 }
@@ -354,12 +382,13 @@ inline void TermWriter::putPlainTerm(StringRef head, const ValueBindings &bindin
                               Put &&put) {
   put(StringRef("("));
   put(head);
-  for (const ValueText &text : plainOperands) {
+  for (const LineOperand &operand :
+       dravn::ArrayRef<LineOperand>(lineOperands.data(), lineOperandCount)) {
     put(StringRef(" "));
-    if (text.deferred)
-      expandDeferred(text.deferredId, bindings, put);
+    if (operand.isDeferred())
+      expandDeferred(operand.deferredId, bindings, put);
     else
-      put(text.text);
+      put(StringRef(operand.data, operand.size));
   }
   put(StringRef(")"));
 }

@@ -217,8 +217,18 @@ private:
   std::string headerText;
   Type lastSortType;
   std::optional<std::string> lastSortText;
-  /// The operand texts of the let being written in one piece.
-  dravn::SmallVector<ValueText, 4> plainOperands;
+  /// An operand's text in a let written in one piece: plain, or the
+  /// deferred term of the value numbered `deferredId`; `size` characters.
+  struct LineOperand {
+    const char *data;
+    uint32_t size;
+    uint32_t deferredId;
+    bool isDeferred() const { return !data; }
+  };
+  /// The operand texts of the let being written in one piece: the first
+  /// `lineOperandCount`.
+  std::vector<LineOperand> lineOperands;
+  unsigned lineOperandCount = 0;
   /// Reused for the plain texts of a term that holds ropes.
   std::string pieceText;
   /// The deferred terms being written, each with the operand to write next.

@@ -291,6 +291,9 @@ public:
            slots[id].text.getPlain(text);
   }
 
+  /// The slot's word of the value numbered `id`: its binding's marks.
+  SlotText slotText(Id id) const { return slots[id].text; }
+
   /// Whether the value numbered `id` has a binding, and one that names a
   /// declaration the solver still has.
   bool isBound(Id id) const { return slots[id].text.isBound(); }

@@ -8,6 +8,8 @@
 #ifndef ZORV_SUPPORT_NAMESPACE_H
 #define ZORV_SUPPORT_NAMESPACE_H
 
+#include "zorv/Support/ShortBytes.h"
+
 #include "dravn/Allocator.h"
 #include "dravn/StringRef.h"
 #include "dravn/Twine.h"
@@ -17,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace zorv {
 
@@ -25,6 +28,42 @@ public:
   /// A name that was not taken before and is taken now. The text stays
   /// valid, unchanged, as long as the Namespace lives.
   dravn::StringRef newName(const dravn::Twine &base);
+  /// A name handed out, and, when `inWords`, its characters once more in
+  /// the low bytes of two words, the bytes after them zero: a caller that
+  /// writes the name at once stores the words, and need not read back
+  /// characters that were stored a moment ago.
+  struct WordName {
+    dravn::StringRef text;
+    uint64_t low = 0, high = 0;
+    bool inWords = false;
+  };
+
+  /// newName for a base held in one string. A base requested again (the
+  /// let names of an export all have one) is numbered inline, without
+  /// rendering a twine or looking the base up.
+  /// Inline, so that the words reach the caller in registers.
+  [[gnu::always_inline]] WordName
+  newWordNameFromString(dravn::StringRef base) {
+    if (lastEntryCapacity == nextSuffix.capacity())
+      for (const RecentBase &recent : recentBases) {
+        if (!recent.entry || (basesWithKeysAhead & recent.bit) ||
+            recent.entry->first.size() != base.size() ||
+            !equalShort(recent.entry->first.data(), base.data(),
+                        base.size()))
+          continue;
+        uint64_t &counter = recent.entry->second;
+        if (wordNamesFit && base.size() <= maxWordBase &&
+            counter < wordNumbers)
+          return takeWordName(recent.word, base.size(), counter);
+        absl::string_view name =
+            takeNumberedName(recent.entry->first, counter);
+        return {dravn::StringRef(name.data(), name.size())};
+      }
+    return {newName(base)};
+  }
+  dravn::StringRef newNameFromString(dravn::StringRef base) {
+    return newWordNameFromString(base).text;
+  }
 
   /// Takes `name` without handing it out, so that newName never returns it.
   void reserve(dravn::StringRef name);
@@ -47,7 +86,137 @@ private:
   absl::string_view addFreeName(absl::string_view name);
 
   /// The decimal digits of `number`, which stay valid until the next call.
-  const char *digitsOf(uint64_t number, size_t &size);
+  const char *digitsOf(uint64_t number, size_t &size) {
+    char *end = digits + sizeof(digits);
+    if (number != 0 && number == digitsNumber + 1 && digitsStart != end) {
+      // Count up from the last digit; a carry out of the first digit makes
+      // the number one digit longer (20 digits hold any 64-bit number).
+      char *digit = end;
+      while (true) {
+        if (*--digit != '9') {
+          ++*digit;
+          break;
+        }
+        *digit = '0';
+        if (digit == digitsStart) {
+          *--digitsStart = '1';
+          break;
+        }
+      }
+    } else {
+      renderDigits(number);
+    }
+    digitsNumber = number;
+    size = size_t(end - digitsStart);
+    return digitsStart;
+  }
+  void renderDigits(uint64_t number);
+
+  /// Room for `size` characters of a numbered name. Candidates are written
+  /// straight into the storage: a taken one leaves its bytes unused there,
+  /// and each key can be a taken candidate once.
+  /// The block has `room` bytes there, at least `size`, which the caller
+  /// may write: it keeps only `size`.
+  char *allocateName(size_t size, size_t room = 0) {
+    room = room > size ? room : size;
+    if (size_t(freeEnd - freeStart) < room)
+      refillNames(room);
+    char *name = freeStart;
+    freeStart += size;
+    return name;
+  }
+  void refillNames(size_t size);
+
+  /// The longest base, and the numbers, whose names takeWordName makes.
+  static constexpr size_t maxWordBase = 6;
+  static constexpr uint64_t wordNumbers = 100000000;
+  /// The words hold characters in the order of memory, lowest byte first.
+  static constexpr bool wordNamesFit =
+      __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+  /// The decimal digits of `number`, below 10^8, in the bytes of a word,
+  /// the first digit in its lowest byte; `length` is their count. Worked
+  /// out in registers: digits counted up in memory byte by byte, then read
+  /// a word at a time, make the reads wait for the writes.
+  static uint64_t decimalWord(uint32_t number, unsigned &length) {
+    uint64_t value = number;
+    // number / 10^4 (exact below 10^8), then the halves split into
+    // hundreds and the hundreds into tens, every part in a lane of its own.
+    uint64_t high = (value * 109951163) >> 40;
+    uint64_t lanes = high | ((value - high * 10000) << 32);
+    uint64_t hundreds = ((lanes * 10486) >> 20) & 0x0000007F0000007Full;
+    lanes = hundreds | ((lanes - hundreds * 100) << 16);
+    uint64_t tens = ((lanes * 103) >> 10) & 0x000F000F000F000Full;
+    lanes = tens | ((lanes - tens * 10) << 8);
+    unsigned zeros = lanes ? unsigned(__builtin_ctzll(lanes)) / 8 : 7;
+    length = 8 - zeros;
+    return (lanes + 0x3030303030303030ull) >> (8 * zeros);
+  }
+
+  /// The digits of `number`, below wordNumbers, as decimalWord gives them.
+  /// Numbering goes on by one: the digits of the number before, kept, are
+  /// counted up in the word.
+  [[gnu::always_inline]] uint64_t digitsWord(uint64_t number,
+                                             unsigned &length) {
+    if (number == wordDigitsNumber + 1 && wordDigitsLength) {
+      unsigned last = wordDigitsLength - 1;
+      // The '9's at the end become '0's and the digit before them goes up
+      // by one; the last digit is moved to the top byte to count them.
+      uint64_t nines = (wordDigits ^ 0x3939393939393939ull)
+                       << (8 * (7 - last));
+      if (nines) {
+        unsigned trailing = unsigned(__builtin_clzll(nines)) / 8;
+        uint64_t ended =
+            trailing ? (~0ull >> (64 - 8 * trailing)) << (8 * (last + 1 - trailing))
+                     : 0;
+        wordDigits = wordDigits - (0x0909090909090909ull & ended) +
+                     (1ull << (8 * (last - trailing)));
+      } else {
+        // All nines (fewer than eight, below wordNumbers): a 1 and zeros.
+        wordDigits = 0x31 | ((0x3030303030303030ull >> (8 * (7 - last))) << 8);
+        ++wordDigitsLength;
+      }
+    } else {
+      wordDigits = decimalWord(uint32_t(number), wordDigitsLength);
+    }
+    wordDigitsNumber = number;
+    length = wordDigitsLength;
+    return wordDigits;
+  }
+
+  /// The numbered name of the base requested last, of at most
+  /// maxWordBase characters (`baseWord`, as RecentBase keeps it), with the number
+  /// `counter`, below wordNumbers, which moves on by one. The name is put
+  /// together in two words, stored at once.
+  [[gnu::always_inline]] WordName
+  takeWordName(uint64_t baseWord, size_t baseSize, uint64_t &counter) {
+    unsigned length;
+    uint64_t number = digitsWord(counter++, length);
+    unsigned shift = unsigned(8 * (baseSize + 1));
+    uint64_t low = baseWord | (uint64_t('_') << (shift - 8)) |
+                   (number << shift);
+    uint64_t high = number >> (64 - shift);
+    size_t size = baseSize + 1 + length;
+    char *name = allocateName(size, /*room=*/16);
+    storeWords(name, low, high);
+    return {dravn::StringRef(name, size), low, high, true};
+  }
+
+  /// The numbered name of the key `base` with the number `counter`, which
+  /// moves on by one: the counter moves past every number tried, taken ones
+  /// included, which is what makes the numbers below it exactly the
+  /// handed-out names.
+  absl::string_view takeNumberedName(absl::string_view base,
+                                     uint64_t &counter) {
+    size_t numberSize;
+    const char *number = digitsOf(counter++, numberSize);
+    size_t size = base.size() + 1 + numberSize;
+    char *name = allocateName(size);
+    char *at = copyShort(name, base.data(), base.size());
+    *at++ = '_';
+    copyShort(at, number, numberSize);
+    return absl::string_view(name, size);
+  }
 
   /// Hands out the first free numbered name of the key `base`.
   absl::string_view newNumberedName(absl::string_view base, uint64_t &counter);
@@ -70,13 +239,31 @@ private:
   /// B can be a key, and the numbering skips the lookup.
   uint64_t basesWithKeysAhead = 0;
 
-  /// The entries of the two bases requested last, while the map has not
-  /// grown: entries never leave the map and stay in place until it
-  /// rehashes, and most requests repeat one base (the let names of an
-  /// export) or alternate between two (lets and bound variables).
-  absl::flat_hash_map<absl::string_view, uint64_t>::value_type
-      *lastEntries[2] = {};
+  using Entry = absl::flat_hash_map<absl::string_view, uint64_t>::value_type;
+  /// The entry of a base requested lately, while the map has not grown:
+  /// entries never leave the map and stay in place until it rehashes. With
+  /// it, the bit of its key among the bases with keys ahead, and the key's
+  /// characters in the low bytes of a word when it has at most
+  /// maxWordBase of them.
+  struct RecentBase {
+    Entry *entry = nullptr;
+    uint64_t bit = 0;
+    uint64_t word = 0;
+  };
+  /// The two bases requested last, the latest first: most requests repeat
+  /// one base (the let names of an export) or alternate between two (lets
+  /// and bound variables).
+  RecentBase recentBases[2];
   size_t lastEntryCapacity = 0;
+
+  /// The rest of the block that numbered names are carved from.
+  char *freeStart = nullptr, *freeEnd = nullptr;
+
+  /// The digits of the number rendered last in a word, their count (0
+  /// while there is none) and the number.
+  uint64_t wordDigits = 0;
+  unsigned wordDigitsLength = 0;
+  uint64_t wordDigitsNumber = 0;
 
   /// The digits of the number rendered last, right-aligned: numbering goes
   /// on by one, and the next number is these digits counted up in place.

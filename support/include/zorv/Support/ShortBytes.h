@@ -1,0 +1,87 @@
+//===- ShortBytes.h - Copies and comparisons of a few bytes, inline -------===//
+//
+// Names, literals and operator heads are a few bytes long, and a let line
+// is a handful of them. A call of memcpy or memcmp for each costs more than
+// the work itself; up to 16 bytes are handled here by two overlapping moves
+// instead.
+//
+//===----------------------------------------------------------------------===//
+#ifndef ZORV_SUPPORT_SHORTBYTES_H
+#define ZORV_SUPPORT_SHORTBYTES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace zorv {
+
+/// Copies `size` bytes from `from` to `to`, which do not overlap, and
+/// returns the end of the copy. Reads and writes only those bytes.
+inline char *copyShort(char *to, const char *from, size_t size) {
+  if (size > 16) {
+    std::memcpy(to, from, size);
+  } else if (size >= 8) {
+    uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + size - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + size - 8, &tail, 8);
+  } else if (size >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + size - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + size - 4, &tail, 4);
+  } else if (size) {
+    // One to three bytes: the first, the middle and the last cover them.
+    to[0] = from[0];
+    to[size / 2] = from[size / 2];
+    to[size - 1] = from[size - 1];
+  }
+  return to + size;
+}
+
+/// Stores the 16 bytes of `low` and `high`, in this order, at `to` in one
+/// move where the machine has one: a read of any part of them soon after
+/// then takes them from that one store.
+inline void storeWords(char *to, uint64_t low, uint64_t high) {
+#if defined(__SSE2__)
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(to),
+                   _mm_set_epi64x(int64_t(high), int64_t(low)));
+#else
+  std::memcpy(to, &low, 8);
+  std::memcpy(to + 8, &high, 8);
+#endif
+}
+
+/// Whether the `size` bytes at `a` and at `b` are equal.
+inline bool equalShort(const char *a, const char *b, size_t size) {
+  if (size > 16)
+    return std::memcmp(a, b, size) == 0;
+  if (size >= 8) {
+    uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, a, 8);
+    std::memcpy(&a1, a + size - 8, 8);
+    std::memcpy(&b0, b, 8);
+    std::memcpy(&b1, b + size - 8, 8);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+  }
+  if (size >= 4) {
+    uint32_t a0, a1, b0, b1;
+    std::memcpy(&a0, a, 4);
+    std::memcpy(&a1, a + size - 4, 4);
+    std::memcpy(&b0, b, 4);
+    std::memcpy(&b1, b + size - 4, 4);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+  }
+  return !size || (a[0] == b[0] && a[size / 2] == b[size / 2] &&
+                   a[size - 1] == b[size - 1]);
+}
+
+} // namespace zorv
+
+#endif

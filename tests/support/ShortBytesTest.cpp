@@ -1,0 +1,41 @@
+//===- ShortBytesTest.cpp - Copies and comparisons of a few bytes ---------===//
+#include "zorv/Support/ShortBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace zorv;
+
+namespace {
+
+// Every length around the boundaries of the moves (0 to 3, 4 to 7, 8 to 16,
+// beyond): the copy is exact and touches nothing around it.
+TEST(ShortBytesTest, CopiesExactlyTheBytesAsked) {
+  const std::string source = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (size_t size = 0; size <= 24; ++size) {
+    std::string target(40, '.');
+    char *end = copyShort(target.data() + 4, source.data() + 1, size);
+    EXPECT_EQ(end, target.data() + 4 + size);
+    std::string expected =
+        std::string(4, '.') + source.substr(1, size) +
+        std::string(36 - size, '.');
+    EXPECT_EQ(target, expected) << "size " << size;
+  }
+}
+
+// A difference at any one position, for every length, is found.
+TEST(ShortBytesTest, FindsADifferenceAnywhere) {
+  const std::string text = "abcdefghijklmnopqrstuvwxyz";
+  for (size_t size = 0; size <= 24; ++size) {
+    EXPECT_TRUE(equalShort(text.data(), std::string(text).data(), size));
+    for (size_t at = 0; at < size; ++at) {
+      std::string other = text;
+      other[at] = '#';
+      EXPECT_FALSE(equalShort(text.data(), other.data(), size))
+          << "size " << size << ", at " << at;
+    }
+  }
+}
+
+} // namespace
