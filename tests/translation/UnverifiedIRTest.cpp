@@ -241,6 +241,65 @@ TEST_F(UnverifiedIRTest, MalformedConstantAfterAWellFormedOne) {
   }
 }
 
+// A quantifier of the shape of a well-formed one (name, attributes, bound
+// variables and argument counts) is still checked for how its regions are
+// laid out.
+TEST_F(UnverifiedIRTest, MalformedQuantifierAfterAWellFormedTwin) {
+  using Fill = std::function<std::vector<Value>(OpBuilder &, Block *)>;
+  auto equality = [&](OpBuilder &b, Block *block) {
+    Value a = block->getArgument(0);
+    return std::vector<Value>{b.create<EqOp>(loc, ValueRange{a, a}).getResult()};
+  };
+  Value outside = declare(boolType(), "p");
+  struct Case {
+    const char *what;
+    Type patternArgument;
+    Fill body, pattern;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"body of the wrong type", intType(),
+       [&](OpBuilder &, Block *block) {
+         return std::vector<Value>{block->getArgument(0)};
+       },
+       equality, "'smt.forall' op body must yield exactly one bool"},
+      {"pattern argument of another type", boolType(), equality,
+       [&](OpBuilder &b, Block *block) {
+         Value a = block->getArgument(0);
+         return std::vector<Value>{
+             b.create<NotOp>(loc, a).getResult()};
+       },
+       "'smt.forall' op pattern argument 0 must have the type of bound "
+       "variable 0"},
+      {"pattern term from outside", intType(), equality,
+       [&](OpBuilder &, Block *) { return std::vector<Value>{outside}; },
+       "'smt.forall' op pattern term 0 must be an application computed in "
+       "the pattern block"},
+      {"pattern term repeated", intType(), equality,
+       [&](OpBuilder &b, Block *block) {
+         std::vector<Value> terms = equality(b, block);
+         return std::vector<Value>{terms[0], terms[0]};
+       },
+       "'smt.forall' op pattern term 1 repeats term 0"},
+      {"pattern without terms", intType(), equality,
+       [&](OpBuilder &, Block *) { return std::vector<Value>{}; },
+       "'smt.forall' op pattern must yield at least one term"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Operation *good =
+        make("smt.forall", {boolType()}, {}, {},
+             {{yieldBlock({intType()}, equality)},
+              {yieldBlock({intType()}, equality)}});
+    Operation *bad = make("smt.forall", {boolType()}, {}, {},
+                          {{yieldBlock({intType()}, c.body)},
+                           {yieldBlock({c.patternArgument}, c.pattern)}});
+    expectFailure(c.message, scope0);
+    bad->erase();
+    good->erase();
+  }
+}
+
 TEST_F(UnverifiedIRTest, MissingAndMalformedTypes) {
   Operation *untyped = make("smt.declare_fun", {Type()}, {});
   expectFailure("result 0 has an invalid type: a type is missing", scope0);

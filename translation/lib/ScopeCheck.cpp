@@ -173,9 +173,69 @@ LogicalResult ScopeCheck::declareSortsIn(Type type, Operation *op) {
   return success();
 }
 
+bool WellFormedQuantifiers::keyOf(Operation *op, Key &key) {
+  if (!isa<ForallOp>(op) && !isa<ExistsOp>(op))
+    return false;
+  unsigned regions = op->getNumRegions();
+  if (op->getNumOperands() || op->getNumResults() != 1 || !regions ||
+      regions > maxRegions)
+    return false;
+  key.name = op->getName().getInfo();
+  key.attributes = op->getAttrDictionary().getImpl();
+  key.result = op->getResult(0).getType().getImpl();
+  key.regionCount = regions;
+  for (unsigned r = 0; r < regions; ++r) {
+    Block *block = op->getRegion(r).getFirstBlock();
+    if (!block || block->getNumArguments() > maxBound)
+      return false;
+    key.argumentCounts[r] = uint8_t(block->getNumArguments());
+  }
+  Block *body = op->getRegion(0).getFirstBlock();
+  for (unsigned i = 0; i < body->getNumArguments(); ++i)
+    key.boundTypes[i] = body->getArgument(i).getType().getImpl();
+  return true;
+}
+
+bool WellFormedQuantifiers::hasQuantifierLayout(Operation *op) {
+  // The block of a region that has only it, and the yield that ends it.
+  auto onlyBlock = [](Region &region, Operation *&yield) -> Block * {
+    if (!region.hasOneBlock())
+      return nullptr;
+    Block *block = &region.front();
+    yield = block->getTerminator();
+    return yield && isa<YieldOp>(yield) ? block : nullptr;
+  };
+  Operation *yield = nullptr;
+  Block *body = onlyBlock(op->getRegion(0), yield);
+  if (!body || yield->getNumOperands() != 1 ||
+      !yield->getOperand(0).getType().isa<BoolType>())
+    return false;
+  for (unsigned r = 1; r < op->getNumRegions(); ++r) {
+    Block *pattern = onlyBlock(op->getRegion(r), yield);
+    // The key holds the pattern's argument count, at most the body's.
+    if (!pattern || !yield->getNumOperands())
+      return false;
+    for (unsigned i = 0; i < pattern->getNumArguments(); ++i)
+      if (pattern->getArgument(i).getType() != body->getArgument(i).getType())
+        return false;
+    for (unsigned i = 0; i < yield->getNumOperands(); ++i) {
+      Value term = yield->getOperand(i);
+      Operation *def = term.getDefiningOp();
+      if (!def || def->getBlock() != pattern || !def->getNumOperands())
+        return false;
+      for (unsigned j = 0; j < i; ++j)
+        if (yield->getOperand(j) == term)
+          return false;
+    }
+  }
+  return true;
+}
+
 WalkResult ScopeCheck::visit(Operation *op) {
   // A shape found well formed was of an SMT operation.
-  if (!wellFormed.contains(op)) {
+  bool hasRegions = op->getNumRegions() != 0;
+  if (hasRegions ? !wellFormedQuantifiers.contains(op)
+                 : !wellFormed.contains(op)) {
     Dialect *dialect = op->getDialect();
     if (!dialect ||
         dialect->getTypeID() != dravn::TypeID::get<SMTDialect>()) {
@@ -184,7 +244,10 @@ WalkResult ScopeCheck::visit(Operation *op) {
     }
     if (failed(checkOperation(op)))
       return WalkResult::interrupt();
-    wellFormed.add(op);
+    if (hasRegions)
+      wellFormedQuantifiers.add(op);
+    else
+      wellFormed.add(op);
   }
   if (isa<ArrayBroadcastOp>(op) && !isConstantTerm(op->getOperand(0))) {
     op->emitError("the value of a constant array must be a constant");

@@ -209,6 +209,54 @@ private:
   Key entries[slotCount];
 };
 
+/// The shapes of quantifiers found well formed: their name, attributes and
+/// result type, the number of regions and of each region's arguments, and
+/// the types of the bound variables. An operation of such a shape passes
+/// the checks of the first pass and its verifier when its regions are laid
+/// out as a quantifier's must be, which `hasQuantifierLayout` checks on its
+/// own: every region one block that ends in a yield, the body yielding one
+/// Boolean, and each pattern binding bound variables' types and yielding
+/// distinct applications computed in it.
+class WellFormedQuantifiers {
+public:
+  bool contains(Operation *op) const {
+    Key key;
+    return keyOf(op, key) && entries[slotOf(key)] == key &&
+           hasQuantifierLayout(op);
+  }
+  /// Records the shape of `op`, which was found well formed.
+  void add(Operation *op) {
+    Key key;
+    if (keyOf(op, key))
+      entries[slotOf(key)] = key;
+  }
+
+private:
+  static constexpr unsigned maxRegions = 4, maxBound = 4;
+  static constexpr unsigned slotCount = 16;
+  struct Key {
+    const void *name = nullptr;
+    const void *attributes = nullptr;
+    const void *result = nullptr;
+    uint32_t regionCount = 0;
+    uint8_t argumentCounts[maxRegions] = {};
+    const void *boundTypes[maxBound] = {};
+    bool operator==(const Key &) const = default;
+  };
+  static bool keyOf(Operation *op, Key &key);
+  static bool hasQuantifierLayout(Operation *op);
+  static unsigned slotOf(const Key &key) {
+    auto word = [](const void *pointer) {
+      return uint64_t(reinterpret_cast<uintptr_t>(pointer));
+    };
+    uint64_t mixed = word(key.name) ^ (word(key.attributes) << 1) ^
+                     (word(key.result) << 2) ^ (word(key.boundTypes[0]) << 3) ^
+                     key.regionCount;
+    return unsigned((mixed * 0x9E3779B97F4A7C15ull) >> 60) % slotCount;
+  }
+  Key entries[slotCount];
+};
+
 /// What the first pass remembers of types. Kept for the whole export, so
 /// that the scopes reuse its storage.
 struct TypeTables {
@@ -220,6 +268,7 @@ struct TypeTables {
   dravn::DenseSet<Type> typesDeclared;
   /// Of every scope: the shapes of operations found well formed.
   WellFormedShapes wellFormed;
+  WellFormedQuantifiers wellFormedQuantifiers;
 };
 
 /// The last few types added, compared before a hash set is probed.
@@ -252,7 +301,8 @@ public:
              ExportObserver *observer)
       : out(out), facts(facts), observer(observer),
         soundTypes(types.soundTypes), arities(types.arities),
-        typesDeclared(types.typesDeclared), wellFormed(types.wellFormed) {
+        typesDeclared(types.typesDeclared), wellFormed(types.wellFormed),
+        wellFormedQuantifiers(types.wellFormedQuantifiers) {
     facts.clear();
     arities.clear();
     typesDeclared.clear();
@@ -285,6 +335,7 @@ private:
   /// The types whose sorts were all declared last.
   RecentTypes recentDeclared;
   WellFormedShapes &wellFormed;
+  WellFormedQuantifiers &wellFormedQuantifiers;
 };
 
 } // namespace zorv::smt::detail
