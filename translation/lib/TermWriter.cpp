@@ -537,8 +537,16 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
     unsigned first = application->firstOperand;
     unsigned end = first + application->operandCount;
     // The operands' numbers are read next, and their slots after them.
-    for (unsigned i = first; i < end && i < first + 4; ++i)
-      bindings.prefetch(def->getOperand(i));
+    for (unsigned i = first; i < end && i < first + 4; ++i) {
+      Value operand = def->getOperand(i);
+      bindings.prefetch(operand);
+      // A deferred operand is opened in turn: its operation and operand
+      // list follow its value, where the value is its first result.
+      const char *value = reinterpret_cast<const char *>(operand.getImpl());
+      __builtin_prefetch(value + 64);
+      __builtin_prefetch(value + 128);
+    }
+
     // A deep term takes room for as many frames as the scope has values,
     // at most one per value on its path, at once: doubling would hold the
     // old frames and twice as many new ones at the same time.
