@@ -139,19 +139,32 @@ public:
   /// Whether an operation of the shape of `op` was found well formed.
   bool contains(Operation *op) const {
     Key key;
-    return keyOf(op, key) && entries[slotOf(key)] == key;
+    if (!keyOf(op, key))
+      return false;
+    const Key *set = entries + setOf(key) * ways;
+    for (unsigned way = 0; way < ways; ++way)
+      if (set[way] == key)
+        return true;
+    return false;
   }
   /// Records the shape of `op`, which was found well formed.
   void add(Operation *op) {
     Key key;
-    if (keyOf(op, key))
-      entries[slotOf(key)] = key;
+    if (!keyOf(op, key))
+      return;
+    unsigned set = setOf(key);
+    entries[set * ways + nextWay[set]] = key;
+    nextWay[set] = (nextWay[set] + 1) % ways;
   }
 
 private:
   /// Operand and result types a key holds; larger shapes are not kept.
   static constexpr unsigned maxTypes = 4;
-  static constexpr unsigned slotCount = 64;
+  /// The set of a shape is found from its name and dictionary alone, which
+  /// an operation's header holds: the types, each a load from another
+  /// operation, are only compared, while the set is loaded. The few shapes
+  /// of one name and dictionary (an addition of several widths) share it.
+  static constexpr unsigned setCount = 16, ways = 4;
   struct Key {
     const void *name = nullptr;
     /// The dictionary; for a constant, the name of its entry.
@@ -196,17 +209,16 @@ private:
     key.attributeShape = (uint64_t(1) << 63) |
                          (uint64_t(entry.value.getKind()) << 32) | width;
   }
-  static unsigned slotOf(const Key &key) {
+  static unsigned setOf(const Key &key) {
     auto word = [](const void *pointer) {
       return uint64_t(reinterpret_cast<uintptr_t>(pointer));
     };
-    uint64_t mixed = word(key.name) ^ (word(key.attributes) << 1) ^
-                     key.attributeShape ^
-                     (word(key.types[0]) << 2) ^ (word(key.types[1]) << 3) ^
-                     word(key.types[2]) ^ (word(key.types[3]) << 4);
-    return unsigned((mixed * 0x9E3779B97F4A7C15ull) >> 58) % slotCount;
+    uint64_t mixed =
+        word(key.name) ^ (word(key.attributes) << 1) ^ key.attributeShape;
+    return unsigned((mixed * 0x9E3779B97F4A7C15ull) >> 60) % setCount;
   }
-  Key entries[slotCount];
+  Key entries[setCount * ways];
+  uint8_t nextWay[setCount] = {};
 };
 
 /// The shapes of quantifiers found well formed: their name, attributes and
