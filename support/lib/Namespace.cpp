@@ -88,10 +88,13 @@ void Namespace::renderDigits(uint64_t number) {
 }
 
 void Namespace::refillNames(size_t size) {
-  // Blocks of a few KiB hold a few hundred let names each; a longer name
-  // gets a block of its own size.
-  constexpr size_t blockSize = 4096;
-  size_t block = size > blockSize ? size : blockSize;
+  // Blocks grow from a few dozen names to a few hundred: a solver scope of
+  // a few names then takes its block from the storage's first slab, which
+  // clear keeps. A longer name gets a block of its own size.
+  constexpr size_t largestBlock = 4096;
+  size_t block = size > nextBlockSize ? size : nextBlockSize;
+  if (nextBlockSize < largestBlock)
+    nextBlockSize *= 2;
   freeStart = nameStorage.allocate<char>(block);
   freeEnd = freeStart + block;
 }
@@ -163,4 +166,5 @@ void Namespace::clear() {
   lastEntryCapacity = 0;
   wordDigitsLength = 0;
   freeStart = freeEnd = nullptr;
+  nextBlockSize = firstBlockSize;
 }

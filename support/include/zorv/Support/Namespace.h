@@ -256,8 +256,11 @@ private:
   RecentBase recentBases[2];
   size_t lastEntryCapacity = 0;
 
-  /// The rest of the block that numbered names are carved from.
+  /// The rest of the block that numbered names are carved from, and the
+  /// size of the next block.
   char *freeStart = nullptr, *freeEnd = nullptr;
+  static constexpr size_t firstBlockSize = 256;
+  size_t nextBlockSize = firstBlockSize;
 
   /// The digits of the number rendered last in a word, their count (0
   /// while there is none) and the number.
