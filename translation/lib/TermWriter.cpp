@@ -463,17 +463,18 @@ bool TermWriter::assemblePlainTerm(Operation *def,
 }
 
 /// The length of the term of `def` if it can be deferred: an application
-/// whose head and operand texts are plain one-line texts or deferred terms.
-std::optional<uint32_t>
-TermWriter::deferredSizeOf(Operation *def, const ValueBindings &bindings) {
+/// whose head and operand texts are plain one-line texts or deferred terms;
+/// notDeferred otherwise. (A plain number: an optional one comes back
+/// through memory, its parts stored apart and read back as one.)
+uint32_t TermWriter::deferredSizeOf(Operation *def, const ValueBindings &bindings) {
   std::optional<Application> application = applicationOf(def, bindings);
   if (!application)
-    return std::nullopt;
+    return notDeferred;
   auto oneLine = [](StringRef text) {
     return !containsLineFeed(text.data(), text.size());
   };
   if (!oneLine(application->head))
-    return std::nullopt;
+    return notDeferred;
   uint64_t size = application->head.size() + 2;
   unsigned end = application->firstOperand + application->operandCount;
   for (unsigned i = application->firstOperand; i < end; ++i) {
@@ -487,7 +488,7 @@ TermWriter::deferredSizeOf(Operation *def, const ValueBindings &bindings) {
       uint32_t deferredSize;
       if (slot.getPlain(plain)) {
         if (!oneLine(plain))
-          return std::nullopt;
+          return notDeferred;
         size += 1 + plain.size();
         continue;
       }
@@ -498,13 +499,13 @@ TermWriter::deferredSizeOf(Operation *def, const ValueBindings &bindings) {
     }
     std::optional<ValueText> text = bindings.lookup(operand);
     if (!text || text->rope)
-      return std::nullopt;
+      return notDeferred;
     if (text->deferred) {
       size += 1 + text->deferredSize;
       continue;
     }
     if (!oneLine(text->text))
-      return std::nullopt;
+      return notDeferred;
     size += 1 + text->text.size();
   }
   return uint32_t(std::min<uint64_t>(size, ValueText::uncounted));
@@ -513,10 +514,10 @@ TermWriter::deferredSizeOf(Operation *def, const ValueBindings &bindings) {
 /// Binds the value numbered `id` to its deferred term, if it can have one.
 bool TermWriter::bindDeferred(ValueBindings::Id id, Operation *def,
                               ValueBindings &bindings) {
-  std::optional<uint32_t> size = deferredSizeOf(def, bindings);
-  if (!size)
+  uint32_t size = deferredSizeOf(def, bindings);
+  if (size == notDeferred)
     return false;
-  bindings.insertDeferred(id, *size);
+  bindings.insertDeferred(id, size);
   return true;
 }
 
@@ -524,65 +525,124 @@ bool TermWriter::bindDeferred(ValueBindings::Id id, Operation *def,
 /// piece by piece: "(", the head, and a blank and the text of each operand,
 /// the deferred ones written the same way in turn, then ")". Deferred terms
 /// nest as deep as chains of inlined values, so they are walked with an
-/// explicit stack.
+/// explicit stack: on descending into an operand, what the term still has
+/// to write is kept, as its text when every operand left is plain (a chain
+/// then never comes back to its terms), else as a frame to take up again.
 template <typename Put>
 void TermWriter::expandDeferred(ValueBindings::Id id,
                                 const ValueBindings &bindings, Put &&put) {
-  size_t base = deferredStack.size();
+  size_t base = deferredTails.size();
+  // Whether `operand` is deferred (its number then in `deferredId`), or
+  // else its plain text.
+  auto readOperand = [&](Value operand, StringRef &plain,
+                         ValueBindings::Id &deferredId) {
+    ValueBindings::Id operandId;
+    SlotText slot;
+    uint32_t size;
+    if (bindings.lookupSlot(operand, operandId, slot)) {
+      if (slot.getPlain(plain))
+        return false;
+      if (slot.getDeferred(size)) {
+        deferredId = operandId;
+        return true;
+      }
+    }
+    std::optional<ValueText> text = bindings.lookup(operand);
+    if (text->deferred) {
+      deferredId = text->deferredId;
+      return true;
+    }
+    plain = text->text;
+    return false;
+  };
+
+  // The term being written: its value, operation and operand range.
+  ValueBindings::Id current = id;
+  Operation *def;
+  unsigned next, end;
   auto open = [&](ValueBindings::Id value) {
-    Operation *def = bindings.valueOf(value).getDefiningOp();
+    current = value;
+    def = bindings.valueOf(value).getDefiningOp();
     std::optional<Application> application = applicationOf(def, bindings);
     put(StringRef("("));
     put(application->head);
-    unsigned first = application->firstOperand;
-    unsigned end = first + application->operandCount;
+    next = application->firstOperand;
+    end = next + application->operandCount;
     // The operands' numbers are read next, and their slots after them.
-    for (unsigned i = first; i < end && i < first + 4; ++i)
-      bindings.prefetch(def->getOperand(i));
-    // A deep term takes room for as many frames as the scope has values,
-    // at most one per value on its path, at once: doubling would hold the
-    // old frames and twice as many new ones at the same time.
-    pushFrame(value, first, end);
+    for (unsigned i = next; i < end && i < next + 4; ++i) {
+      Value operand = def->getOperand(i);
+      bindings.prefetch(operand);
+      // A deferred operand is opened in turn: its operation and operand
+      // list follow its value, where the value is its first result.
+      const char *impl = reinterpret_cast<const char *>(operand.getImpl());
+      __builtin_prefetch(impl + 64);
+      __builtin_prefetch(impl + 128);
+    }
   };
+  // Keeps what the current term writes after the operand it descends into.
+  auto keepRest = [&] {
+    reserveTail();
+    char *start = deferredTails.end(), *at = start;
+    for (unsigned i = next; i < end; ++i) {
+      StringRef plain;
+      ValueBindings::Id deferredId;
+      // The text's length with this blank and the closing parenthesis.
+      if (readOperand(def->getOperand(i), plain, deferredId) ||
+          size_t(at - start) + plain.size() + 2 > maxTailText) {
+        pushFrame(current, next, end);
+        *start = char(frameTail);
+        deferredTails.setEnd(start + 1);
+        return;
+      }
+      *at++ = ' ';
+      at = copyShort(at, plain.data(), plain.size());
+    }
+    *at++ = ')';
+    *at = char(uint8_t(at - start));
+    deferredTails.setEnd(at + 1);
+  };
+
   open(id);
-  while (deferredStack.size() > base) {
-    size_t top = deferredStack.size() - 1;
-    Operation *def =
-        bindings.valueOf(deferredStack[top].id).getDefiningOp();
-    unsigned next = frameNext(top), end = frameEnd(top);
+  while (true) {
     bool descended = false;
     while (next < end) {
-      Value operand = def->getOperand(next++);
-      put(StringRef(" "));
-      ValueBindings::Id operandId;
-      SlotText slot;
       StringRef plain;
-      uint32_t deferredSize;
-      if (bindings.lookupSlot(operand, operandId, slot)) {
-        if (slot.getPlain(plain)) {
-          put(plain);
-          continue;
-        }
-        if (slot.getDeferred(deferredSize)) {
-          setFrameNext(top, next);
-          open(operandId);
-          descended = true;
-          break;
-        }
+      ValueBindings::Id deferredId;
+      put(StringRef(" "));
+      if (!readOperand(def->getOperand(next++), plain, deferredId)) {
+        put(plain);
+        continue;
       }
-      std::optional<ValueText> text = bindings.lookup(operand);
-      if (text->deferred) {
-        setFrameNext(top, next);
-        open(text->deferredId);
-        descended = true;
-        break;
-      }
-      put(text->text);
+      keepRest();
+      open(deferredId);
+      descended = true;
+      break;
     }
     if (descended)
       continue;
     put(StringRef(")"));
-    popFrame();
+    // The term is complete: the kept rests of the terms around it are
+    // written until one of them has a deferred operand left.
+    bool resumed = false;
+    while (deferredTails.size() > base) {
+      char *last = deferredTails.end() - 1;
+      auto tail = uint8_t(*last);
+      if (tail == frameTail) {
+        deferredTails.setEnd(last);
+        size_t top = deferredStack.size() - 1;
+        current = deferredStack[top].id;
+        next = frameNext(top);
+        end = frameEnd(top);
+        popFrame();
+        def = bindings.valueOf(current).getDefiningOp();
+        resumed = true;
+        break;
+      }
+      put(StringRef(last - tail, tail));
+      deferredTails.setEnd(last - tail);
+    }
+    if (!resumed)
+      return;
   }
 }
 

@@ -19,6 +19,7 @@
 #include "zorv/Dialect/SMT/SMTOps.h"
 #include "zorv/Support/IndentedOstream.h"
 #include "zorv/Support/Namespace.h"
+#include "zorv/Support/ShortBytes.h"
 #include "zorv/Target/SMTLIB/ExportSMTLIB.h"
 
 #include "dravn/Allocator.h"
@@ -168,8 +169,9 @@ private:
   // Deferred terms: a value written in place whose term is one line of an
   // application to plain or deferred texts keeps no text at all; its term
   // is written from the IR when its user is written.
-  std::optional<uint32_t> deferredSizeOf(Operation *def,
-                                         const ValueBindings &bindings);
+  static constexpr uint32_t notDeferred = UINT32_MAX;
+  static_assert(ValueText::uncounted < notDeferred, "sizes are capped");
+  uint32_t deferredSizeOf(Operation *def, const ValueBindings &bindings);
   /// Out of line: bindInPlace is on the path of nested quantifiers.
   [[gnu::noinline]] bool bindDeferred(ValueBindings::Id id, Operation *def,
                                       ValueBindings &bindings);
@@ -285,6 +287,56 @@ private:
     if (deferredStack.back().range == wideRange)
       wideRanges.pop_back();
     deferredStack.pop_back();
+  }
+  /// What the deferred terms being written still have to write after the
+  /// operand they descended into, innermost last: each is either the text
+  /// itself followed by its length (below frameTail), or frameTail, and
+  /// then its frame is the last of deferredStack. Its characters are
+  /// written in place; storage not yet reached is never touched.
+  class TailStack {
+  public:
+    TailStack() = default;
+    TailStack(const TailStack &) = delete;
+    TailStack &operator=(const TailStack &) = delete;
+    ~TailStack() {
+      if (storage)
+        dravn::LargeArrayAllocator<char>().deallocate(storage, capacity);
+    }
+    /// Room for `more` characters past the end, where end() points.
+    void reserve(size_t more, size_t atLeast) {
+      if (used + more <= capacity)
+        return;
+      size_t grown = std::max(atLeast, std::max(2 * capacity, used + more));
+      char *larger = dravn::LargeArrayAllocator<char>().allocate(grown);
+      if (used)
+        std::memcpy(larger, storage, used);
+      if (storage)
+        dravn::LargeArrayAllocator<char>().deallocate(storage, capacity);
+      storage = larger;
+      capacity = grown;
+    }
+    char *end() { return storage + used; }
+    /// Ends the stack at `at`, which lies within its room.
+    void setEnd(char *at) { used = size_t(at - storage); }
+    size_t size() const { return used; }
+    const char *data() const { return storage; }
+
+  private:
+    char *storage = nullptr;
+    size_t used = 0, capacity = 0;
+  };
+  TailStack deferredTails;
+  static constexpr uint8_t frameTail = 0xFF;
+  /// The longest text kept, its length byte after it.
+  static constexpr size_t maxTailText = frameTail - 1;
+  /// Makes room for one more rest, the longest.
+  void reserveTail() {
+    // A deep term takes room for a few characters per value of the scope
+    // at once: doubling would hold the old text and twice as much new.
+    size_t at = deferredTails.size();
+    deferredTails.reserve(maxTailText + 1,
+                          at >= reserveAllFramesFrom ? facts.valueCount * 8
+                                                     : 0);
   }
   /// Deferred text gathered for one write to the stream, when it cannot be
   /// gathered in the buffer.
