@@ -63,6 +63,7 @@ struct QuantifierState {
     width = column;
     rope = ropeBuilder;
     sink = buffer;
+    direct = buffer ? static_cast<dravn::raw_ostream *>(buffer) : ropeBuilder;
     annotated = false;
     patternIndent = 0;
     boundNames.clear();
@@ -82,6 +83,8 @@ struct QuantifierState {
   RopeBuilder *rope = nullptr;
   /// The buffer that `out` wraps, when known.
   ExportBuffer *sink = nullptr;
+  /// What `out` writes into, when known: the buffer or the rope.
+  dravn::raw_ostream *direct = nullptr;
   bool annotated = false;
   /// The blanks in front of the first ":pattern (" line; each further
   /// pattern starts its line with as many.
@@ -114,6 +117,17 @@ void TermWriter::DeleteQuantifierState::operator()(
 }
 
 namespace {
+
+/// Writes `text`, which holds no line feed but maybe at its end, where the
+/// stream `out` would: in the middle of a line the stream passes it on
+/// unchanged, so it goes straight to `direct`, what `out` writes into.
+void writeMidLine(StringRef text, raw_indented_ostream &out,
+                  dravn::raw_ostream *direct) {
+  if (direct && !out.isIndentPending())
+    direct->write(text.data(), text.size());
+  else
+    out.write(text.data(), text.size());
+}
 
 template <typename OpTy> QuantifierParts getQuantifierParts(OpTy op) {
   // The scope check verified the quantifier: a body block that binds at
@@ -235,14 +249,14 @@ QuantifierState *TermWriter::openQuantifier(Operation *op,
   }
   headerText.append(")\n");
   // Both ways on, the next line's indentation is set below.
-  writeInLine(headerText, out, sink);
+  writeMidLine(headerText, out, state->direct);
 
   // The body's column is 8 to the right: "(forall " and "(exists " are 8
   // wide.
   state->annotated = parts.weight != 0 || !parts.patterns.empty();
   if (state->annotated) {
     out.indentTo(state->width + 8);
-    writeInLine("( ! ", out, sink);
+    writeMidLine("( ! ", out, state->direct);
   } else {
     out.indentTo(state->width);
   }
@@ -277,11 +291,11 @@ void TermWriter::closeBody(QuantifierState &state) {
     state.patternIndent = state.out->getLineIndent();
     // In the middle of a line the stream writes the line feed, the
     // blanks of the indentation and the text, and stays as it was.
-    if (state.sink && !state.out->isIndentPending()) {
+    if (state.direct && !state.out->isIndentPending()) {
       headerText.assign("\n");
       headerText.append(state.patternIndent, ' ');
       headerText.append(":pattern (");
-      state.sink->write(headerText.data(), headerText.size());
+      state.direct->write(headerText.data(), headerText.size());
     } else {
       *state.out << "\n:pattern (";
     }
@@ -321,5 +335,5 @@ void TermWriter::closeQuantifier(QuantifierState &state) {
   // The pattern list's, the annotation's and the quantifier's own.
   size_t count =
       size_t(!state.parts.patterns.empty()) + size_t(state.annotated) + 1;
-  writeInLine(StringRef(")))", count), *state.out, state.sink);
+  writeMidLine(StringRef(")))", count), *state.out, state.direct);
 }

@@ -1,8 +1,9 @@
 //===- Rope.cpp - Term texts that are joined without copying -------------===//
 #include "Rope.h"
 
+#include "dravn/SmallVector.h"
+
 #include <cstring>
-#include <vector>
 
 using namespace zorv;
 using namespace zorv::smt::detail;
@@ -69,13 +70,14 @@ void smt::detail::writeRope(const Rope *rope, raw_indented_ostream &os) {
   };
 
   // Ropes nest as deep as the chains of inlined terms, so they are walked
-  // with an explicit stack.
+  // with an explicit stack; most nest a few levels, which it holds in place.
   struct Frame {
     const Rope *rope;
     uint32_t next;
     uint64_t shift;
   };
-  std::vector<Frame> stack{{rope, 0, 0}};
+  dravn::SmallVector<Frame, 8> stack;
+  stack.push_back({rope, 0, 0});
   // The extra blanks still owed to a line that began inside a shifted rope.
   uint64_t owedBlanks = 0;
   while (!stack.empty()) {
