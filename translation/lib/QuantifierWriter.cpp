@@ -161,7 +161,8 @@ LogicalResult TermWriter::writeQuantifier(Operation *op,
   ++quantifierDepth;
   LogicalResult result = writeQuantifierBody(*state);
   --quantifierDepth;
-  // Those of nested quantifiers are closed already.
+  // The quantifier's scopes close with it; those of nested quantifiers are
+  // closed already.
   state->close();
   return result;
 }
