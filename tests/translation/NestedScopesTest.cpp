@@ -75,6 +75,38 @@ TEST_F(NestedScopesTest, InnerScopesAreWrittenAgainInsideOuterOnes) {
                              "(reset)\n");
 }
 
+// The export stops looking for scopes once it has met as many as the
+// context holds; scopes elsewhere in the context must not make it stop
+// before the nested ones of the program it writes.
+TEST_F(NestedScopesTest, ScopesElsewhereInTheContextHideNoNestedScope) {
+  assertValue(declare(boolType(), "a"));
+  openSolver();
+  assertValue(declare(boolType(), "b"));
+  const std::string expected = "; solver scope 0\n"
+                               "(declare-const b Bool)\n"
+                               "(assert b)\n"
+                               "; solver scope 1\n"
+                               "(declare-const a Bool)\n"
+                               "(assert a)\n"
+                               "(declare-const b Bool)\n"
+                               "(assert b)\n";
+  ASSERT_EQ(exportModule(options(false, false, false)).text, expected);
+
+  OpBuilder elsewhere(&context);
+  ModuleOp other = ModuleOp::create(&context);
+  elsewhere.setInsertionPointToEnd(other.getBody());
+  elsewhere.create<SolverOp>(loc);
+  EXPECT_EQ(exportModule(options(false, false, false)).text, expected);
+  SolverOp detached = OpBuilder(&context).create<SolverOp>(loc);
+  EXPECT_EQ(exportModule(options(false, false, false)).text, expected);
+  other->erase();
+  detached->erase();
+  EXPECT_EQ(exportModule(options(false, false, false)).text, expected);
+  EXPECT_EQ(
+      OperationName(SolverOp::getOperationName(), &context).getNumLiveOperations(),
+      2u);
+}
+
 TEST_F(NestedScopesTest, AChainOfScopesIsWalkedInLinearTime) {
   const size_t depth = 3000;
   std::vector<SolverOp> chain = buildChain(depth);

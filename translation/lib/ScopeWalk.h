@@ -18,6 +18,7 @@
 #include "dravn/DenseMap.h"
 #include "dravn/SmallVector.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace zorv::smt::detail {
@@ -170,15 +171,35 @@ WalkResult walkObservedScopeBody(Block *body, Visit &&visit,
 /// solver scope under `root` in the order of a post-order zorv::walk: each
 /// after the scopes nested in it. Operations without regions hold no scope
 /// and are not walked into (a solver scope without one is still visited).
+///
+/// A program has most of its operations inside its scopes, and most
+/// programs have no scope nested in another. Once as many scopes were met
+/// as the context holds, none is left anywhere: the scopes still open are
+/// visited at once, innermost first, and the rest of the program is not
+/// walked. (Scopes of other programs in the same context, or made and not
+/// inserted, only let the walk go on to the end.)
 template <typename Visit>
 WalkResult walkSolverScopes(Operation *root, Visit &&visit) {
+  uint64_t met = 0, held = 0;
+  // Whether `scope`, just met, is the last one the context holds.
+  auto isLastScope = [&](Operation *scope) {
+    if (!met++)
+      held = scope->getName().getNumLiveOperations();
+    return met == held;
+  };
   std::vector<WalkFrame> stack{{root}};
+  bool allMet = isSolverScope(root) && isLastScope(root);
   while (!stack.empty()) {
-    if (Operation *child = stack.back().nextChild()) {
-      if (child->getNumRegions())
+    // With every scope met, what is left open holds no other scope.
+    if (Operation *child = allMet ? nullptr : stack.back().nextChild()) {
+      if (child->getNumRegions()) {
         stack.push_back({child});
-      else if (isSolverScope(child) && visit(child).wasInterrupted())
-        return WalkResult::interrupt();
+        allMet = isSolverScope(child) && isLastScope(child);
+      } else if (isSolverScope(child)) {
+        allMet = isLastScope(child);
+        if (visit(child).wasInterrupted())
+          return WalkResult::interrupt();
+      }
       continue;
     }
     Operation *done = stack.back().op;

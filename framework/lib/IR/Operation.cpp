@@ -77,6 +77,7 @@ Operation *Operation::create(Location location, OperationName name,
   char *memory = static_cast<char *>(
       context->getAllocator().allocate(size, alignof(Operation)));
   auto *op = new (memory + numResults * sizeof(detail::OpResultImpl)) Operation();
+  ++name.getInfo()->numLiveOperations;
   op->name = name;
   op->line = location.line;
   op->column = location.column;
@@ -179,6 +180,7 @@ void Operation::erase() {
   while (!worklist.empty()) {
     Operation *op = worklist.back();
     worklist.pop_back();
+    --op->getName().getInfo()->numLiveOperations;
     op->dropOperandUses();
     for (Region &region : op->getRegions())
       for (Block &block : region)

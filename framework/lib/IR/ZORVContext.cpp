@@ -152,7 +152,10 @@ ZORVContext::registerOperation(const OperationNameInfo &info) {
   auto [it, inserted] =
       impl->operationNames.try_emplace(std::string(info.name));
   OperationNameInfo &stored = it->second;
+  // Operations may have been made under the name before it was registered.
+  uint64_t live = stored.numLiveOperations;
   stored = info;
+  stored.numLiveOperations = live;
   stored.name = dravn::StringRef(it->first);
   stored.context = this;
   return &stored;

@@ -180,6 +180,34 @@ TEST_F(UseListTest, EraseDropsTheUsesOfNestedOperations) {
   EXPECT_TRUE(v.use_empty());
 }
 
+TEST_F(UseListTest, TheContextCountsTheLiveOperationsOfEachName) {
+  auto live = [&](dravn::StringRef name) {
+    return OperationName(name, &context).getNumLiveOperations();
+  };
+  Operation *outer = make("test.outer", {}, {}, 1);
+  Operation *middle =
+      append(outer->getRegion(0).front(), make("test.outer", {}, {}, 1));
+  append(middle->getRegion(0).front(), make("test.inner"));
+  Operation *detached = make("test.inner");
+  EXPECT_EQ(live("test.outer"), 2u);
+  EXPECT_EQ(live("test.inner"), 2u);
+  // Unlinked is still alive; erased is not, nested operations included.
+  middle->remove();
+  EXPECT_EQ(live("test.outer"), 2u);
+  middle->erase();
+  EXPECT_EQ(live("test.outer"), 1u);
+  EXPECT_EQ(live("test.inner"), 1u);
+  detached->erase();
+  EXPECT_EQ(live("test.inner"), 0u);
+  // Registering a name that operations already use keeps their count.
+  OperationNameInfo info;
+  info.name = "test.outer";
+  context.registerOperation(info);
+  EXPECT_EQ(live("test.outer"), 1u);
+  outer->erase();
+  EXPECT_EQ(live("test.outer"), 0u);
+}
+
 TEST_F(UseListTest, ResultsAndTheirDefiningOperation) {
   Type i8 = IntegerType::get(&context, 8);
   Operation *def = make("test.def", {}, {i8, i32(), i8});

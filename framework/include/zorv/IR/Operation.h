@@ -45,6 +45,10 @@ struct OperationNameInfo {
   dravn::LogicalResult (*verify)(Operation *) = nullptr;
   /// The dialect's own description of the op, for its generic machinery.
   const void *definition = nullptr;
+  /// Operations of this name created in the context and not erased since,
+  /// in a block or not. Changed only where the IR is, so under the same
+  /// rule: one thread changes a context's IR at a time.
+  mutable uint64_t numLiveOperations = 0;
 };
 
 class OperationName {
@@ -59,6 +63,9 @@ public:
   Dialect *getDialect() const { return info->dialect; }
   dravn::TypeID getTypeID() const { return info->typeID; }
   const OperationNameInfo *getInfo() const { return info; }
+  /// How many operations of this name the context holds that were not
+  /// erased: a bound on how many any one program in it has.
+  uint64_t getNumLiveOperations() const { return info->numLiveOperations; }
   bool operator==(const OperationName &other) const = default;
 
 private:
