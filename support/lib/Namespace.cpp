@@ -137,15 +137,18 @@ dravn::StringRef Namespace::newName(const dravn::Twine &base) {
     entry = nextSuffix.emplace(keep(baseText), 0).first;
   }
   // The numbering inserts nothing, so the entry stays where it is. Entries
-  // kept from before the map grew are gone.
-  if (lastEntryCapacity != nextSuffix.capacity())
-    recentBases[0] = RecentBase();
-  recentBases[1] = recentBases[0];
-  RecentBase &latest = recentBases[0];
-  latest = {&*entry, baseBit(entry->first), 0};
+  // kept from before the map grew are gone. Both records are made in
+  // registers and stored once each: a record cleared and then copied would
+  // be read back before its stores had reached the cache.
+  RecentBase previous = lastEntryCapacity == nextSuffix.capacity()
+                            ? recentBases[0]
+                            : RecentBase();
+  RecentBase latest{&*entry, baseBit(entry->first), 0};
   if (entry->first.size() <= maxWordBase)
     for (size_t i = 0; i < entry->first.size(); ++i)
       latest.word |= uint64_t(uint8_t(entry->first[i])) << (8 * i);
+  recentBases[1] = previous;
+  recentBases[0] = latest;
   lastEntryCapacity = nextSuffix.capacity();
   absl::string_view name = newNumberedName(entry->first, entry->second);
   return dravn::StringRef(name.data(), name.size());
@@ -162,7 +165,8 @@ void Namespace::clear() {
   nextSuffix.clear();
   nameStorage.reset();
   basesWithKeysAhead = 0;
-  recentBases[0] = recentBases[1] = RecentBase();
+  recentBases[0] = RecentBase();
+  recentBases[1] = RecentBase();
   lastEntryCapacity = 0;
   wordDigitsLength = 0;
   freeStart = freeEnd = nullptr;

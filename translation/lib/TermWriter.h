@@ -232,8 +232,9 @@ private:
     bool isDeferred() const { return !data; }
   };
   /// The operand texts of the let being written in one piece: the first
-  /// `lineOperandCount`.
-  std::vector<LineOperand> lineOperands;
+  /// `lineOperandCount`. A writer serves one solver scope, and most lets
+  /// have at most four operands: held in place, they take no allocation.
+  dravn::SmallVector<LineOperand, 4> lineOperands;
   unsigned lineOperandCount = 0;
   /// Reused for the plain texts of a term that holds ropes.
   std::string pieceText;
