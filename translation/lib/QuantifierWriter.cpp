@@ -18,6 +18,7 @@
 #include "dravn/SmallVector.h"
 #include "dravn/Twine.h"
 
+#include <cstring>
 #include <optional>
 
 using namespace zorv;
@@ -199,11 +200,13 @@ LogicalResult TermWriter::checkQuantifier(Operation *op,
                            << " deep do not fit on this thread's stack";
   if (!parts.boundVarNames)
     return success();
-  for (unsigned i = 0; i < parts.body->getNumArguments(); ++i)
-    if (failed(checkSymbolName(
-            op, parts.boundVarNames[i].cast<StringAttr>().getValue(),
-            "bound variable name " + dravn::Twine(i))))
+  for (unsigned i = 0; i < parts.body->getNumArguments(); ++i) {
+    StringRef name = parts.boundVarNames[i].cast<StringAttr>().getValue();
+    if (!isPlainPrefix(name) &&
+        failed(checkSymbolName(op, name,
+                               "bound variable name " + dravn::Twine(i))))
       return failure();
+  }
   return success();
 }
 
@@ -234,8 +237,8 @@ QuantifierState *TermWriter::openQuantifier(Operation *op,
             ? parts.boundVarNames[i].cast<StringAttr>().getValue()
             : StringRef("tmp");
     // A simple symbol is written as the namespace keeps it.
-    StringRef name = newSymbolName(names, prefix);
-    if (!isSimpleSymbol(name))
+    StringRef name = boundVariableName(prefix);
+    if (!isSimpleBoundName(name))
       name = bindings.keep(formatSymbol(name));
     state->boundNames.push_back(name);
     bindings.insert(arg, ValueText{name});
@@ -264,6 +267,41 @@ QuantifierState *TermWriter::openQuantifier(Operation *op,
   Operation *bodyYield = parts.body->getTerminator();
   state->startTerm(bodyYield->getOperand(0), bodyYield);
   return state;
+}
+
+/// A new name for a bound variable of `prefix`. The prefixes repeat (most
+/// quantifiers name their variables alike), and what is found of one, all
+/// of it a function of its text, is kept for the next.
+StringRef TermWriter::boundVariableName(StringRef prefix) {
+  if (isPlainPrefix(prefix))
+    return names.newNameFromString(prefix);
+  StringRef name = newSymbolName(names, prefix);
+  // A prefix that solvers reserve is taken anew in each namespace, by
+  // newSymbolName, and so never kept.
+  if (getSymbolProblem(prefix) == SymbolProblem::None &&
+      !isReservedForDeclarations(prefix))
+    plainPrefix = {prefix.data(), prefix.size(), isSimpleSymbol(prefix)};
+  return name;
+}
+
+/// Whether `name`, made from the last prefix seen, is a simple symbol.
+bool TermWriter::isSimpleBoundName(StringRef name) const {
+  if (name.size() == plainPrefix.size && name.data() != nullptr &&
+      plainPrefix.data &&
+      std::memcmp(name.data(), plainPrefix.data, name.size()) == 0)
+    return plainPrefix.simple;
+  // A numbered variant "P_N" of a simple prefix P is simple too: its first
+  // character is P's, and no reserved word holds a digit.
+  if (plainPrefix.simple && name.size() > plainPrefix.size + 1 &&
+      std::memcmp(name.data(), plainPrefix.data, plainPrefix.size) == 0 &&
+      name[plainPrefix.size] == '_') {
+    bool digits = true;
+    for (size_t i = plainPrefix.size + 1; i < name.size() && digits; ++i)
+      digits = name[i] >= '0' && name[i] <= '9';
+    if (digits)
+      return true;
+  }
+  return isSimpleSymbol(name);
 }
 
 /// The sort of `type` as written; a quantifier's bound variables mostly

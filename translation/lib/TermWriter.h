@@ -202,6 +202,20 @@ private:
   void closeTerm(QuantifierState &state, Value term);
   void closeQuantifier(QuantifierState &state);
   dravn::StringRef sortTextOf(Type type);
+  dravn::StringRef boundVariableName(dravn::StringRef prefix);
+  bool isSimpleBoundName(dravn::StringRef name) const;
+  /// The last bound variables' prefix that was found to be a symbol that
+  /// no solver reserves, by the address of its text (the IR's strings
+  /// stay put while it is written), and whether it is a simple symbol.
+  struct PlainPrefix {
+    const char *data = nullptr;
+    size_t size = 0;
+    bool simple = false;
+  } plainPrefix;
+  bool isPlainPrefix(dravn::StringRef prefix) const {
+    return prefix.data() == plainPrefix.data && plainPrefix.data &&
+           prefix.size() == plainPrefix.size;
+  }
 
   const SMTEmissionOptions &options;
   Namespace &names;
