@@ -135,10 +135,64 @@ void TermWriter::writeValueAndClose(Value value, size_t parens,
       context.out.write(line, size);
     return;
   }
+  if (text && text->rope && context.sink &&
+      writeTextRopeAndClose(text->rope, parens, context, tail))
+    return;
   writeText(text, context);
   writeClosingParens(context.out, parens);
   if (!tail.empty())
     context.out.write(tail.data(), tail.size());
+}
+
+namespace {
+
+/// Whether [begin, end) holds a character that is not one of the six
+/// blanks, as the indented stream tells a line with content.
+bool holdsVisibleCharacter(const char *begin, const char *end) {
+  for (; begin != end; ++begin)
+    if (*begin != ' ' && (*begin < '\t' || *begin > '\r'))
+      return true;
+  return false;
+}
+
+} // namespace
+
+/// The text of `rope` when it is one piece of text that the stream of
+/// `context` would pass on unchanged: in the middle of a line whose later
+/// lines get no blanks, every line of it that ends in a line feed either
+/// empty or with content. Null otherwise.
+static const RopePiece *passedOnUnchanged(const Rope *rope,
+                                          const raw_indented_ostream &out) {
+  if (rope->numPieces != 1 || rope->pieces[0].isRope ||
+      out.isIndentPending() || out.getLineIndent() != 0)
+    return nullptr;
+  const RopePiece &piece = rope->pieces[0];
+  const char *line = piece.text, *end = piece.text + piece.size;
+  while (const char *newline = static_cast<const char *>(
+             std::memchr(line, '\n', size_t(end - line)))) {
+    if (newline != line && !holdsVisibleCharacter(line, newline))
+      return nullptr;
+    line = newline + 1;
+  }
+  return &piece;
+}
+
+bool TermWriter::writeTextRopeAndClose(const Rope *rope, size_t parens,
+                                       TermContext &context,
+                                       StringRef tail) {
+  const RopePiece *piece = passedOnUnchanged(rope, context.out);
+  if (!piece)
+    return false;
+  context.sink->write(piece->text, piece->size);
+  writeClosingParens(*context.sink, parens);
+  // The tail holds nothing but line feeds; after one, as after a line feed
+  // that ends the text, the next line is pending, at the indentation of 0.
+  if (!tail.empty())
+    context.sink->write(tail.data(), tail.size());
+  if (!tail.empty() ||
+      (!parens && piece->size && piece->text[piece->size - 1] == '\n'))
+    context.out.reset();
+  return true;
 }
 
 LogicalResult TermWriter::writeExpression(Worklist &worklist,

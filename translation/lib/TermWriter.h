@@ -130,6 +130,12 @@ private:
   // whose frame has a case for every class, is never on that path.
 
   void writeText(const std::optional<ValueText> &text, TermContext &context);
+  /// writeValueAndClose for a rope of one text that goes straight to the
+  /// buffer; false when the stream would change it.
+  [[gnu::noinline]] bool writeTextRopeAndClose(const Rope *rope,
+                                               size_t parens,
+                                               TermContext &context,
+                                               dravn::StringRef tail);
   /// Writes the text of operand `index` of the operation whose term is
   /// being printed.
   void writeOperand(unsigned index, TermContext &context) {
