@@ -112,6 +112,64 @@ struct QuantifierState {
 
 } // namespace zorv::smt::detail
 
+/// The streams that render the outermost quantifier written in place, to
+/// be kept as one text: they lead to a buffer, as the script's streams do,
+/// so the quantifier's lets and header take the same one-write paths as
+/// there. Only the outermost one: a nested quantifier keeps a rope, so that
+/// no text is copied once per level of nesting.
+struct zorv::smt::detail::FlatQuantifier {
+  void start() {
+    // What a failed quantifier left in the buffer goes with the rest.
+    buffer.flush();
+    text.clear();
+    // The quantifier's first line starts with its parenthesis, which the
+    // stream writes as it comes either way: with the line under way, the
+    // header goes straight to the buffer.
+    stream.reset();
+    stream.indentTo(0);
+  }
+  /// The text written, as a rope of one piece allocated in `arena`.
+  const Rope *finish(dravn::BumpPtrAllocator &arena) {
+    buffer.flush();
+    char *stored = arena.allocate<char>(text.size());
+    if (!text.empty())
+      std::memcpy(stored, text.data(), text.size());
+    auto *piece = arena.allocate<RopePiece>();
+    piece->text = stored;
+    piece->size = uint32_t(text.size());
+    piece->isRope = false;
+    auto *rope = arena.allocate<Rope>();
+    rope->pieces = piece;
+    rope->numPieces = 1;
+    return rope;
+  }
+  std::string text;
+  dravn::raw_string_ostream textStream{text};
+  ExportBuffer buffer{textStream, /*buffered=*/true};
+  raw_indented_ostream stream{buffer};
+};
+
+void TermWriter::DeleteFlatQuantifier::operator()(FlatQuantifier *flat) const {
+  delete flat;
+}
+
+LogicalResult TermWriter::bindFlatQuantifier(ValueBindings::Id id,
+                                             Operation *def,
+                                             TermContext &context) {
+  if (!flatQuantifier)
+    flatQuantifier.reset(new FlatQuantifier());
+  FlatQuantifier &flat = *flatQuantifier;
+  flat.start();
+  flatQuantifierInUse = true;
+  LogicalResult result =
+      writeQuantifier(def, flat.stream, context.bindings, context.indentWidth,
+                      /*rope=*/nullptr, &flat.buffer);
+  flatQuantifierInUse = false;
+  if (succeeded(result))
+    context.bindings.insert(id, ValueText{{}, flat.finish(*ropeArena)});
+  return result;
+}
+
 void TermWriter::DeleteQuantifierState::operator()(
     QuantifierState *state) const {
   delete state;

@@ -169,6 +169,8 @@ LogicalResult TermWriter::bindInPlace(ValueBindings::Id id, Operation *def,
                                       TermContext &context) {
   if (!isQuantifier(def) && bindDeferred(id, def, context.bindings))
     return success();
+  if (inPlaceDepth == 0 && !flatQuantifierInUse && isQuantifier(def))
+    return bindFlatQuantifier(id, def, context);
   // On the heap: a quantifier's term recurses while it lives.
   if (inPlaceDepth == inPlaceTerms.size())
     inPlaceTerms.push_back(std::make_unique<InPlaceTerm>());

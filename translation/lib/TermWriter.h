@@ -70,6 +70,7 @@ struct Application {
 };
 
 struct InPlaceTerm;
+struct FlatQuantifier;
 struct QuantifierParts;
 struct QuantifierState;
 
@@ -141,6 +142,11 @@ private:
 
   LogicalResult bindInPlace(ValueBindings::Id id, Operation *def,
                             TermContext &context);
+  /// The outermost quantifier written in place (QuantifierWriter.cpp).
+  /// Out of line: it is on the path of nested quantifiers once only.
+  [[gnu::noinline]] LogicalResult
+  bindFlatQuantifier(ValueBindings::Id id, Operation *def,
+                     TermContext &context);
   LogicalResult bindLet(ValueBindings::Id id, Operation *def,
                         TermContext &context);
   unsigned openLet(ValueBindings::Id id, TermContext &context);
@@ -363,6 +369,11 @@ private:
   /// per level of terms inside terms (quantifiers), kept for reuse.
   std::vector<std::unique_ptr<InPlaceTerm>> inPlaceTerms;
   size_t inPlaceDepth = 0;
+  struct DeleteFlatQuantifier {
+    void operator()(FlatQuantifier *flat) const;
+  };
+  std::unique_ptr<FlatQuantifier, DeleteFlatQuantifier> flatQuantifier;
+  bool flatQuantifierInUse = false;
 };
 
 } // namespace zorv::smt::detail
