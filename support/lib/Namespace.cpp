@@ -3,7 +3,6 @@
 
 #include "dravn/SmallVector.h"
 
-#include "absl/hash/hash.h"
 #include "absl/strings/string_view.h"
 
 #include <cstring>
@@ -41,9 +40,14 @@ std::optional<NumberedForm> splitNumbered(absl::string_view name) {
   return NumberedForm{name.substr(0, underscore), number};
 }
 
-/// The bit of `base` in a Namespace's set of bases with keys ahead.
+/// The bit of `base` in a Namespace's set of bases with keys ahead: from
+/// its length and its first and last characters, which tell most bases
+/// apart without hashing the whole text.
 uint64_t baseBit(absl::string_view base) {
-  return uint64_t(1) << (absl::Hash<absl::string_view>{}(base) & 63);
+  size_t mixed = base.size() * 0x9E3779B1u;
+  if (!base.empty())
+    mixed += uint8_t(base.front()) * 41u + uint8_t(base.back()) * 7u;
+  return uint64_t(1) << ((mixed ^ (mixed >> 7)) & 63);
 }
 
 /// Writes `number` in decimal so that it ends just before `end`, and returns
@@ -65,17 +69,52 @@ absl::string_view Namespace::keep(absl::string_view text) {
   return absl::string_view(copy, text.size());
 }
 
-bool Namespace::isNumberedNameTaken(absl::string_view name) const {
+Namespace::KeyRef Namespace::findKey(absl::string_view name) {
+  if (keysInTable) {
+    auto entry = nextSuffix.find(name);
+    if (entry == nextSuffix.end())
+      return {};
+    return {entry->first, &entry->second};
+  }
+  for (unsigned i = 0; i < smallKeyCount; ++i) {
+    SmallKey &key = smallKeys[i];
+    if (key.name.size() == name.size() &&
+        equalShort(key.name.data(), name.data(), name.size()))
+      return {key.name, &key.counter};
+  }
+  return {};
+}
+
+Namespace::KeyRef Namespace::addKey(absl::string_view kept) {
+  if (!keysInTable) {
+    if (smallKeyCount < maxSmallKeys) {
+      SmallKey &key = smallKeys[smallKeyCount++];
+      key = {kept, 0};
+      return {key.name, &key.counter};
+    }
+    // The counters move into the table (kept from an earlier use when it
+    // was cleared), and every record of one is stale.
+    for (unsigned i = 0; i < smallKeyCount; ++i)
+      nextSuffix.emplace(smallKeys[i].name, smallKeys[i].counter);
+    keysInTable = true;
+  }
+  auto entry = nextSuffix.emplace(kept, 0).first;
+  // A table's capacity is never 0, the stamp of the small keys.
+  keyStamp = nextSuffix.capacity();
+  return {entry->first, &entry->second};
+}
+
+bool Namespace::isNumberedNameTaken(absl::string_view name) {
   std::optional<NumberedForm> form = splitNumbered(name);
   if (!form)
     return false;
-  auto entry = nextSuffix.find(form->base);
-  return entry != nextSuffix.end() && form->number < entry->second;
+  KeyRef key = findKey(form->base);
+  return key.counter && form->number < *key.counter;
 }
 
 absl::string_view Namespace::addFreeName(absl::string_view name) {
   absl::string_view kept = keep(name);
-  nextSuffix.emplace(kept, 0);
+  addKey(kept);
   // Free means its base's counter has not passed its number (if it has the
   // form at all), so that numbering may still come to it.
   if (std::optional<NumberedForm> form = splitNumbered(name))
@@ -107,7 +146,7 @@ absl::string_view Namespace::newNumberedName(absl::string_view base,
     absl::string_view candidate = takeNumberedName(base, counter);
     // A number at or above the counter was never handed out, so the
     // candidate is taken only if it is a key.
-    if (mayReachKeys && nextSuffix.contains(candidate))
+    if (mayReachKeys && isKey(candidate))
       continue;
     return candidate;
   }
@@ -118,15 +157,15 @@ dravn::StringRef Namespace::newName(const dravn::Twine &base) {
   dravn::StringRef text = base.toStringRef(buffer);
   absl::string_view baseText(text.data(), text.size());
 
-  if (lastEntryCapacity == nextSuffix.capacity())
+  if (recentStamp == keyStamp)
     for (const RecentBase &recent : recentBases)
-      if (recent.entry && recent.entry->first == baseText) {
+      if (recent.key.counter && recent.key.name == baseText) {
         absl::string_view name =
-            newNumberedName(recent.entry->first, recent.entry->second);
+            newNumberedName(recent.key.name, *recent.key.counter);
         return dravn::StringRef(name.data(), name.size());
       }
-  auto entry = nextSuffix.find(baseText);
-  if (entry == nextSuffix.end()) {
+  KeyRef entry = findKey(baseText);
+  if (!entry.counter) {
     if (!isNumberedNameTaken(baseText)) {
       absl::string_view kept = addFreeName(baseText);
       return dravn::StringRef(kept.data(), kept.size());
@@ -134,40 +173,43 @@ dravn::StringRef Namespace::newName(const dravn::Twine &base) {
     // A numbered name requested as a base becomes a key of its own, with a
     // fresh counter. Its number is below its base's counter, so numbering
     // never reaches it again, and it is not a key ahead.
-    entry = nextSuffix.emplace(keep(baseText), 0).first;
+    entry = addKey(keep(baseText));
   }
   // The numbering inserts nothing, so the entry stays where it is. Entries
   // kept from before the map grew are gone. Both records are made in
   // registers and stored once each: a record cleared and then copied would
   // be read back before its stores had reached the cache.
-  RecentBase previous = lastEntryCapacity == nextSuffix.capacity()
-                            ? recentBases[0]
-                            : RecentBase();
-  RecentBase latest{&*entry, baseBit(entry->first), 0};
-  if (entry->first.size() <= maxWordBase)
-    for (size_t i = 0; i < entry->first.size(); ++i)
-      latest.word |= uint64_t(uint8_t(entry->first[i])) << (8 * i);
+  RecentBase previous =
+      recentStamp == keyStamp ? recentBases[0] : RecentBase();
+  RecentBase latest{entry, baseBit(entry.name), 0};
+  if (entry.name.size() <= maxWordBase)
+    for (size_t i = 0; i < entry.name.size(); ++i)
+      latest.word |= uint64_t(uint8_t(entry.name[i])) << (8 * i);
   recentBases[1] = previous;
   recentBases[0] = latest;
-  lastEntryCapacity = nextSuffix.capacity();
-  absl::string_view name = newNumberedName(entry->first, entry->second);
+  recentStamp = keyStamp;
+  absl::string_view name = newNumberedName(entry.name, *entry.counter);
   return dravn::StringRef(name.data(), name.size());
 }
 
 void Namespace::reserve(dravn::StringRef name) {
   absl::string_view text(name.data(), name.size());
-  if (nextSuffix.contains(text) || isNumberedNameTaken(text))
+  if (isKey(text) || isNumberedNameTaken(text))
     return;
   addFreeName(text);
 }
 
 void Namespace::clear() {
-  nextSuffix.clear();
+  if (keysInTable)
+    nextSuffix.clear();
+  keysInTable = false;
+  smallKeyCount = 0;
+  keyStamp = 0;
   nameStorage.reset();
   basesWithKeysAhead = 0;
   recentBases[0] = RecentBase();
   recentBases[1] = RecentBase();
-  lastEntryCapacity = 0;
+  recentStamp = 0;
   wordDigitsLength = 0;
   freeStart = freeEnd = nullptr;
   nextBlockSize = firstBlockSize;

@@ -274,6 +274,16 @@ TEST(NamespaceTest, AgreesWithThePlainAlgorithm) {
         reference.reserve(base);
         continue;
       }
+      // Now and then the namespace starts over, as for the next solver
+      // scope, with its first keys held apart from the table or in it.
+      if (below(60) == 0) {
+        names.clear();
+        reference = ReferenceNamespace();
+        handedOut.clear();
+        kept.clear();
+        recentBases[0] = recentBases[1] = std::nullopt;
+        continue;
+      }
       std::string expected = reference.newName(base);
       // A third of the bases arrive in two pieces, rendered into the
       // buffer, and a third as one string, which the last base requested

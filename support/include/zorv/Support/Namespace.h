@@ -44,19 +44,17 @@ public:
   /// Inline, so that the words reach the caller in registers.
   [[gnu::always_inline]] WordName
   newWordNameFromString(dravn::StringRef base) {
-    if (lastEntryCapacity == nextSuffix.capacity())
+    if (recentStamp == keyStamp)
       for (const RecentBase &recent : recentBases) {
-        if (!recent.entry || (basesWithKeysAhead & recent.bit) ||
-            recent.entry->first.size() != base.size() ||
-            !equalShort(recent.entry->first.data(), base.data(),
-                        base.size()))
+        if (!recent.key.counter || (basesWithKeysAhead & recent.bit) ||
+            recent.key.name.size() != base.size() ||
+            !equalShort(recent.key.name.data(), base.data(), base.size()))
           continue;
-        uint64_t &counter = recent.entry->second;
+        uint64_t &counter = *recent.key.counter;
         if (wordNamesFit && base.size() <= maxWordBase &&
             counter < wordNumbers)
           return takeWordName(recent.word, base.size(), counter);
-        absl::string_view name =
-            takeNumberedName(recent.entry->first, counter);
+        absl::string_view name = takeNumberedName(recent.key.name, counter);
         return {dravn::StringRef(name.data(), name.size())};
       }
     return {newName(base)};
@@ -79,7 +77,7 @@ private:
 
   /// Whether `name` is "B_k" for a key B whose counter has passed k, that
   /// is, whether newName has already tried it as a numbered name of B.
-  bool isNumberedNameTaken(absl::string_view name) const;
+  bool isNumberedNameTaken(absl::string_view name);
 
   /// Makes `name`, which is not taken, a key with counter 0 and returns its
   /// stored characters.
@@ -230,8 +228,35 @@ private:
   /// is requested as a base. The numbered names "B_k" that newName handed
   /// out are not keys: they are exactly those with k below B's counter. Such
   /// a name becomes a key, with counter 0, once it is requested as a base.
-  /// Key characters live in `nameStorage`.
+  /// Key characters live in `nameStorage`. The first few keys are held in
+  /// `smallKeys` and searched in order: a solver scope names a handful of
+  /// symbols, and hashing each name and clearing a table for every scope
+  /// cost more than the search. The table holds every key once there are
+  /// more.
   absl::flat_hash_map<absl::string_view, uint64_t> nextSuffix;
+  struct SmallKey {
+    absl::string_view name;
+    uint64_t counter;
+  };
+  static constexpr unsigned maxSmallKeys = 8;
+  SmallKey smallKeys[maxSmallKeys];
+  unsigned smallKeyCount = 0;
+  bool keysInTable = false;
+
+  /// A key's stored characters and its counter, which stays where it is
+  /// until keyStamp changes; a null counter when there is no such key.
+  struct KeyRef {
+    absl::string_view name;
+    uint64_t *counter = nullptr;
+  };
+  KeyRef findKey(absl::string_view name);
+  bool isKey(absl::string_view name) { return findKey(name).counter; }
+  /// Makes `kept`, stored characters that are not a key, a key with
+  /// counter 0.
+  KeyRef addKey(absl::string_view kept);
+  /// Changes whenever counters may have moved: when the keys move into the
+  /// table, and when the table grows.
+  size_t keyStamp = 0;
 
   /// A bit per hash class of bases B for which some key has the form "B_k"
   /// of a numbered name without having been handed out as one, so that B's
@@ -239,14 +264,12 @@ private:
   /// B can be a key, and the numbering skips the lookup.
   uint64_t basesWithKeysAhead = 0;
 
-  using Entry = absl::flat_hash_map<absl::string_view, uint64_t>::value_type;
-  /// The entry of a base requested lately, while the map has not grown:
-  /// entries never leave the map and stay in place until it rehashes. With
-  /// it, the bit of its key among the bases with keys ahead, and the key's
-  /// characters in the low bytes of a word when it has at most
-  /// maxWordBase of them.
+  /// The key of a base requested lately, while keyStamp has not changed:
+  /// keys are never removed but by clear. With it, the bit of its key among
+  /// the bases with keys ahead, and the key's characters in the low bytes of
+  /// a word when it has at most maxWordBase of them.
   struct RecentBase {
-    Entry *entry = nullptr;
+    KeyRef key;
     uint64_t bit = 0;
     uint64_t word = 0;
   };
@@ -254,7 +277,8 @@ private:
   /// one base (the let names of an export) or alternate between two (lets
   /// and bound variables).
   RecentBase recentBases[2];
-  size_t lastEntryCapacity = 0;
+  /// keyStamp when recentBases were taken.
+  size_t recentStamp = 0;
 
   /// The rest of the block that numbered names are carved from, and the
   /// size of the next block.
