@@ -462,21 +462,23 @@ TermWriter::applicationOf(Operation *def, const ValueBindings &bindings) {
     return Application{form.name, 0, *operands};
   if (form.shape != Shape::Special)
     return std::nullopt;
-  return specialApplicationOf(def, bindings);
+  return specialApplicationOf(def, *opcode, bindings);
 }
 
 /// A form with a visit of its own as an application, if it is one: its
 /// visit writes the same text piece by piece.
 std::optional<Application>
-TermWriter::specialApplicationOf(Operation *def,
+TermWriter::specialApplicationOf(Operation *def, SMTOpcode opcode,
                                  const ValueBindings &bindings) {
-  if (auto compare = dyn_cast<BVCmpOp>(def)) {
-    if (std::optional<StringRef> head = bvComparisonHead(compare.getPred()))
+  // The op class is known: the casts below need not find it again.
+  if (opcode == BVCmpOp::getOpcode()) {
+    if (std::optional<StringRef> head =
+            bvComparisonHead(BVCmpOp(def).getPred()))
       return Application{*head, 0, 2};
     return std::nullopt;
   }
-  if (auto compare = dyn_cast<IntCmpOp>(def)) {
-    switch (compare.getPred()) {
+  if (opcode == IntCmpOp::getOpcode()) {
+    switch (IntCmpOp(def).getPred()) {
     case IntPredicate::lt:
       return Application{"<", 0, 2};
     case IntPredicate::le:
@@ -488,7 +490,8 @@ TermWriter::specialApplicationOf(Operation *def,
     }
     return std::nullopt;
   }
-  if (auto apply = dyn_cast<ApplyFuncOp>(def)) {
+  if (opcode == ApplyFuncOp::getOpcode()) {
+    ApplyFuncOp apply(def);
     auto [funcStart, funcLength] = apply.getODSOperandIndexAndLength(0);
     auto [argStart, argLength] = apply.getODSOperandIndexAndLength(1);
     // Without arguments the term is the function's name alone.

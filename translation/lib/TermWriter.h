@@ -163,7 +163,8 @@ private:
   static std::optional<Application>
   applicationOf(Operation *def, const ValueBindings &bindings);
   static std::optional<Application>
-  specialApplicationOf(Operation *def, const ValueBindings &bindings);
+  specialApplicationOf(Operation *def, SMTOpcode opcode,
+                       const ValueBindings &bindings);
   // Inline: they are the let line's own path.
   [[gnu::always_inline]] std::optional<size_t>
   gatherPlainOperands(Operation *def, const Application &application,
