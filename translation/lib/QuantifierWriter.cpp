@@ -131,17 +131,7 @@ struct zorv::smt::detail::FlatQuantifier {
   /// The text written, as a rope of one piece allocated in `arena`.
   const Rope *finish(dravn::BumpPtrAllocator &arena) {
     buffer.flush();
-    char *stored = arena.allocate<char>(text.size());
-    if (!text.empty())
-      std::memcpy(stored, text.data(), text.size());
-    auto *piece = arena.allocate<RopePiece>();
-    piece->text = stored;
-    piece->size = uint32_t(text.size());
-    piece->isRope = false;
-    auto *rope = arena.allocate<Rope>();
-    rope->pieces = piece;
-    rope->numPieces = 1;
-    return rope;
+    return makeTextRope(text, arena);
   }
   std::string text;
   dravn::raw_string_ostream textStream{text};
@@ -176,17 +166,6 @@ void TermWriter::DeleteQuantifierState::operator()(
 }
 
 namespace {
-
-/// Writes `text`, which holds no line feed but maybe at its end, where the
-/// stream `out` would: in the middle of a line the stream passes it on
-/// unchanged, so it goes straight to `direct`, what `out` writes into.
-void writeMidLine(StringRef text, raw_indented_ostream &out,
-                  dravn::raw_ostream *direct) {
-  if (direct && !out.isIndentPending())
-    direct->write(text.data(), text.size());
-  else
-    out.write(text.data(), text.size());
-}
 
 template <typename OpTy> QuantifierParts getQuantifierParts(OpTy op) {
   // The scope check verified the quantifier: a body block that binds at
@@ -311,14 +290,14 @@ QuantifierState *TermWriter::openQuantifier(Operation *op,
   }
   headerText.append(")\n");
   // Both ways on, the next line's indentation is set below.
-  writeMidLine(headerText, out, state->direct);
+  writeInLine(headerText, out, state->direct);
 
   // The body's column is 8 to the right: "(forall " and "(exists " are 8
   // wide.
   state->annotated = parts.weight != 0 || !parts.patterns.empty();
   if (state->annotated) {
     out.indentTo(state->width + 8);
-    writeMidLine("( ! ", out, state->direct);
+    writeInLine("( ! ", out, state->direct);
   } else {
     out.indentTo(state->width);
   }
@@ -432,5 +411,5 @@ void TermWriter::closeQuantifier(QuantifierState &state) {
   // The pattern list's, the annotation's and the quantifier's own.
   size_t count =
       size_t(!state.parts.patterns.empty()) + size_t(state.annotated) + 1;
-  writeMidLine(StringRef(")))", count), *state.out, state.direct);
+  writeInLine(StringRef(")))", count), *state.out, state.direct);
 }

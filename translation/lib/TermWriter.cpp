@@ -306,14 +306,14 @@ void TermWriter::closeLet(TermContext &context) {
 }
 
 /// Writes `text`, which holds no line feed but maybe at its end, through
-/// `out`, or straight to `sink`, the buffer `out` wraps, in the middle of
-/// a line: the stream would pass it on unchanged. After a line feed the
-/// caller sets the next line's indentation (indentTo), which makes the
-/// stream's state what it would have been.
+/// `out`, or straight to `direct`, what `out` writes into (the buffer or a
+/// rope), when known, in the middle of a line: the stream would pass it on
+/// unchanged. After a line feed the caller sets the next line's indentation
+/// (indentTo), which makes the stream's state what it would have been.
 void TermWriter::writeInLine(StringRef text, raw_indented_ostream &out,
-                             ExportBuffer *sink) {
-  if (sink && !out.isIndentPending())
-    sink->write(text.data(), text.size());
+                             dravn::raw_ostream *direct) {
+  if (direct && !out.isIndentPending())
+    direct->write(text.data(), text.size());
   else
     out.write(text.data(), text.size());
 }

@@ -158,7 +158,7 @@ private:
   unsigned openLet(ValueBindings::Id id, TermContext &context);
   void closeLet(TermContext &context);
   static void writeInLine(dravn::StringRef text, raw_indented_ostream &out,
-                          ExportBuffer *sink);
+                          dravn::raw_ostream *direct);
   void finishLet(TermContext &context);
   static std::optional<Application>
   applicationOf(Operation *def, const ValueBindings &bindings);
