@@ -33,27 +33,48 @@ void RopeBuilder::appendRope(const Rope *rope, unsigned shift) {
   piece.shift = shift;
 }
 
+namespace {
+/// Makes `out` the piece of a copy of `text` in `arena`.
+void storeText(RopePiece &out, std::string_view text,
+               dravn::BumpPtrAllocator &arena) {
+  char *stored = arena.allocate<char>(text.size());
+  if (!text.empty())
+    std::memcpy(stored, text.data(), text.size());
+  out.text = stored;
+  out.size = uint32_t(text.size());
+  out.isRope = false;
+}
+
+const Rope *makeRope(const RopePiece *pieces, size_t count,
+                     dravn::BumpPtrAllocator &arena) {
+  auto *rope = arena.allocate<Rope>();
+  rope->pieces = pieces;
+  rope->numPieces = uint32_t(count);
+  return rope;
+}
+} // namespace
+
 const Rope *RopeBuilder::finish(dravn::BumpPtrAllocator &arena) {
   auto *stored = arena.allocate<RopePiece>(used);
   for (size_t i = 0; i < used; ++i) {
     const PendingPiece &piece = pieces[i];
     RopePiece &out = stored[i];
-    out.isRope = piece.rope != nullptr;
-    if (out.isRope) {
-      out.rope = piece.rope;
-      out.shift = piece.shift;
+    if (!piece.rope) {
+      storeText(out, piece.text, arena);
       continue;
     }
-    char *text = arena.allocate<char>(piece.text.size());
-    if (!piece.text.empty())
-      std::memcpy(text, piece.text.data(), piece.text.size());
-    out.text = text;
-    out.size = uint32_t(piece.text.size());
+    out.isRope = true;
+    out.rope = piece.rope;
+    out.shift = piece.shift;
   }
-  auto *rope = arena.allocate<Rope>();
-  rope->pieces = stored;
-  rope->numPieces = uint32_t(used);
-  return rope;
+  return makeRope(stored, used, arena);
+}
+
+const Rope *smt::detail::makeTextRope(std::string_view text,
+                                      dravn::BumpPtrAllocator &arena) {
+  auto *piece = arena.allocate<RopePiece>();
+  storeText(*piece, text, arena);
+  return makeRope(piece, 1, arena);
 }
 
 void smt::detail::writeRope(const Rope *rope, raw_indented_ostream &os) {

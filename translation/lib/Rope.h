@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zorv::smt::detail {
@@ -87,6 +88,9 @@ private:
   size_t used = 0;
   uint64_t position = 0;
 };
+
+/// A rope of the one text `text`, copied into `arena`.
+const Rope *makeTextRope(std::string_view text, dravn::BumpPtrAllocator &arena);
 
 /// Writes the text of `rope` to `os`, exactly as writing the rope's text in
 /// one piece would: every later line gets the stream's line indentation in
