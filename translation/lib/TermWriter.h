@@ -86,10 +86,6 @@ public:
   /// `context.openLetCount` lets.
   LogicalResult writeExpression(Worklist &worklist, TermContext &context);
 
-  /// Writes the text that stands for the bound `value`.
-  void writeValue(Value value, TermContext &context) {
-    writeText(context.bindings.lookup(value), context);
-  }
   /// Writes the text of the bound `value`, `parens` closing parentheses
   /// and `tail`, which holds nothing but line feeds.
   void writeValueAndClose(Value value, size_t parens, TermContext &context,
@@ -303,13 +299,6 @@ private:
   unsigned frameEnd(size_t top) const {
     uint32_t range = deferredStack[top].range;
     return range != wideRange ? range >> 16 : wideRanges.back().second;
-  }
-  void setFrameNext(size_t top, unsigned next) {
-    uint32_t &range = deferredStack[top].range;
-    if (range != wideRange)
-      range = (range & 0xFFFF0000u) | next;
-    else
-      wideRanges.back().first = next;
   }
   void popFrame() {
     if (deferredStack.back().range == wideRange)
