@@ -354,17 +354,13 @@ public:
   /// Binds `value` in the innermost open scope.
   void insert(Value value, ValueText text) { insert(numberOf(value), text); }
   void insert(Id id, ValueText text) {
-    assert(openScopes && "a binding needs an open scope");
-    ++made;
-    assert(id < shadowingMark && "too many values for the bindings' log");
     SlotText current = slots[id].text;
     if (!current.isBound())
       if (std::optional<SlotText> stored = SlotText::direct(text)) {
-        slots[id].text = stored->withProgressOf(current);
-        if (id < unloggedFrom)
-          log.push_back(id);
+        insertDirect(id, *stored, current);
         return;
       }
+    countBinding(id);
     insertInRecords(id, text);
   }
 
@@ -449,12 +445,21 @@ private:
     return id < slots.size() && slots[id].owner() == impl;
   }
 
-  /// Makes `stored` the binding of the value numbered `id`, whose slot
-  /// holds `current`, no binding.
-  void insertDirect(Id id, SlotText stored, SlotText current) {
+  /// Counts a binding of the value numbered `id` about to be made.
+  void countBinding([[maybe_unused]] Id id) {
     assert(openScopes && "a binding needs an open scope");
     ++made;
     assert(id < shadowingMark && "too many values for the bindings' log");
+  }
+  /// Makes `stored` the binding of the value numbered `id`, whose slot
+  /// holds `current`, no binding.
+  void insertDirect(Id id, SlotText stored, SlotText current) {
+    countBinding(id);
+    storeBinding(id, stored, current);
+  }
+  /// Puts `stored` in the slot of `id`, which holds `current`, no binding,
+  /// and logs it unless the innermost scope takes the slot away whole.
+  void storeBinding(Id id, SlotText stored, SlotText current) {
     slots[id].text = stored.withProgressOf(current);
     if (id < unloggedFrom)
       log.push_back(id);
@@ -477,11 +482,9 @@ private:
     SlotText current = slots[id].text;
     if (!current.isBound()) {
       records.push_back({text, SlotText()});
-      slots[id].text =
-          SlotText::indirect(uint32_t(records.size() - 1), text.removed)
-              .withProgressOf(current);
-      if (id < unloggedFrom)
-        log.push_back(id);
+      storeBinding(
+          id, SlotText::indirect(uint32_t(records.size() - 1), text.removed),
+          current);
       return;
     }
     // The binding hides another: both go to records, which keep what each
