@@ -232,8 +232,6 @@ bool WellFormedQuantifiers::hasQuantifierLayout(Operation *op) {
 }
 
 LogicalResult ScopeCheck::declareSortsOf(Operation *op, ShapeMark *mark) {
-  if (mark && mark->declaredInScope == scopeNumber)
-    return success();
   for (unsigned i = 0; i < op->getNumResults(); ++i)
     if (failed(declareSortsIn(op->getResult(i).getType(), op)))
       return failure();
@@ -275,7 +273,8 @@ WalkResult ScopeCheck::visit(Operation *op) {
     for (Block &block : region)
       facts.valueCount += block.getNumArguments();
 
-  if (failed(declareSortsOf(op, mark)))
+  if ((!mark || mark->declaredInScope != scopeNumber) &&
+      failed(declareSortsOf(op, mark)))
     return WalkResult::interrupt();
   return WalkResult::advance();
 }

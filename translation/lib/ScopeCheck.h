@@ -361,7 +361,7 @@ private:
   LogicalResult checkTypes(Operation *op);
   LogicalResult declareSortsIn(Type type, Operation *op);
   /// Declares the sorts of the types of the results and block arguments
-  /// of `op`, unless `mark` tells that its shape's were declared.
+  /// of `op`, and notes in `mark`, if any, that its shape's are declared.
   LogicalResult declareSortsOf(Operation *op, ShapeMark *mark);
   LogicalResult declareSort(SortType sort, Operation *op);
   /// Why `type` cannot be written, or null.
