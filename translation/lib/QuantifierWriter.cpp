@@ -367,10 +367,19 @@ void TermWriter::closeBody(QuantifierState &state) {
     state.patternIndent = state.out->getLineIndent();
     // In the middle of a line the stream writes the line feed, the
     // blanks of the indentation and the text, and stays as it was.
-    if (state.direct && !state.out->isIndentPending()) {
+    static constexpr StringRef attribute(":pattern (");
+    size_t size = 1 + state.patternIndent + attribute.size();
+    char *at = state.sink && !state.out->isIndentPending()
+                   ? state.sink->room(size)
+                   : nullptr;
+    if (at) {
+      *at = '\n';
+      at = fillBlanks(at + 1, state.patternIndent);
+      state.sink->commit(copyShort(at, attribute.data(), attribute.size()));
+    } else if (state.direct && !state.out->isIndentPending()) {
       headerText.assign("\n");
       headerText.append(state.patternIndent, ' ');
-      headerText.append(":pattern (");
+      headerText.append(attribute.data(), attribute.size());
       state.direct->write(headerText.data(), headerText.size());
     } else {
       *state.out << "\n:pattern (";

@@ -370,13 +370,7 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
   put(" ");
   putPlainTerm(application->head, context.bindings, put);
   put("))\n");
-  // The indentation of an expression is a few columns.
-  static constexpr char someBlanks[] = "                ";
-  if (blanks < sizeof(someBlanks))
-    copyShort(at, someBlanks, blanks);
-  else
-    std::memset(at, ' ', blanks);
-  at += blanks;
+  at = fillBlanks(at, blanks);
   if (start == letText.data())
     context.sink->write(start, size);
   else

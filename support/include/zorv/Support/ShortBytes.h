@@ -58,6 +58,37 @@ inline void storeWords(char *to, uint64_t low, uint64_t high) {
 #endif
 }
 
+/// Writes `size` blanks at `to` and returns their end. The indentation of
+/// a line is a few dozen columns: up to some hundred are stored 16 at a
+/// time, the last store overlapping the one before.
+inline char *fillBlanks(char *to, size_t size) {
+  if (size > 256) {
+    std::memset(to, ' ', size);
+  } else if (size >= 16) {
+#if defined(__SSE2__)
+    const __m128i blanks = _mm_set1_epi8(' ');
+    for (size_t at = 0; at + 16 < size; at += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(to + at), blanks);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to + size - 16), blanks);
+#else
+    std::memset(to, ' ', size);
+#endif
+  } else if (size >= 8) {
+    constexpr uint64_t blanks = 0x2020202020202020ull;
+    std::memcpy(to, &blanks, 8);
+    std::memcpy(to + size - 8, &blanks, 8);
+  } else if (size >= 4) {
+    constexpr uint32_t blanks = 0x20202020u;
+    std::memcpy(to, &blanks, 4);
+    std::memcpy(to + size - 4, &blanks, 4);
+  } else if (size) {
+    to[0] = ' ';
+    to[size / 2] = ' ';
+    to[size - 1] = ' ';
+  }
+  return to + size;
+}
+
 /// Whether the `size` bytes at `text` hold a line feed.
 inline bool containsLineFeed(const char *text, size_t size) {
   if (size > 16)
