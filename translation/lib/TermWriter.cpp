@@ -465,24 +465,11 @@ std::optional<Application>
 TermWriter::specialApplicationOf(Operation *def, SMTOpcode opcode,
                                  const ValueBindings &bindings) {
   // The op class is known: the casts below need not find it again.
-  if (opcode == BVCmpOp::getOpcode()) {
-    if (std::optional<StringRef> head =
-            bvComparisonHead(BVCmpOp(def).getPred()))
-      return Application{*head, 0, 2};
-    return std::nullopt;
-  }
-  if (opcode == IntCmpOp::getOpcode()) {
-    switch (IntCmpOp(def).getPred()) {
-    case IntPredicate::lt:
-      return Application{"<", 0, 2};
-    case IntPredicate::le:
-      return Application{"<=", 0, 2};
-    case IntPredicate::gt:
-      return Application{">", 0, 2};
-    case IntPredicate::ge:
-      return Application{">=", 0, 2};
-    }
-    return std::nullopt;
+  if (opcode == BVCmpOp::getOpcode() || opcode == IntCmpOp::getOpcode()) {
+    StringRef head = comparisonHead(def, opcode);
+    if (!head.data())
+      return std::nullopt;
+    return Application{head, 0, 2};
   }
   if (opcode == ApplyFuncOp::getOpcode()) {
     ApplyFuncOp apply(def);
@@ -499,6 +486,38 @@ TermWriter::specialApplicationOf(Operation *def, SMTOpcode opcode,
                        unsigned(argLength)};
   }
   return std::nullopt;
+}
+
+/// The head of the term of `def`, a comparison of class `opcode`, or null
+/// for a predicate without one.
+StringRef TermWriter::comparisonHead(Operation *def, SMTOpcode opcode) {
+  const void *dictionary = def->getAttrDictionary().getImpl();
+  for (const ComparisonHead &known : comparisonHeads)
+    if (known.dictionary == dictionary && known.opcode == opcode &&
+        dictionary)
+      return known.head;
+  StringRef head;
+  if (opcode == BVCmpOp::getOpcode()) {
+    head = bvComparisonHead(BVCmpOp(def).getPred()).value_or(StringRef());
+  } else {
+    switch (IntCmpOp(def).getPred()) {
+    case IntPredicate::lt:
+      head = "<";
+      break;
+    case IntPredicate::le:
+      head = "<=";
+      break;
+    case IntPredicate::gt:
+      head = ">";
+      break;
+    case IntPredicate::ge:
+      head = ">=";
+      break;
+    }
+  }
+  comparisonHeads[nextComparisonHead] = {dictionary, opcode, head};
+  nextComparisonHead = (nextComparisonHead + 1) % comparisonHeads.size();
+  return head;
 }
 
 /// Lays out the term of `def` in `termText` if it is an application whose
