@@ -114,19 +114,25 @@ void TermWriter::writeValueAndClose(Value value, size_t parens,
   std::optional<ValueText> text = context.bindings.lookup(value);
   // A plain text without line feeds, the parentheses and the tail are
   // laid out by the stream in one write as they are piece by piece; in the
-  // middle of a line, what holds no line feed it passes on unchanged.
+  // middle of a line, what holds no line feed it passes on unchanged, and
+  // so it goes straight into the buffer.
   char line[256];
   if (text && !text->rope && !text->deferred &&
       text->text.size() + parens + tail.size() <= sizeof(line) &&
-      !std::memchr(text->text.data(), '\n', text->text.size())) {
-    size_t size = text->text.size();
-    if (size)
-      std::memcpy(line, text->text.data(), size);
-    std::memset(line + size, ')', parens);
-    size += parens;
-    if (!tail.empty())
-      std::memcpy(line + size, tail.data(), tail.size());
-    size += tail.size();
+      !containsLineFeed(text->text.data(), text->text.size())) {
+    size_t size = text->text.size() + parens + tail.size();
+    char *start = tail.empty() && context.sink &&
+                          !context.out.isIndentPending()
+                      ? context.sink->room(size)
+                      : nullptr;
+    char *at = copyShort(start ? start : line, text->text.data(),
+                         text->text.size());
+    at = fillBytes(at, ')', parens);
+    at = copyShort(at, tail.data(), tail.size());
+    if (start) {
+      context.sink->commit(at);
+      return;
+    }
     // A tail may end in a line feed, after which the stream must know
     // that the next line is pending.
     if (tail.empty())

@@ -58,35 +58,41 @@ inline void storeWords(char *to, uint64_t low, uint64_t high) {
 #endif
 }
 
-/// Writes `size` blanks at `to` and returns their end. The indentation of
-/// a line is a few dozen columns: up to some hundred are stored 16 at a
-/// time, the last store overlapping the one before.
-inline char *fillBlanks(char *to, size_t size) {
+/// Writes `size` copies of `c` at `to` and returns their end. Runs of
+/// blanks (a line's indentation) and of closing parentheses are a few dozen
+/// bytes: up to some hundred are stored 16 at a time, the last store
+/// overlapping the one before.
+inline char *fillBytes(char *to, char c, size_t size) {
   if (size > 256) {
-    std::memset(to, ' ', size);
+    std::memset(to, c, size);
   } else if (size >= 16) {
 #if defined(__SSE2__)
-    const __m128i blanks = _mm_set1_epi8(' ');
+    const __m128i run = _mm_set1_epi8(c);
     for (size_t at = 0; at + 16 < size; at += 16)
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(to + at), blanks);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(to + size - 16), blanks);
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(to + at), run);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to + size - 16), run);
 #else
-    std::memset(to, ' ', size);
+    std::memset(to, c, size);
 #endif
   } else if (size >= 8) {
-    constexpr uint64_t blanks = 0x2020202020202020ull;
-    std::memcpy(to, &blanks, 8);
-    std::memcpy(to + size - 8, &blanks, 8);
+    uint64_t run = 0x0101010101010101ull * uint8_t(c);
+    std::memcpy(to, &run, 8);
+    std::memcpy(to + size - 8, &run, 8);
   } else if (size >= 4) {
-    constexpr uint32_t blanks = 0x20202020u;
-    std::memcpy(to, &blanks, 4);
-    std::memcpy(to + size - 4, &blanks, 4);
+    uint32_t run = 0x01010101u * uint8_t(c);
+    std::memcpy(to, &run, 4);
+    std::memcpy(to + size - 4, &run, 4);
   } else if (size) {
-    to[0] = ' ';
-    to[size / 2] = ' ';
-    to[size - 1] = ' ';
+    to[0] = c;
+    to[size / 2] = c;
+    to[size - 1] = c;
   }
   return to + size;
+}
+
+/// Writes `size` blanks at `to` and returns their end.
+inline char *fillBlanks(char *to, size_t size) {
+  return fillBytes(to, ' ', size);
 }
 
 /// Whether the `size` bytes at `text` hold a line feed.
