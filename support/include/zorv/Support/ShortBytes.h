@@ -60,17 +60,21 @@ inline void storeWords(char *to, uint64_t low, uint64_t high) {
 
 /// Writes `size` copies of `c` at `to` and returns their end. Runs of
 /// blanks (a line's indentation) and of closing parentheses are a few dozen
-/// bytes: up to some hundred are stored 16 at a time, the last store
-/// overlapping the one before.
+/// bytes: up to 64 are stored in two or four moves of 16, overlapping,
+/// without the start-up of a string instruction or a call. (A loop of such
+/// moves would be turned into one.)
 inline char *fillBytes(char *to, char c, size_t size) {
-  if (size > 256) {
+  if (size > 64) {
     std::memset(to, c, size);
   } else if (size >= 16) {
 #if defined(__SSE2__)
     const __m128i run = _mm_set1_epi8(c);
-    for (size_t at = 0; at + 16 < size; at += 16)
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(to + at), run);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to), run);
     _mm_storeu_si128(reinterpret_cast<__m128i *>(to + size - 16), run);
+    if (size > 32) {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 16), run);
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(to + size - 32), run);
+    }
 #else
     std::memset(to, c, size);
 #endif
