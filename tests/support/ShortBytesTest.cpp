@@ -38,4 +38,21 @@ TEST(ShortBytesTest, FindsADifferenceAnywhere) {
   }
 }
 
+// Every length around the boundaries of the moves (up to 3, 4 to 7, 8 to 15,
+// 16 to 32, 33 to 64, beyond): the run is exact and touches nothing around
+// it.
+TEST(ShortBytesTest, FillsExactlyTheBytesAsked) {
+  for (char c : {' ', ')'}) {
+    for (size_t size = 0; size <= 80; ++size) {
+      std::string target(100, '.');
+      char *end = fillBytes(target.data() + 3, c, size);
+      EXPECT_EQ(end, target.data() + 3 + size);
+      std::string expected =
+          std::string(3, '.') + std::string(size, c) +
+          std::string(97 - size, '.');
+      EXPECT_EQ(target, expected) << "size " << size;
+    }
+  }
+}
+
 } // namespace
