@@ -109,28 +109,46 @@ void TermWriter::writeText(const std::optional<ValueText> &text,
   context.rope->appendRope(text->rope, context.out.getLineIndent());
 }
 
+namespace {
+
+/// Whether [begin, end) holds a character that is not one of the six
+/// blanks, as the indented stream tells a line with content.
+bool holdsVisibleCharacter(const char *begin, const char *end) {
+  for (; begin != end; ++begin)
+    if (*begin != ' ' && (*begin < '\t' || *begin > '\r'))
+      return true;
+  return false;
+}
+
+} // namespace
+
 void TermWriter::writeValueAndClose(Value value, size_t parens,
                                     TermContext &context, StringRef tail) {
   std::optional<ValueText> text = context.bindings.lookup(value);
   // A plain text without line feeds, the parentheses and the tail are
   // laid out by the stream in one write as they are piece by piece; in the
   // middle of a line, what holds no line feed it passes on unchanged, and
-  // so it goes straight into the buffer.
+  // so it goes straight into the buffer. So does a tail after visible
+  // text: the stream would write the line whole, and the line feeds after
+  // it alone, and then have the next line pending.
   char line[256];
   if (text && !text->rope && !text->deferred &&
       text->text.size() + parens + tail.size() <= sizeof(line) &&
       !containsLineFeed(text->text.data(), text->text.size())) {
     size_t size = text->text.size() + parens + tail.size();
-    char *start = tail.empty() && context.sink &&
-                          !context.out.isIndentPending()
-                      ? context.sink->room(size)
-                      : nullptr;
+    bool inLine = context.sink && !context.out.isIndentPending() &&
+                  (tail.empty() || parens ||
+                   holdsVisibleCharacter(text->text.begin(),
+                                         text->text.end()));
+    char *start = inLine ? context.sink->room(size) : nullptr;
     char *at = copyShort(start ? start : line, text->text.data(),
                          text->text.size());
     at = fillBytes(at, ')', parens);
     at = copyShort(at, tail.data(), tail.size());
     if (start) {
       context.sink->commit(at);
+      if (!tail.empty())
+        context.out.noteLineEnded();
       return;
     }
     // A tail may end in a line feed, after which the stream must know
@@ -150,19 +168,6 @@ void TermWriter::writeValueAndClose(Value value, size_t parens,
     context.out.write(tail.data(), tail.size());
 }
 
-namespace {
-
-/// Whether [begin, end) holds a character that is not one of the six
-/// blanks, as the indented stream tells a line with content.
-bool holdsVisibleCharacter(const char *begin, const char *end) {
-  for (; begin != end; ++begin)
-    if (*begin != ' ' && (*begin < '\t' || *begin > '\r'))
-      return true;
-  return false;
-}
-
-} // namespace
-
 /// The text of `rope` when it is one piece of text that the stream of
 /// `context` would pass on unchanged: in the middle of a line whose later
 /// lines get no blanks, every line of it that ends in a line feed either
@@ -173,14 +178,16 @@ static const RopePiece *passedOnUnchanged(const Rope *rope,
       out.isIndentPending() || out.getLineIndent() != 0)
     return nullptr;
   const RopePiece &piece = rope->pieces[0];
-  const char *line = piece.text, *end = piece.text + piece.size;
-  while (const char *newline = static_cast<const char *>(
-             std::memchr(line, '\n', size_t(end - line)))) {
-    if (newline != line && !holdsVisibleCharacter(line, newline))
-      return nullptr;
-    line = newline + 1;
-  }
-  return &piece;
+  const char *line = piece.text;
+  bool unchanged =
+      everyLineFeed(piece.text, piece.size, [&](const char *newline) {
+        // Lines mostly start with visible text, which settles them at once.
+        if (newline != line && !holdsVisibleCharacter(line, newline))
+          return false;
+        line = newline + 1;
+        return true;
+      });
+  return unchanged ? &piece : nullptr;
 }
 
 bool TermWriter::writeTextRopeAndClose(const Rope *rope, size_t parens,

@@ -49,6 +49,11 @@ public:
     pendingIndent = true;
   }
 
+  /// For a writer that put the end of a line with content, its line feed
+  /// included, straight into the sink: the next line is pending, at the
+  /// same indentation, as after writing it here.
+  void noteLineEnded() { pendingIndent = true; }
+
   /// The blanks put in front of each new line with content.
   unsigned getLineIndent() const { return lineIndent; }
   /// Whether a line has begun and its indentation is still to be written.

@@ -119,6 +119,30 @@ inline bool containsLineFeed(const char *text, size_t size) {
   return (((x - ones) & ~x) | ((y - ones) & ~y)) & tops;
 }
 
+/// Calls `visit` with the position of each line feed of the `size` bytes at
+/// `text`, in order, while it returns true; whether it always did. A text
+/// of a few lines is searched 16 bytes at a time in place, without a call
+/// per line.
+template <typename Visit>
+inline bool everyLineFeed(const char *text, size_t size, Visit &&visit) {
+  size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i feeds = _mm_set1_epi8('\n');
+  for (; at + 16 <= size; at += 16) {
+    __m128i block =
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
+    unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, feeds)));
+    for (; mask; mask &= mask - 1)
+      if (!visit(text + at + unsigned(__builtin_ctz(mask))))
+        return false;
+  }
+#endif
+  for (; at < size; ++at)
+    if (text[at] == '\n' && !visit(text + at))
+      return false;
+  return true;
+}
+
 /// Whether the `size` bytes at `a` and at `b` are equal.
 inline bool equalShort(const char *a, const char *b, size_t size) {
   if (size > 16)
