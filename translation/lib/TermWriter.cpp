@@ -109,24 +109,48 @@ void TermWriter::writeText(const std::optional<ValueText> &text,
   context.rope->appendRope(text->rope, context.out.getLineIndent());
 }
 
+namespace {
+
+/// Whether [begin, end) holds a character that is not one of the six
+/// blanks, as the indented stream tells a line with content.
+bool holdsVisibleCharacter(const char *begin, const char *end) {
+  for (; begin != end; ++begin)
+    if (*begin != ' ' && (*begin < '\t' || *begin > '\r'))
+      return true;
+  return false;
+}
+
+} // namespace
+
 void TermWriter::writeValueAndClose(Value value, size_t parens,
                                     TermContext &context, StringRef tail) {
   std::optional<ValueText> text = context.bindings.lookup(value);
   // A plain text without line feeds, the parentheses and the tail are
   // laid out by the stream in one write as they are piece by piece; in the
-  // middle of a line, what holds no line feed it passes on unchanged.
+  // middle of a line, what holds no line feed it passes on unchanged, and
+  // so it goes straight into the buffer. So does a tail after visible
+  // text: the stream would write the line whole, and the line feeds after
+  // it alone, and then have the next line pending.
   char line[256];
   if (text && !text->rope && !text->deferred &&
       text->text.size() + parens + tail.size() <= sizeof(line) &&
-      !std::memchr(text->text.data(), '\n', text->text.size())) {
-    size_t size = text->text.size();
-    if (size)
-      std::memcpy(line, text->text.data(), size);
-    std::memset(line + size, ')', parens);
-    size += parens;
-    if (!tail.empty())
-      std::memcpy(line + size, tail.data(), tail.size());
-    size += tail.size();
+      !containsLineFeed(text->text.data(), text->text.size())) {
+    size_t size = text->text.size() + parens + tail.size();
+    bool inLine = context.sink && !context.out.isIndentPending() &&
+                  (tail.empty() || parens ||
+                   holdsVisibleCharacter(text->text.begin(),
+                                         text->text.end()));
+    char *start = inLine ? context.sink->room(size) : nullptr;
+    char *at = copyShort(start ? start : line, text->text.data(),
+                         text->text.size());
+    at = fillBytes(at, ')', parens);
+    at = copyShort(at, tail.data(), tail.size());
+    if (start) {
+      context.sink->commit(at);
+      if (!tail.empty())
+        context.out.noteLineEnded();
+      return;
+    }
     // A tail may end in a line feed, after which the stream must know
     // that the next line is pending.
     if (tail.empty())
@@ -144,19 +168,6 @@ void TermWriter::writeValueAndClose(Value value, size_t parens,
     context.out.write(tail.data(), tail.size());
 }
 
-namespace {
-
-/// Whether [begin, end) holds a character that is not one of the six
-/// blanks, as the indented stream tells a line with content.
-bool holdsVisibleCharacter(const char *begin, const char *end) {
-  for (; begin != end; ++begin)
-    if (*begin != ' ' && (*begin < '\t' || *begin > '\r'))
-      return true;
-  return false;
-}
-
-} // namespace
-
 /// The text of `rope` when it is one piece of text that the stream of
 /// `context` would pass on unchanged: in the middle of a line whose later
 /// lines get no blanks, every line of it that ends in a line feed either
@@ -167,14 +178,16 @@ static const RopePiece *passedOnUnchanged(const Rope *rope,
       out.isIndentPending() || out.getLineIndent() != 0)
     return nullptr;
   const RopePiece &piece = rope->pieces[0];
-  const char *line = piece.text, *end = piece.text + piece.size;
-  while (const char *newline = static_cast<const char *>(
-             std::memchr(line, '\n', size_t(end - line)))) {
-    if (newline != line && !holdsVisibleCharacter(line, newline))
-      return nullptr;
-    line = newline + 1;
-  }
-  return &piece;
+  const char *line = piece.text;
+  bool unchanged =
+      everyLineFeed(piece.text, piece.size, [&](const char *newline) {
+        // Lines mostly start with visible text, which settles them at once.
+        if (newline != line && !holdsVisibleCharacter(line, newline))
+          return false;
+        line = newline + 1;
+        return true;
+      });
+  return unchanged ? &piece : nullptr;
 }
 
 bool TermWriter::writeTextRopeAndClose(const Rope *rope, size_t parens,
@@ -370,13 +383,7 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
   put(" ");
   putPlainTerm(application->head, context.bindings, put);
   put("))\n");
-  // The indentation of an expression is a few columns.
-  static constexpr char someBlanks[] = "                ";
-  if (blanks < sizeof(someBlanks))
-    copyShort(at, someBlanks, blanks);
-  else
-    std::memset(at, ' ', blanks);
-  at += blanks;
+  at = fillBlanks(at, blanks);
   if (start == letText.data())
     context.sink->write(start, size);
   else
@@ -471,24 +478,11 @@ std::optional<Application>
 TermWriter::specialApplicationOf(Operation *def, SMTOpcode opcode,
                                  const ValueBindings &bindings) {
   // The op class is known: the casts below need not find it again.
-  if (opcode == BVCmpOp::getOpcode()) {
-    if (std::optional<StringRef> head =
-            bvComparisonHead(BVCmpOp(def).getPred()))
-      return Application{*head, 0, 2};
-    return std::nullopt;
-  }
-  if (opcode == IntCmpOp::getOpcode()) {
-    switch (IntCmpOp(def).getPred()) {
-    case IntPredicate::lt:
-      return Application{"<", 0, 2};
-    case IntPredicate::le:
-      return Application{"<=", 0, 2};
-    case IntPredicate::gt:
-      return Application{">", 0, 2};
-    case IntPredicate::ge:
-      return Application{">=", 0, 2};
-    }
-    return std::nullopt;
+  if (opcode == BVCmpOp::getOpcode() || opcode == IntCmpOp::getOpcode()) {
+    StringRef head = comparisonHead(def, opcode);
+    if (!head.data())
+      return std::nullopt;
+    return Application{head, 0, 2};
   }
   if (opcode == ApplyFuncOp::getOpcode()) {
     ApplyFuncOp apply(def);
@@ -505,6 +499,38 @@ TermWriter::specialApplicationOf(Operation *def, SMTOpcode opcode,
                        unsigned(argLength)};
   }
   return std::nullopt;
+}
+
+/// The head of the term of `def`, a comparison of class `opcode`, or null
+/// for a predicate without one.
+StringRef TermWriter::comparisonHead(Operation *def, SMTOpcode opcode) {
+  const void *dictionary = def->getAttrDictionary().getImpl();
+  for (const ComparisonHead &known : comparisonHeads)
+    if (known.dictionary == dictionary && known.opcode == opcode &&
+        dictionary)
+      return known.head;
+  StringRef head;
+  if (opcode == BVCmpOp::getOpcode()) {
+    head = bvComparisonHead(BVCmpOp(def).getPred()).value_or(StringRef());
+  } else {
+    switch (IntCmpOp(def).getPred()) {
+    case IntPredicate::lt:
+      head = "<";
+      break;
+    case IntPredicate::le:
+      head = "<=";
+      break;
+    case IntPredicate::gt:
+      head = ">";
+      break;
+    case IntPredicate::ge:
+      head = ">=";
+      break;
+    }
+  }
+  comparisonHeads[nextComparisonHead] = {dictionary, opcode, head};
+  nextComparisonHead = (nextComparisonHead + 1) % comparisonHeads.size();
+  return head;
 }
 
 /// Lays out the term of `def` in `termText` if it is an application whose
