@@ -114,6 +114,14 @@ namespace {
 /// Whether [begin, end) holds a character that is not one of the six
 /// blanks, as the indented stream tells a line with content.
 bool holdsVisibleCharacter(const char *begin, const char *end) {
+  // A line that does not start with its content starts with its
+  // indentation: spaces, passed over eight at a time.
+  constexpr uint64_t spaces = 0x2020202020202020ull;
+  for (uint64_t word; end - begin >= 8; begin += 8) {
+    std::memcpy(&word, begin, 8);
+    if (word != spaces)
+      break;
+  }
   for (; begin != end; ++begin)
     if (*begin != ' ' && (*begin < '\t' || *begin > '\r'))
       return true;
