@@ -472,5 +472,11 @@ void TermWriter::closeQuantifier(QuantifierState &state) {
   // The pattern list's, the annotation's and the quantifier's own.
   size_t count =
       size_t(!state.parts.patterns.empty()) + size_t(state.annotated) + 1;
-  writeInLine(StringRef(")))", count), *state.out, state.direct);
+  char *at = state.sink && !state.out->isIndentPending()
+                 ? state.sink->room(count)
+                 : nullptr;
+  if (at)
+    state.sink->commit(fillBytes(at, ')', count));
+  else
+    writeInLine(StringRef(")))", count), *state.out, state.direct);
 }

@@ -311,10 +311,22 @@ unsigned TermWriter::openLet(ValueBindings::Id id, TermContext &context) {
   // The Namespace keeps the name's text for the whole solver scope.
   StringRef name = names.newNameFromString(letBase);
   context.bindings.insertPlain(id, name);
-  letText.assign("(let ((");
-  letText.append(name.data(), name.size());
-  letText.push_back(' ');
-  writeInLine(letText, context.out, context.sink);
+  // In the middle of a line the opening goes straight into the buffer.
+  size_t size = 7 + name.size() + 1;
+  char *at = context.sink && !context.out.isIndentPending()
+                 ? context.sink->room(size)
+                 : nullptr;
+  if (at) {
+    at = copyShort(at, "(let ((", 7);
+    at = copyShort(at, name.data(), name.size());
+    *at++ = ' ';
+    context.sink->commit(at);
+  } else {
+    letText.assign("(let ((");
+    letText.append(name.data(), name.size());
+    letText.push_back(' ');
+    writeInLine(letText, context.out, context.sink);
+  }
   // The 8 is "(let ((" and the blank after the name.
   return context.indentWidth + unsigned(name.size()) + 8;
 }
