@@ -120,8 +120,8 @@ struct QuantifierState {
 /// no text is copied once per level of nesting.
 struct zorv::smt::detail::FlatQuantifier {
   void start() {
-    // What a failed quantifier left in the buffer goes with the rest.
-    buffer.flush();
+    // What a failed quantifier left in the buffer is dropped with the rest.
+    drop();
     text.clear();
     // The quantifier's first line starts with its parenthesis, which the
     // stream writes as it comes either way: with the line under way, the
@@ -131,12 +131,39 @@ struct zorv::smt::detail::FlatQuantifier {
   }
   /// The text written, as a rope of one piece allocated in `arena`.
   const Rope *finish(dravn::BumpPtrAllocator &arena) {
+    // A text that fits the buffer is taken from it, without a copy into
+    // the string first.
+    if (text.empty()) {
+      const Rope *rope = makeTextRope(buffer.buffered(), arena);
+      drop();
+      return rope;
+    }
     buffer.flush();
     return makeTextRope(text, arena);
   }
+
+  /// Collects what the buffer hands on, unless told to drop it.
+  struct TextSink : dravn::raw_ostream {
+    explicit TextSink(std::string &text)
+        : dravn::raw_ostream(/*unbuffered=*/true), text(text) {}
+    void write_impl(const char *data, size_t size) override {
+      if (!dropping)
+        text.append(data, size);
+    }
+    uint64_t current_pos() const override { return text.size(); }
+    std::string &text;
+    bool dropping = false;
+  };
+  /// Empties the buffer without keeping its text.
+  void drop() {
+    textSink.dropping = true;
+    buffer.flush();
+    textSink.dropping = false;
+  }
+
   std::string text;
-  dravn::raw_string_ostream textStream{text};
-  ExportBuffer buffer{textStream, /*buffered=*/true};
+  TextSink textSink{text};
+  ExportBuffer buffer{textSink, /*buffered=*/true};
   raw_indented_ostream stream{buffer};
 };
 
@@ -445,5 +472,11 @@ void TermWriter::closeQuantifier(QuantifierState &state) {
   // The pattern list's, the annotation's and the quantifier's own.
   size_t count =
       size_t(!state.parts.patterns.empty()) + size_t(state.annotated) + 1;
-  writeInLine(StringRef(")))", count), *state.out, state.direct);
+  char *at = state.sink && !state.out->isIndentPending()
+                 ? state.sink->room(count)
+                 : nullptr;
+  if (at)
+    state.sink->commit(fillBytes(at, ')', count));
+  else
+    writeInLine(StringRef(")))", count), *state.out, state.direct);
 }

@@ -114,6 +114,14 @@ namespace {
 /// Whether [begin, end) holds a character that is not one of the six
 /// blanks, as the indented stream tells a line with content.
 bool holdsVisibleCharacter(const char *begin, const char *end) {
+  // A line that does not start with its content starts with its
+  // indentation: spaces, passed over eight at a time.
+  constexpr uint64_t spaces = 0x2020202020202020ull;
+  for (uint64_t word; end - begin >= 8; begin += 8) {
+    std::memcpy(&word, begin, 8);
+    if (word != spaces)
+      break;
+  }
   for (; begin != end; ++begin)
     if (*begin != ' ' && (*begin < '\t' || *begin > '\r'))
       return true;
@@ -303,10 +311,22 @@ unsigned TermWriter::openLet(ValueBindings::Id id, TermContext &context) {
   // The Namespace keeps the name's text for the whole solver scope.
   StringRef name = names.newNameFromString(letBase);
   context.bindings.insertPlain(id, name);
-  letText.assign("(let ((");
-  letText.append(name.data(), name.size());
-  letText.push_back(' ');
-  writeInLine(letText, context.out, context.sink);
+  // In the middle of a line the opening goes straight into the buffer.
+  size_t size = 7 + name.size() + 1;
+  char *at = context.sink && !context.out.isIndentPending()
+                 ? context.sink->room(size)
+                 : nullptr;
+  if (at) {
+    at = copyShort(at, "(let ((", 7);
+    at = copyShort(at, name.data(), name.size());
+    *at++ = ' ';
+    context.sink->commit(at);
+  } else {
+    letText.assign("(let ((");
+    letText.append(name.data(), name.size());
+    letText.push_back(' ');
+    writeInLine(letText, context.out, context.sink);
+  }
   // The 8 is "(let ((" and the blank after the name.
   return context.indentWidth + unsigned(name.size()) + 8;
 }

@@ -34,6 +34,12 @@ public:
     return bufferCursor();
   }
   void commit(char *end) { advanceBufferCursor(size_t(end - bufferCursor())); }
+
+  /// The text in the buffer, not yet handed on.
+  dravn::StringRef buffered() const {
+    size_t size = GetNumBytesInBuffer();
+    return {bufferCursor() - size, size};
+  }
 };
 
 } // namespace zorv
