@@ -195,3 +195,49 @@ TEST_P(ValueBindingsTest, InProgressMarksBelongToTheValue) {
 }
 
 } // namespace
+
+TEST(DeferredSlotTest, ADeferredTermKeepsItsSizeAndShapeApart) {
+  using zorv::smt::detail::DeferredShape;
+  using zorv::smt::detail::SlotText;
+  struct Case {
+    uint32_t size;
+    DeferredShape shape;
+    // What the slot gives back: the head and count are dropped together
+    // when either does not fit.
+    uint32_t head, count;
+  };
+  const Case cases[] = {
+      {0, {}, 0, 0},
+      {ValueText::uncounted, {0x7FFFFFFF, DeferredShape::maxHead,
+                              DeferredShape::maxCount},
+       DeferredShape::maxHead, DeferredShape::maxCount},
+      {17, {5, 3, 2}, 3, 2},
+      {17, {5, 3, DeferredShape::maxCount + 1}, 0, 0},
+      {17, {5, DeferredShape::maxHead + 1, 2}, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SlotText slot = SlotText::directDeferred(c.size, c.shape);
+    uint32_t size = 0;
+    ASSERT_TRUE(slot.getDeferred(size));
+    EXPECT_EQ(size, c.size);
+    EXPECT_EQ(slot.deferredOperandBase(), c.shape.operandBase);
+    EXPECT_EQ(slot.deferredHead(), c.head);
+    EXPECT_EQ(slot.deferredCount(), c.count);
+    EXPECT_TRUE(slot.isBound());
+    EXPECT_FALSE(slot.isRemoved());
+    EXPECT_FALSE(slot.isInProgress());
+    ValueText text = slot.get();
+    EXPECT_TRUE(text.deferred);
+    EXPECT_EQ(text.deferredSize, c.size);
+  }
+  // A deferred text stored through the general path has no shape: its
+  // operands are found from the IR.
+  std::optional<SlotText> stored =
+      SlotText::direct(ValueText::deferredTerm(40));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->deferredOperandBase(), DeferredShape::noOperandBase);
+  EXPECT_EQ(stored->deferredHead(), 0u);
+  // Sizes past the longest counted one all read as that one.
+  EXPECT_EQ(ValueText::deferredTerm(1u << 20).deferredSize,
+            ValueText::uncounted);
+}

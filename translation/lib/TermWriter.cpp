@@ -27,30 +27,59 @@ const char *textData(StringRef text) { return text.data() ? text.data() : ""; }
 /// What every let name is made from.
 const StringRef letBase("tmp");
 
-/// The head of a bit-vector comparison's term.
-std::optional<StringRef> bvComparisonHead(BVCmpPredicate predicate) {
+/// The heads of comparisons, after those of the op classes in the codes of
+/// heads: a comparison's head depends on its predicate.
+constexpr StringRef comparisonHeads[] = {
+    "bvslt", "bvsle", "bvsgt", "bvsge", "bvult", "bvule",
+    "bvugt", "bvuge", "<",     "<=",    ">",     ">="};
+constexpr uint32_t firstComparisonCode = uint32_t(SMTOpcode::NumOpcodes) + 1;
+static_assert(firstComparisonCode + std::size(comparisonHeads) - 1 <=
+                  DeferredShape::maxHead,
+              "every head's code fits a deferred term's slot");
+
+/// The code of a comparison's head, the `index`th of comparisonHeads.
+Application comparison(unsigned index) {
+  return Application{comparisonHeads[index], 0, 2,
+                     firstComparisonCode + index};
+}
+
+/// The index in comparisonHeads of a bit-vector comparison's head.
+std::optional<unsigned> bvComparisonIndex(BVCmpPredicate predicate) {
   switch (predicate) {
   case BVCmpPredicate::slt:
-    return StringRef("bvslt");
+    return 0;
   case BVCmpPredicate::sle:
-    return StringRef("bvsle");
+    return 1;
   case BVCmpPredicate::sgt:
-    return StringRef("bvsgt");
+    return 2;
   case BVCmpPredicate::sge:
-    return StringRef("bvsge");
+    return 3;
   case BVCmpPredicate::ult:
-    return StringRef("bvult");
+    return 4;
   case BVCmpPredicate::ule:
-    return StringRef("bvule");
+    return 5;
   case BVCmpPredicate::ugt:
-    return StringRef("bvugt");
+    return 6;
   case BVCmpPredicate::uge:
-    return StringRef("bvuge");
+    return 7;
   }
   return std::nullopt;
 }
 
+/// The head of a bit-vector comparison's term.
+std::optional<StringRef> bvComparisonHead(BVCmpPredicate predicate) {
+  if (std::optional<unsigned> index = bvComparisonIndex(predicate))
+    return comparisonHeads[*index];
+  return std::nullopt;
+}
+
 } // namespace
+
+StringRef zorv::smt::detail::headOfCode(uint32_t code) {
+  if (code < firstComparisonCode)
+    return getOperatorForm(SMTOpcode(code - 1)).name;
+  return comparisonHeads[code - firstComparisonCode];
+}
 
 void zorv::smt::detail::writeClosingParens(dravn::raw_ostream &out,
                                            size_t count) {
@@ -459,7 +488,7 @@ TermWriter::applicationOf(Operation *def, const ValueBindings &bindings) {
     return std::nullopt;
   const OperatorForm &form = getOperatorForm(*opcode);
   if (std::optional<unsigned> operands = plainOperandCount(form, def))
-    return Application{form.name, 0, *operands};
+    return Application{form.name, 0, *operands, uint32_t(*opcode) + 1};
   if (form.shape != Shape::Special)
     return std::nullopt;
   return specialApplicationOf(def, *opcode, bindings);
@@ -472,21 +501,21 @@ TermWriter::specialApplicationOf(Operation *def, SMTOpcode opcode,
                                  const ValueBindings &bindings) {
   // The op class is known: the casts below need not find it again.
   if (opcode == BVCmpOp::getOpcode()) {
-    if (std::optional<StringRef> head =
-            bvComparisonHead(BVCmpOp(def).getPred()))
-      return Application{*head, 0, 2};
+    if (std::optional<unsigned> index =
+            bvComparisonIndex(BVCmpOp(def).getPred()))
+      return comparison(*index);
     return std::nullopt;
   }
   if (opcode == IntCmpOp::getOpcode()) {
     switch (IntCmpOp(def).getPred()) {
     case IntPredicate::lt:
-      return Application{"<", 0, 2};
+      return comparison(8);
     case IntPredicate::le:
-      return Application{"<=", 0, 2};
+      return comparison(9);
     case IntPredicate::gt:
-      return Application{">", 0, 2};
+      return comparison(10);
     case IntPredicate::ge:
-      return Application{">=", 0, 2};
+      return comparison(11);
     }
     return std::nullopt;
   }
@@ -525,7 +554,10 @@ bool TermWriter::assemblePlainTerm(Operation *def,
 /// whose head and operand texts are plain one-line texts or deferred terms;
 /// notDeferred otherwise. (A plain number: an optional one comes back
 /// through memory, its parts stored apart and read back as one.)
-uint32_t TermWriter::deferredSizeOf(Operation *def, const ValueBindings &bindings) {
+uint32_t TermWriter::deferredSizeOf(Operation *def,
+                                    const ValueBindings &bindings,
+                                    DeferredShape &shape) {
+  shape = {};
   std::optional<Application> application = applicationOf(def, bindings);
   if (!application)
     return notDeferred;
@@ -536,6 +568,9 @@ uint32_t TermWriter::deferredSizeOf(Operation *def, const ValueBindings &binding
     return notDeferred;
   uint64_t size = application->head.size() + 2;
   unsigned end = application->firstOperand + application->operandCount;
+  // The operands' numbers in a row, as far as they go: `base` plus the
+  // index of each operand seen so far.
+  uint64_t base = SlotText::noOperandBase;
   for (unsigned i = application->firstOperand; i < end; ++i) {
     Value operand = def->getOperand(i);
     // Most operands are names, literals or deferred terms, read from their
@@ -543,6 +578,10 @@ uint32_t TermWriter::deferredSizeOf(Operation *def, const ValueBindings &binding
     ValueBindings::Id operandId;
     SlotText slot;
     if (bindings.lookupSlot(operand, operandId, slot)) {
+      if (i == application->firstOperand && operandId >= i)
+        base = operandId - i;
+      else if (operandId != base + i)
+        base = SlotText::noOperandBase;
       StringRef plain;
       uint32_t deferredSize;
       if (slot.getPlain(plain)) {
@@ -556,6 +595,8 @@ uint32_t TermWriter::deferredSizeOf(Operation *def, const ValueBindings &binding
         continue;
       }
     }
+    else
+      base = SlotText::noOperandBase;
     std::optional<ValueText> text = bindings.lookup(operand);
     if (!text || text->rope)
       return notDeferred;
@@ -567,16 +608,22 @@ uint32_t TermWriter::deferredSizeOf(Operation *def, const ValueBindings &binding
       return notDeferred;
     size += 1 + text->text.size();
   }
+  shape.operandBase = uint32_t(base);
+  if (base != SlotText::noOperandBase && application->firstOperand == 0) {
+    shape.head = application->headCode;
+    shape.count = application->operandCount;
+  }
   return uint32_t(std::min<uint64_t>(size, ValueText::uncounted));
 }
 
 /// Binds the value numbered `id` to its deferred term, if it can have one.
 bool TermWriter::bindDeferred(ValueBindings::Id id, Operation *def,
                               ValueBindings &bindings) {
-  uint32_t size = deferredSizeOf(def, bindings);
+  DeferredShape shape;
+  uint32_t size = deferredSizeOf(def, bindings, shape);
   if (size == notDeferred)
     return false;
-  bindings.insertDeferred(id, size);
+  bindings.insertDeferred(id, size, shape);
   return true;
 }
 
@@ -615,14 +662,66 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
     return false;
   };
 
-  // The term being written: its value, operation and operand range.
+  // The term being written: its value, its operation (null until needed
+  // when the term is written from the slots alone), its operand range and
+  // the number of its operand 0, if its operands are numbered in a row.
   ValueBindings::Id current = id;
   Operation *def;
   unsigned next, end;
+  uint32_t operandBase;
+  auto currentDef = [&] {
+    if (!def)
+      def = bindings.valueOf(current).getDefiningOp();
+    return def;
+  };
+  // Operand `index` of the current term, as readOperand: from its slot
+  // when the operands' numbers are in a row.
+  auto readOperandAt = [&](unsigned index, StringRef &plain,
+                           ValueBindings::Id &deferredId) {
+    if (operandBase != SlotText::noOperandBase) {
+      ValueBindings::Id operandId = operandBase + index;
+      SlotText slot = bindings.slotText(operandId);
+      uint32_t size;
+      if (slot.getPlain(plain))
+        return false;
+      if (slot.getDeferred(size)) {
+        deferredId = operandId;
+        return true;
+      }
+    }
+    return readOperand(currentDef()->getOperand(index), plain, deferredId);
+  };
+  // Takes up the term numbered `value`, whose operand range is known,
+  // from its slot: its operand base.
+  auto resume = [&](ValueBindings::Id value) {
+    current = value;
+    def = nullptr;
+    uint32_t size;
+    SlotText slot = bindings.slotText(value);
+    operandBase = slot.getDeferred(size) ? slot.deferredOperandBase()
+                                         : SlotText::noOperandBase;
+  };
   auto open = [&](ValueBindings::Id value) {
     current = value;
-    def = bindings.valueOf(value).getDefiningOp();
-    std::optional<Application> application = applicationOf(def, bindings);
+    def = nullptr;
+    uint32_t size;
+    SlotText slot = bindings.slotText(value);
+    if (slot.getDeferred(size) && slot.deferredHead()) {
+      // Written from the slots: the head by its code, the operands by
+      // their numbers, whose slots are loaded now.
+      operandBase = slot.deferredOperandBase();
+      put(StringRef("("));
+      put(headOfCode(slot.deferredHead()));
+      next = 0;
+      end = slot.deferredCount();
+      for (unsigned i = 0; i < end && i < 4; ++i)
+        bindings.prefetchSlot(operandBase + i);
+      return;
+    }
+    operandBase = slot.getDeferred(size) ? slot.deferredOperandBase()
+                                         : SlotText::noOperandBase;
+    std::optional<Application> application =
+        applicationOf(currentDef(), bindings);
     put(StringRef("("));
     put(application->head);
     next = application->firstOperand;
@@ -646,7 +745,7 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
       StringRef plain;
       ValueBindings::Id deferredId;
       // The text's length with this blank and the closing parenthesis.
-      if (readOperand(def->getOperand(i), plain, deferredId) ||
+      if (readOperandAt(i, plain, deferredId) ||
           size_t(at - start) + plain.size() + 2 > maxTailText) {
         pushFrame(current, next, end);
         *start = char(frameTail);
@@ -668,7 +767,7 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
       StringRef plain;
       ValueBindings::Id deferredId;
       put(StringRef(" "));
-      if (!readOperand(def->getOperand(next++), plain, deferredId)) {
+      if (!readOperandAt(next++, plain, deferredId)) {
         put(plain);
         continue;
       }
@@ -693,7 +792,7 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
         next = frameNext(top);
         end = frameEnd(top);
         popFrame();
-        def = bindings.valueOf(current).getDefiningOp();
+        resume(current);
         resumed = true;
         break;
       }

@@ -67,7 +67,13 @@ struct Application {
   dravn::StringRef head;
   unsigned firstOperand;
   unsigned operandCount;
+  /// The head by its code (headOfCode), or 0 for a head that has none:
+  /// the name of a declared function.
+  uint32_t headCode = 0;
 };
+
+/// The head of code `code`, which is not 0 (see Application).
+dravn::StringRef headOfCode(uint32_t code);
 
 struct InPlaceTerm;
 struct FlatQuantifier;
@@ -180,7 +186,8 @@ private:
   // is written from the IR when its user is written.
   static constexpr uint32_t notDeferred = UINT32_MAX;
   static_assert(ValueText::uncounted < notDeferred, "sizes are capped");
-  uint32_t deferredSizeOf(Operation *def, const ValueBindings &bindings);
+  uint32_t deferredSizeOf(Operation *def, const ValueBindings &bindings,
+                          DeferredShape &shape);
   /// Out of line: bindInPlace is on the path of nested quantifiers.
   [[gnu::noinline]] bool bindDeferred(ValueBindings::Id id, Operation *def,
                                       ValueBindings &bindings);
@@ -361,6 +368,8 @@ private:
   static constexpr size_t deferredChunkSize = 4096;
   /// Longer deferred terms are streamed, not copied into a let's line.
   static constexpr uint32_t maxCopiedDeferredSize = 1024;
+  static_assert(maxCopiedDeferredSize < ValueText::uncounted,
+                "the terms copied into a line have their sizes counted");
   /// The streams of the terms being rendered to be written in place, one
   /// per level of terms inside terms (quantifiers), kept for reuse.
   std::vector<std::unique_ptr<InPlaceTerm>> inPlaceTerms;

@@ -56,13 +56,30 @@ struct ValueText {
   /// The number of the value, for a deferred term.
   uint32_t deferredId = 0;
 
-  static constexpr uint32_t uncounted = (1u << 26) - 1;
+  /// Past the longest term that is ever copied into a line, a term's size
+  /// only says that it is longer.
+  static constexpr uint32_t uncounted = (1u << 11) - 1;
   static ValueText deferredTerm(uint32_t size) {
     ValueText text;
     text.deferred = true;
     text.deferredSize = size < uncounted ? size : uncounted;
     return text;
   }
+};
+
+/// What a deferred term's slot keeps of its term besides its size, so
+/// that it is written from the slots alone, without the IR: the number of
+/// its first operand, when the operands it writes were numbered in a row
+/// (as they are when the term's own expansion met them first), or
+/// noOperandBase; and, when the term writes operands from the first on,
+/// its head by code (see TermWriter) and its operand count, or zeros.
+struct DeferredShape {
+  static constexpr uint32_t noOperandBase = UINT32_MAX;
+  static constexpr uint32_t maxHead = (1u << 8) - 1;
+  static constexpr uint32_t maxCount = (1u << 7) - 1;
+  /// Operand `i` is numbered `operandBase + i`.
+  uint32_t operandBase = noOperandBase;
+  uint32_t head = 0, count = 0;
 };
 
 /// What a value's slot says of its innermost binding, in one word: no
@@ -79,9 +96,11 @@ public:
     uint64_t bits = boundBit | (text.removed ? removedBit : 0);
     uint64_t payload;
     if (text.deferred) {
-      payload = text.deferredSize;
-      bits |= deferredBit;
-    } else if (text.rope) {
+      SlotText stored = directDeferred(text.deferredSize);
+      stored.word |= bits;
+      return stored;
+    }
+    if (text.rope) {
       payload = reinterpret_cast<uintptr_t>(text.rope);
       bits |= ropeBit;
     } else {
@@ -105,10 +124,20 @@ public:
     stored.word = boundBit | (uint64_t(text.size()) << sizeShift) | payload;
     return stored;
   }
+  static constexpr uint32_t noOperandBase = DeferredShape::noOperandBase;
   /// A deferred term of `size` characters (at most ValueText::uncounted).
-  static SlotText directDeferred(uint32_t size) {
+  static SlotText directDeferred(uint32_t size, DeferredShape shape = {}) {
+    uint64_t head = 0, count = 0;
+    if (shape.head <= DeferredShape::maxHead &&
+        shape.count <= DeferredShape::maxCount) {
+      head = shape.head;
+      count = shape.count;
+    }
     SlotText stored;
-    stored.word = boundBit | deferredBit | size;
+    stored.word = boundBit | deferredBit |
+                  (uint64_t(shape.operandBase) << deferredBaseShift) |
+                  (head << deferredHeadShift) |
+                  (count << deferredCountShift) | size;
     return stored;
   }
   static SlotText indirect(uint32_t record, bool removed) {
@@ -156,8 +185,18 @@ public:
     if ((word & (boundBit | indirectBit | deferredBit)) !=
         (boundBit | deferredBit))
       return false;
-    size = uint32_t(word & payloadMask);
+    size = uint32_t(word & deferredSizeMask);
     return true;
+  }
+  /// The shape of a deferred term held in the slot (see DeferredShape).
+  uint32_t deferredOperandBase() const {
+    return uint32_t(word >> deferredBaseShift);
+  }
+  uint32_t deferredHead() const {
+    return uint32_t(word >> deferredHeadShift) & DeferredShape::maxHead;
+  }
+  uint32_t deferredCount() const {
+    return uint32_t(word >> deferredCountShift) & DeferredShape::maxCount;
   }
 
   /// The text of a bound slot that is not indirect.
@@ -165,7 +204,8 @@ public:
     bool removed = isRemoved();
     uint64_t payload = word & payloadMask;
     if (word & deferredBit) {
-      ValueText text = ValueText::deferredTerm(uint32_t(payload));
+      ValueText text =
+          ValueText::deferredTerm(uint32_t(word & deferredSizeMask));
       text.removed = removed;
       return text;
     }
@@ -195,14 +235,19 @@ private:
   /// The longest text kept in the word.
   static constexpr uint64_t maxSize = (1u << 10) - 1;
   static constexpr uint64_t payloadMask = (1ull << sizeShift) - 1;
+  /// A deferred term keeps its size in the low bits, its operand count,
+  /// its head and its operand base above them, up to the marks.
+  static constexpr unsigned deferredCountShift = 11, deferredHeadShift = 18,
+                            deferredBaseShift = 26;
+  static constexpr uint64_t deferredSizeMask = (1ull << deferredCountShift) - 1;
 
   /// The marks, the size of a text, and in the low 48 bits the address of
-  /// the characters or the rope, the size of a deferred term, or the index
-  /// of a record.
+  /// the characters or the rope, or the index of a record; or, below the
+  /// marks, a deferred term's size and operand base.
   uint64_t word = 0;
 };
-static_assert(ValueText::uncounted < (1ull << 48),
-              "a deferred term's size fits the word");
+static_assert(ValueText::uncounted < (1ull << 11),
+              "a deferred term's size fits below its shape");
 static_assert(sizeof(SlotText) == 8, "a binding is kept per value");
 
 class ValueBindings {
@@ -345,6 +390,8 @@ public:
 
   /// The slot's word of the value numbered `id`: its binding's marks.
   SlotText slotText(Id id) const { return slots[id].text; }
+  /// Starts loading the slot of the value numbered `id`.
+  void prefetchSlot(Id id) const { __builtin_prefetch(&slots[id]); }
 
   /// Whether the value numbered `id` has a binding, and one that names a
   /// declaration the solver still has.
@@ -376,13 +423,14 @@ public:
     }
     insertDirect(id, *stored, current);
   }
-  void insertDeferred(Id id, uint32_t size) {
+  void insertDeferred(Id id, uint32_t size,
+                      DeferredShape shape = {}) {
     SlotText current = slots[id].text;
     if (current.isBound() || size > ValueText::uncounted) {
       insert(id, ValueText::deferredTerm(size));
       return;
     }
-    insertDirect(id, SlotText::directDeferred(size), current);
+    insertDirect(id, SlotText::directDeferred(size, shape), current);
   }
 
   /// Marks the innermost binding of `value`, if any, as a declaration that
