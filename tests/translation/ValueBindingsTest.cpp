@@ -197,32 +197,34 @@ TEST_P(ValueBindingsTest, InProgressMarksBelongToTheValue) {
 } // namespace
 
 TEST(DeferredSlotTest, ADeferredTermKeepsItsSizeAndShapeApart) {
-  using zorv::smt::detail::DeferredShape;
+  using zorv::smt::detail::DeferredTerm;
   using zorv::smt::detail::SlotText;
   struct Case {
-    uint32_t size;
-    DeferredShape shape;
+    uint32_t size, operandBase, head, count;
     // What the slot gives back: the head and count are dropped together
     // when either does not fit.
-    uint32_t head, count;
+    uint32_t storedHead, storedCount;
   };
   const Case cases[] = {
-      {0, {}, 0, 0},
-      {ValueText::uncounted, {0x7FFFFFFF, DeferredShape::maxHead,
-                              DeferredShape::maxCount},
-       DeferredShape::maxHead, DeferredShape::maxCount},
-      {17, {5, 3, 2}, 3, 2},
-      {17, {5, 3, DeferredShape::maxCount + 1}, 0, 0},
-      {17, {5, DeferredShape::maxHead + 1, 2}, 0, 0},
+      {0, DeferredTerm::noOperandBase, 0, 0, 0, 0},
+      {ValueText::uncounted, 0x7FFFFFFF, DeferredTerm::maxHead,
+       DeferredTerm::maxCount, DeferredTerm::maxHead, DeferredTerm::maxCount},
+      {17, 5, 3, 2, 3, 2},
+      {17, 5, 3, DeferredTerm::maxCount + 1, 0, 0},
+      {17, 5, DeferredTerm::maxHead + 1, 2, 0, 0},
   };
   for (const Case &c : cases) {
-    SlotText slot = SlotText::directDeferred(c.size, c.shape);
+    SlotText slot = SlotText::directDeferred(
+        DeferredTerm(c.size, c.operandBase, c.head, c.count));
     uint32_t size = 0;
     ASSERT_TRUE(slot.getDeferred(size));
     EXPECT_EQ(size, c.size);
-    EXPECT_EQ(slot.deferredOperandBase(), c.shape.operandBase);
-    EXPECT_EQ(slot.deferredHead(), c.head);
-    EXPECT_EQ(slot.deferredCount(), c.count);
+    DeferredTerm term = slot.deferredTerm();
+    EXPECT_FALSE(term.isNone());
+    EXPECT_EQ(term.size(), c.size);
+    EXPECT_EQ(term.operandBase(), c.operandBase);
+    EXPECT_EQ(term.head(), c.storedHead);
+    EXPECT_EQ(term.count(), c.storedCount);
     EXPECT_TRUE(slot.isBound());
     EXPECT_FALSE(slot.isRemoved());
     EXPECT_FALSE(slot.isInProgress());
@@ -235,8 +237,8 @@ TEST(DeferredSlotTest, ADeferredTermKeepsItsSizeAndShapeApart) {
   std::optional<SlotText> stored =
       SlotText::direct(ValueText::deferredTerm(40));
   ASSERT_TRUE(stored);
-  EXPECT_EQ(stored->deferredOperandBase(), DeferredShape::noOperandBase);
-  EXPECT_EQ(stored->deferredHead(), 0u);
+  EXPECT_EQ(stored->deferredTerm().operandBase(), DeferredTerm::noOperandBase);
+  EXPECT_EQ(stored->deferredTerm().head(), 0u);
   // Sizes past the longest counted one all read as that one.
   EXPECT_EQ(ValueText::deferredTerm(1u << 20).deferredSize,
             ValueText::uncounted);

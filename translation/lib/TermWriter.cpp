@@ -34,13 +34,13 @@ constexpr StringRef comparisonHeads[] = {
     "bvugt", "bvuge", "<",     "<=",    ">",     ">="};
 constexpr uint32_t firstComparisonCode = uint32_t(SMTOpcode::NumOpcodes) + 1;
 static_assert(firstComparisonCode + std::size(comparisonHeads) - 1 <=
-                  DeferredShape::maxHead,
+                  DeferredTerm::maxHead,
               "every head's code fits a deferred term's slot");
 
 /// The code of a comparison's head, the `index`th of comparisonHeads.
 Application comparison(unsigned index) {
-  return Application{comparisonHeads[index], 0, 2,
-                     firstComparisonCode + index};
+  return Application{comparisonHeads[index], 2, 0,
+                     uint16_t(firstComparisonCode + index)};
 }
 
 /// The index in comparisonHeads of a bit-vector comparison's head.
@@ -488,10 +488,16 @@ TermWriter::applicationOf(Operation *def, const ValueBindings &bindings) {
     return std::nullopt;
   const OperatorForm &form = getOperatorForm(*opcode);
   if (std::optional<unsigned> operands = plainOperandCount(form, def))
-    return Application{form.name, 0, *operands, uint32_t(*opcode) + 1};
+    return Application{form.name, *operands, 0, uint16_t(uint32_t(*opcode) + 1)};
   if (form.shape != Shape::Special)
     return std::nullopt;
   return specialApplicationOf(def, *opcode, bindings);
+}
+
+std::optional<Application>
+TermWriter::applicationOutOfLine(Operation *def,
+                                 const ValueBindings &bindings) {
+  return applicationOf(def, bindings);
 }
 
 /// A form with a visit of its own as an application, if it is one: its
@@ -530,8 +536,8 @@ TermWriter::specialApplicationOf(Operation *def, SMTOpcode opcode,
         bindings.lookup(def->getOperand(funcStart));
     if (!function || function->rope || function->deferred)
       return std::nullopt;
-    return Application{function->text, unsigned(argStart),
-                       unsigned(argLength)};
+    return Application{function->text, uint32_t(argLength),
+                       uint16_t(argStart), 0};
   }
   return std::nullopt;
 }
@@ -550,22 +556,21 @@ bool TermWriter::assemblePlainTerm(Operation *def,
   return true;
 }
 
-/// The length of the term of `def` if it can be deferred: an application
-/// whose head and operand texts are plain one-line texts or deferred terms;
-/// notDeferred otherwise. (A plain number: an optional one comes back
-/// through memory, its parts stored apart and read back as one.)
-uint32_t TermWriter::deferredSizeOf(Operation *def,
-                                    const ValueBindings &bindings,
-                                    DeferredShape &shape) {
-  shape = {};
+/// The deferred term of `def`, its length and what lets it be written from
+/// the slots, if it can be deferred: an application whose head and operand
+/// texts are plain one-line texts or deferred terms; none otherwise. (One
+/// word, which comes back in a register: a record would come back through
+/// memory, its parts stored apart and read back.)
+DeferredTerm TermWriter::deferredTermOf(Operation *def,
+                                        const ValueBindings &bindings) {
   std::optional<Application> application = applicationOf(def, bindings);
   if (!application)
-    return notDeferred;
+    return DeferredTerm::none();
   auto oneLine = [](StringRef text) {
     return !containsLineFeed(text.data(), text.size());
   };
   if (!oneLine(application->head))
-    return notDeferred;
+    return DeferredTerm::none();
   uint64_t size = application->head.size() + 2;
   unsigned end = application->firstOperand + application->operandCount;
   // The operands' numbers in a row, as far as they go: `base` plus the
@@ -586,7 +591,7 @@ uint32_t TermWriter::deferredSizeOf(Operation *def,
       uint32_t deferredSize;
       if (slot.getPlain(plain)) {
         if (!oneLine(plain))
-          return notDeferred;
+          return DeferredTerm::none();
         size += 1 + plain.size();
         continue;
       }
@@ -599,31 +604,29 @@ uint32_t TermWriter::deferredSizeOf(Operation *def,
       base = SlotText::noOperandBase;
     std::optional<ValueText> text = bindings.lookup(operand);
     if (!text || text->rope)
-      return notDeferred;
+      return DeferredTerm::none();
     if (text->deferred) {
       size += 1 + text->deferredSize;
       continue;
     }
     if (!oneLine(text->text))
-      return notDeferred;
+      return DeferredTerm::none();
     size += 1 + text->text.size();
   }
-  shape.operandBase = uint32_t(base);
-  if (base != SlotText::noOperandBase && application->firstOperand == 0) {
-    shape.head = application->headCode;
-    shape.count = application->operandCount;
-  }
-  return uint32_t(std::min<uint64_t>(size, ValueText::uncounted));
+  auto counted = uint32_t(std::min<uint64_t>(size, ValueText::uncounted));
+  if (base == SlotText::noOperandBase || application->firstOperand != 0)
+    return DeferredTerm(counted, uint32_t(base));
+  return DeferredTerm(counted, uint32_t(base), application->headCode,
+                      application->operandCount);
 }
 
 /// Binds the value numbered `id` to its deferred term, if it can have one.
 bool TermWriter::bindDeferred(ValueBindings::Id id, Operation *def,
                               ValueBindings &bindings) {
-  DeferredShape shape;
-  uint32_t size = deferredSizeOf(def, bindings, shape);
-  if (size == notDeferred)
+  DeferredTerm term = deferredTermOf(def, bindings);
+  if (term.isNone())
     return false;
-  bindings.insertDeferred(id, size, shape);
+  bindings.insertDeferred(id, term);
   return true;
 }
 
@@ -662,66 +665,14 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
     return false;
   };
 
-  // The term being written: its value, its operation (null until needed
-  // when the term is written from the slots alone), its operand range and
-  // the number of its operand 0, if its operands are numbered in a row.
+  // The term being written: its value, operation and operand range.
   ValueBindings::Id current = id;
   Operation *def;
   unsigned next, end;
-  uint32_t operandBase;
-  auto currentDef = [&] {
-    if (!def)
-      def = bindings.valueOf(current).getDefiningOp();
-    return def;
-  };
-  // Operand `index` of the current term, as readOperand: from its slot
-  // when the operands' numbers are in a row.
-  auto readOperandAt = [&](unsigned index, StringRef &plain,
-                           ValueBindings::Id &deferredId) {
-    if (operandBase != SlotText::noOperandBase) {
-      ValueBindings::Id operandId = operandBase + index;
-      SlotText slot = bindings.slotText(operandId);
-      uint32_t size;
-      if (slot.getPlain(plain))
-        return false;
-      if (slot.getDeferred(size)) {
-        deferredId = operandId;
-        return true;
-      }
-    }
-    return readOperand(currentDef()->getOperand(index), plain, deferredId);
-  };
-  // Takes up the term numbered `value`, whose operand range is known,
-  // from its slot: its operand base.
-  auto resume = [&](ValueBindings::Id value) {
-    current = value;
-    def = nullptr;
-    uint32_t size;
-    SlotText slot = bindings.slotText(value);
-    operandBase = slot.getDeferred(size) ? slot.deferredOperandBase()
-                                         : SlotText::noOperandBase;
-  };
   auto open = [&](ValueBindings::Id value) {
     current = value;
-    def = nullptr;
-    uint32_t size;
-    SlotText slot = bindings.slotText(value);
-    if (slot.getDeferred(size) && slot.deferredHead()) {
-      // Written from the slots: the head by its code, the operands by
-      // their numbers, whose slots are loaded now.
-      operandBase = slot.deferredOperandBase();
-      put(StringRef("("));
-      put(headOfCode(slot.deferredHead()));
-      next = 0;
-      end = slot.deferredCount();
-      for (unsigned i = 0; i < end && i < 4; ++i)
-        bindings.prefetchSlot(operandBase + i);
-      return;
-    }
-    operandBase = slot.getDeferred(size) ? slot.deferredOperandBase()
-                                         : SlotText::noOperandBase;
-    std::optional<Application> application =
-        applicationOf(currentDef(), bindings);
+    def = bindings.valueOf(value).getDefiningOp();
+    std::optional<Application> application = applicationOf(def, bindings);
     put(StringRef("("));
     put(application->head);
     next = application->firstOperand;
@@ -745,7 +696,7 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
       StringRef plain;
       ValueBindings::Id deferredId;
       // The text's length with this blank and the closing parenthesis.
-      if (readOperandAt(i, plain, deferredId) ||
+      if (readOperand(def->getOperand(i), plain, deferredId) ||
           size_t(at - start) + plain.size() + 2 > maxTailText) {
         pushFrame(current, next, end);
         *start = char(frameTail);
@@ -767,7 +718,7 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
       StringRef plain;
       ValueBindings::Id deferredId;
       put(StringRef(" "));
-      if (!readOperandAt(next++, plain, deferredId)) {
+      if (!readOperand(def->getOperand(next++), plain, deferredId)) {
         put(plain);
         continue;
       }
@@ -792,7 +743,7 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
         next = frameNext(top);
         end = frameEnd(top);
         popFrame();
-        resume(current);
+        def = bindings.valueOf(current).getDefiningOp();
         resumed = true;
         break;
       }
@@ -805,6 +756,11 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
 }
 
 void TermWriter::writeDeferred(ValueBindings::Id id, TermContext &context) {
+  // A long term is written by a walk of its own (LongDeferredTerms.cpp).
+  if (isLong(context.bindings.slotText(id))) {
+    writeLongDeferred(id, context);
+    return;
+  }
   // The pieces are small: they are gathered and written a few KiB at a
   // time. In the middle of a line the stream would pass them on unchanged
   // (they hold no line feed), so they are gathered in the buffer itself.

@@ -65,12 +65,13 @@ struct TermContext {
 /// after it, by index.
 struct Application {
   dravn::StringRef head;
-  unsigned firstOperand;
-  unsigned operandCount;
+  uint32_t operandCount;
+  uint16_t firstOperand;
   /// The head by its code (headOfCode), or 0 for a head that has none:
   /// the name of a declared function.
-  uint32_t headCode = 0;
+  uint16_t headCode;
 };
+static_assert(sizeof(Application) == 24, "an application comes back whole");
 
 /// The head of code `code`, which is not 0 (see Application).
 dravn::StringRef headOfCode(uint32_t code);
@@ -164,6 +165,9 @@ private:
   void finishLet(TermContext &context);
   static std::optional<Application>
   applicationOf(Operation *def, const ValueBindings &bindings);
+  /// applicationOf, out of line, for the writer of long terms.
+  static std::optional<Application>
+  applicationOutOfLine(Operation *def, const ValueBindings &bindings);
   static std::optional<Application>
   specialApplicationOf(Operation *def, SMTOpcode opcode,
                        const ValueBindings &bindings);
@@ -184,10 +188,7 @@ private:
   // Deferred terms: a value written in place whose term is one line of an
   // application to plain or deferred texts keeps no text at all; its term
   // is written from the IR when its user is written.
-  static constexpr uint32_t notDeferred = UINT32_MAX;
-  static_assert(ValueText::uncounted < notDeferred, "sizes are capped");
-  uint32_t deferredSizeOf(Operation *def, const ValueBindings &bindings,
-                          DeferredShape &shape);
+  DeferredTerm deferredTermOf(Operation *def, const ValueBindings &bindings);
   /// Out of line: bindInPlace is on the path of nested quantifiers.
   [[gnu::noinline]] bool bindDeferred(ValueBindings::Id id, Operation *def,
                                       ValueBindings &bindings);
@@ -198,7 +199,26 @@ private:
   template <typename Put>
   void expandDeferred(ValueBindings::Id id, const ValueBindings &bindings,
                       Put &&put);
+  /// expandDeferred for a long term, whose terms that keep their shape in
+  /// their slots are written from the slots alone (LongDeferredTerms.cpp).
+  template <typename Put>
+  void expandLongDeferred(ValueBindings::Id id, const ValueBindings &bindings,
+                          Put &&put);
+  /// Whether `slot` holds a deferred term that is written from the slots
+  /// alone (see DeferredTerm).
+  static bool isFromSlots(SlotText slot) {
+    uint32_t size;
+    return slot.getDeferred(size) && slot.deferredTerm().head();
+  }
+  /// Whether `slot` holds a deferred term too long to count.
+  static bool isLong(SlotText slot) {
+    uint32_t size;
+    return slot.getDeferred(size) && size == ValueText::uncounted;
+  }
   void writeDeferred(ValueBindings::Id id, TermContext &context);
+  /// writeDeferred for a long term (LongDeferredTerms.cpp).
+  [[gnu::noinline]] void writeLongDeferred(ValueBindings::Id id,
+                                           TermContext &context);
 
   static bool isQuantifier(Operation *op) {
     return isa<ForallOp>(op) || isa<ExistsOp>(op);

@@ -67,19 +67,50 @@ struct ValueText {
   }
 };
 
-/// What a deferred term's slot keeps of its term besides its size, so
-/// that it is written from the slots alone, without the IR: the number of
-/// its first operand, when the operands it writes were numbered in a row
-/// (as they are when the term's own expansion met them first), or
-/// noOperandBase; and, when the term writes operands from the first on,
-/// its head by code (see TermWriter) and its operand count, or zeros.
-struct DeferredShape {
+/// A deferred term as its slot keeps it, below the marks: its size, and
+/// what lets it be written from the slots alone, without the IR: the
+/// number of its operand 0 when the operands it writes were numbered in a
+/// row (as they are when the term's own expansion met them first), else
+/// noOperandBase; and, when it writes its operands from the first on, its
+/// head by code (see TermWriter) and its operand count, else zeros.
+class DeferredTerm {
+public:
   static constexpr uint32_t noOperandBase = UINT32_MAX;
   static constexpr uint32_t maxHead = (1u << 8) - 1;
   static constexpr uint32_t maxCount = (1u << 7) - 1;
-  /// Operand `i` is numbered `operandBase + i`.
-  uint32_t operandBase = noOperandBase;
-  uint32_t head = 0, count = 0;
+
+  /// `size` is at most ValueText::uncounted. Operand `i` is numbered
+  /// `operandBase + i`. A head or count that does not fit drops both.
+  explicit DeferredTerm(uint32_t size, uint32_t operandBase = noOperandBase,
+                        uint32_t head = 0, uint32_t count = 0) {
+    if (head > maxHead || count > maxCount)
+      head = count = 0;
+    bits = size | (uint64_t(count) << countShift) |
+           (uint64_t(head) << headShift) |
+           (uint64_t(operandBase) << baseShift);
+  }
+  /// No deferred term: the value has no term that can be deferred.
+  static DeferredTerm none() { return DeferredTerm(); }
+  bool isNone() const { return bits == UINT64_MAX; }
+
+  uint32_t size() const { return uint32_t(bits & sizeMask); }
+  uint32_t operandBase() const { return uint32_t(bits >> baseShift); }
+  uint32_t head() const { return uint32_t(bits >> headShift) & maxHead; }
+  uint32_t count() const { return uint32_t(bits >> countShift) & maxCount; }
+
+  /// The bits below a slot's marks.
+  uint64_t slotBits() const { return bits; }
+  static DeferredTerm fromSlotBits(uint64_t slotBits) {
+    DeferredTerm term;
+    term.bits = slotBits & ((1ull << (baseShift + 32)) - 1);
+    return term;
+  }
+
+private:
+  DeferredTerm() = default;
+  static constexpr unsigned countShift = 11, headShift = 18, baseShift = 26;
+  static constexpr uint64_t sizeMask = (1ull << countShift) - 1;
+  uint64_t bits = UINT64_MAX;
 };
 
 /// What a value's slot says of its innermost binding, in one word: no
@@ -96,7 +127,7 @@ public:
     uint64_t bits = boundBit | (text.removed ? removedBit : 0);
     uint64_t payload;
     if (text.deferred) {
-      SlotText stored = directDeferred(text.deferredSize);
+      SlotText stored = directDeferred(DeferredTerm(text.deferredSize));
       stored.word |= bits;
       return stored;
     }
@@ -124,20 +155,11 @@ public:
     stored.word = boundBit | (uint64_t(text.size()) << sizeShift) | payload;
     return stored;
   }
-  static constexpr uint32_t noOperandBase = DeferredShape::noOperandBase;
-  /// A deferred term of `size` characters (at most ValueText::uncounted).
-  static SlotText directDeferred(uint32_t size, DeferredShape shape = {}) {
-    uint64_t head = 0, count = 0;
-    if (shape.head <= DeferredShape::maxHead &&
-        shape.count <= DeferredShape::maxCount) {
-      head = shape.head;
-      count = shape.count;
-    }
+  static constexpr uint32_t noOperandBase = DeferredTerm::noOperandBase;
+  /// A deferred term kept in the word.
+  static SlotText directDeferred(DeferredTerm term) {
     SlotText stored;
-    stored.word = boundBit | deferredBit |
-                  (uint64_t(shape.operandBase) << deferredBaseShift) |
-                  (head << deferredHeadShift) |
-                  (count << deferredCountShift) | size;
+    stored.word = boundBit | deferredBit | term.slotBits();
     return stored;
   }
   static SlotText indirect(uint32_t record, bool removed) {
@@ -185,27 +207,19 @@ public:
     if ((word & (boundBit | indirectBit | deferredBit)) !=
         (boundBit | deferredBit))
       return false;
-    size = uint32_t(word & deferredSizeMask);
+    size = deferredTerm().size();
     return true;
   }
-  /// The shape of a deferred term held in the slot (see DeferredShape).
-  uint32_t deferredOperandBase() const {
-    return uint32_t(word >> deferredBaseShift);
+  /// The deferred term held in the slot itself; see getDeferred.
+  DeferredTerm deferredTerm() const {
+    return DeferredTerm::fromSlotBits(word);
   }
-  uint32_t deferredHead() const {
-    return uint32_t(word >> deferredHeadShift) & DeferredShape::maxHead;
-  }
-  uint32_t deferredCount() const {
-    return uint32_t(word >> deferredCountShift) & DeferredShape::maxCount;
-  }
-
   /// The text of a bound slot that is not indirect.
   ValueText get() const {
     bool removed = isRemoved();
     uint64_t payload = word & payloadMask;
     if (word & deferredBit) {
-      ValueText text =
-          ValueText::deferredTerm(uint32_t(word & deferredSizeMask));
+      ValueText text = ValueText::deferredTerm(deferredTerm().size());
       text.removed = removed;
       return text;
     }
@@ -235,11 +249,6 @@ private:
   /// The longest text kept in the word.
   static constexpr uint64_t maxSize = (1u << 10) - 1;
   static constexpr uint64_t payloadMask = (1ull << sizeShift) - 1;
-  /// A deferred term keeps its size in the low bits, its operand count,
-  /// its head and its operand base above them, up to the marks.
-  static constexpr unsigned deferredCountShift = 11, deferredHeadShift = 18,
-                            deferredBaseShift = 26;
-  static constexpr uint64_t deferredSizeMask = (1ull << deferredCountShift) - 1;
 
   /// The marks, the size of a text, and in the low 48 bits the address of
   /// the characters or the rope, or the index of a record; or, below the
@@ -423,14 +432,13 @@ public:
     }
     insertDirect(id, *stored, current);
   }
-  void insertDeferred(Id id, uint32_t size,
-                      DeferredShape shape = {}) {
+  void insertDeferred(Id id, DeferredTerm term) {
     SlotText current = slots[id].text;
-    if (current.isBound() || size > ValueText::uncounted) {
-      insert(id, ValueText::deferredTerm(size));
+    if (current.isBound()) {
+      insert(id, ValueText::deferredTerm(term.size()));
       return;
     }
-    insertDirect(id, SlotText::directDeferred(size, shape), current);
+    insertDirect(id, SlotText::directDeferred(term), current);
   }
 
   /// Marks the innermost binding of `value`, if any, as a declaration that
