@@ -20,6 +20,27 @@ using namespace zorv::smt;
 using namespace zorv::smt::detail;
 using dravn::StringRef;
 
+bool TermWriter::hasLongTermFromSlots(ValueBindings::Id id,
+                                      const ValueBindings &bindings) {
+  auto isLongFromSlots = [](SlotText slot) {
+    return isLong(slot) && isFromSlots(slot);
+  };
+  if (isLongFromSlots(bindings.slotText(id)))
+    return true;
+  // A term whose operands were numbered apart, such as a comparison of a
+  // long term with a declared constant, is read from the IR; its long
+  // operands may not be.
+  Operation *def = bindings.valueOf(id).getDefiningOp();
+  for (unsigned i = 0, n = def->getNumOperands(); i < n && i < 4; ++i) {
+    ValueBindings::Id operandId;
+    SlotText slot;
+    if (bindings.lookupSlot(def->getOperand(i), operandId, slot) &&
+        isLongFromSlots(slot))
+      return true;
+  }
+  return false;
+}
+
 /// Hands the text of the deferred term of the value numbered `id` to `put`
 /// piece by piece: "(", the head, and a blank and the text of each operand,
 /// the deferred ones written the same way in turn, then ")". Deferred terms

@@ -756,8 +756,10 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
 }
 
 void TermWriter::writeDeferred(ValueBindings::Id id, TermContext &context) {
-  // A long term is written by a walk of its own (LongDeferredTerms.cpp).
-  if (isLong(context.bindings.slotText(id))) {
+  // A long term is written by a walk of its own (LongDeferredTerms.cpp)
+  // when it has terms to write from the slots.
+  if (isLong(context.bindings.slotText(id)) &&
+      hasLongTermFromSlots(id, context.bindings)) {
     writeLongDeferred(id, context);
     return;
   }

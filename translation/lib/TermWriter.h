@@ -216,6 +216,11 @@ private:
     return slot.getDeferred(size) && size == ValueText::uncounted;
   }
   void writeDeferred(ValueBindings::Id id, TermContext &context);
+  /// Whether the long deferred term numbered `id`, or one of its
+  /// operands, is a long term written from the slots alone: the terms
+  /// below it are then, mostly.
+  static bool hasLongTermFromSlots(ValueBindings::Id id,
+                                   const ValueBindings &bindings);
   /// writeDeferred for a long term (LongDeferredTerms.cpp).
   [[gnu::noinline]] void writeLongDeferred(ValueBindings::Id id,
                                            TermContext &context);
