@@ -41,8 +41,11 @@ const char *findNewline(const char *begin, const char *end) {
   return nullptr;
 }
 
+} // namespace
+
 /// Writes `width` blanks, in one piece for any usual width.
-void writeBlanks(dravn::raw_ostream &os, unsigned width) {
+void raw_indented_ostream::writeBlanksSlow(unsigned width) {
+  dravn::raw_ostream &os = sink;
   static constexpr char blanks[] =
       "                                                                "
       "                                                                "
@@ -57,8 +60,6 @@ void writeBlanks(dravn::raw_ostream &os, unsigned width) {
     os.write(blanks, width);
 }
 
-} // namespace
-
 raw_indented_ostream::raw_indented_ostream(dravn::raw_ostream &os) : sink(os) {
   SetUnbuffered();
 }
@@ -66,18 +67,11 @@ raw_indented_ostream::raw_indented_ostream(dravn::raw_ostream &os) : sink(os) {
 // Nothing is ever buffered here, so there is nothing to flush.
 raw_indented_ostream::~raw_indented_ostream() = default;
 
-raw_indented_ostream &raw_indented_ostream::indentTo(unsigned width) {
-  writeBlanks(sink, width);
-  pendingIndent = false;
-  lineIndent = width;
-  return *this;
-}
-
 uint64_t raw_indented_ostream::current_pos() const { return sink.tell(); }
 
 inline void raw_indented_ostream::writePiece(const char *data, size_t size) {
   if (pendingIndent)
-    writeBlanks(sink, lineIndent);
+    writeBlanks(lineIndent);
   sink.write(data, size);
 }
 

@@ -181,16 +181,37 @@ struct ReferenceIndenter {
   }
 };
 
-TEST(IndentedOstreamReferenceTest, AgreesWithThePlainAlgorithm) {
+/// A stream filled in place, with a buffer small enough that blanks fill
+/// it now and then and some widths do not fit at all.
+class SmallRoomStream : public raw_room_ostream {
+public:
+  explicit SmallRoomStream(std::string &text) : text(text) {
+    SetBufferSize(128);
+  }
+  ~SmallRoomStream() override { flush(); }
+
+private:
+  void write_impl(const char *data, size_t size) override {
+    text.append(data, size);
+  }
+  uint64_t current_pos() const override { return text.size(); }
+  std::string &text;
+};
+
+/// Random writes and indentations, over a plain sink and over one whose
+/// buffer the blanks are stored into, against the reference.
+template <typename Sink> void agreeWithThePlainAlgorithm() {
   const char alphabet[] = {'a', '(', ' ', ' ', '\t', '\r', '\v', '\f',
                            '\n', '\n'};
   // Widths around the sizes in which blanks are written at once.
-  const unsigned widths[] = {0, 1, 2, 8, 63, 64, 255, 256, 257, 600};
+  const unsigned widths[] = {0,  1,  2,   3,   4,   7,   8,   15,  16, 17,
+                             31, 32, 33,  63,  64,  65,  127, 128, 129, 255,
+                             256, 257, 600};
   for (unsigned seed = 0; seed < 300; ++seed) {
     std::mt19937 random(seed);
     auto below = [&](size_t n) { return size_t(random() % n); };
     std::string text;
-    dravn::raw_string_ostream sink(text);
+    Sink sink(text);
     raw_indented_ostream os(sink);
     ReferenceIndenter reference;
     for (int step = 0; step < 60; ++step) {
@@ -205,11 +226,20 @@ TEST(IndentedOstreamReferenceTest, AgreesWithThePlainAlgorithm) {
         os << piece;
         reference.write(piece);
       }
+      sink.flush();
       ASSERT_EQ(text, reference.out) << "seed " << seed << ", step " << step;
       ASSERT_EQ(os.isIndentPending(), reference.pendingIndent);
       ASSERT_EQ(os.getLineIndent(), reference.lineIndent);
     }
   }
+}
+
+TEST(IndentedOstreamReferenceTest, AgreesWithThePlainAlgorithm) {
+  agreeWithThePlainAlgorithm<dravn::raw_string_ostream>();
+}
+
+TEST(IndentedOstreamReferenceTest, AgreesWithThePlainAlgorithmFilledInPlace) {
+  agreeWithThePlainAlgorithm<SmallRoomStream>();
 }
 
 } // namespace

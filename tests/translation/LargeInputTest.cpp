@@ -65,6 +65,44 @@ TEST_F(LargeInputTest, AMillionInlinedOperationsInOneTerm) {
   EXPECT_EQ(result.text, expected);
 }
 
+/// forall x. (not (not ... (not x))) with `length` negations, each used
+/// once.
+Value buildQuantifiedChain(OpBuilder &builder, Location loc,
+                           ZORVContext &context, size_t length) {
+  Type boolean = BoolType::get(&context);
+  Block *body = Block::create(&context, {boolean});
+  OpBuilder inside(&context);
+  inside.setInsertionPointToEnd(body);
+  Value v = body->getArgument(0);
+  for (size_t i = 0; i < length; ++i)
+    v = inside.create<NotOp>(loc, v).getResult();
+  inside.create<YieldOp>(loc, ValueRange{v});
+  OperationState state(loc, ForallOp::getOperationName(), &context);
+  state.addType(boolean);
+  state.addRegion().push_back(body);
+  Operation *forall = builder.create(state);
+  return forall->getResult(0);
+}
+
+TEST_F(LargeInputTest, AQuantifierWrittenInPlaceLongerThanTheBuffer) {
+  // The first quantifier's text passes the export's 64 KiB buffer, the
+  // second's fits it: each assertion has its own quantifier's text only.
+  const size_t length = 20000;
+  assertValue(buildQuantifiedChain(builder, loc, context, length));
+  assertValue(buildQuantifiedChain(builder, loc, context, 2));
+  Result result = exportModule(options(true, false, true));
+  ASSERT_TRUE(result.succeeded);
+  std::string expected = "; solver scope 0\n(assert (forall ((tmp Bool))\n";
+  expected += "        ";
+  for (size_t i = 0; i < length; ++i)
+    expected += "(not ";
+  expected += "tmp";
+  expected.append(length, ')');
+  expected += "))\n(assert (forall ((tmp_0 Bool))\n";
+  expected += "        (not (not tmp_0))))\n(reset)\n";
+  EXPECT_EQ(result.text, expected);
+}
+
 TEST_F(LargeInputTest, ALongChainOfLets) {
   const size_t length = 100000;
   buildChain(length);

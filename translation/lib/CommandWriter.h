@@ -14,6 +14,7 @@
 #include "ExportBuffer.h"
 #include "LetPlanner.h"
 #include "LogicPlacement.h"
+#include "OperatorForms.h"
 #include "ScopeCheck.h"
 #include "TermWriter.h"
 #include "ValueBindings.h"
@@ -27,8 +28,10 @@
 #include "dravn/StackSpace.h"
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -79,6 +82,11 @@ public:
                                   ValueBindings &) {
     return op->emitOpError("unknown SMT node");
   }
+
+  /// Whether the statement pass does anything with an operation of
+  /// `opcode`: writes its command, binds the text that names it, or
+  /// rejects it. It passes every other operation by.
+  static bool actsOn(SMTOpcode opcode);
 
   /// With an observer: the block of the region that the last check's answer
   /// chose, whose statements go on in its place; null if there is none.
@@ -151,6 +159,37 @@ private:
   std::vector<Block *> chosenBlocks;
   std::vector<std::unique_ptr<ValueBindings::Scope>> chosenScopes;
 };
+
+namespace statement_pass {
+using Visitor = SMTOpVisitor<CommandWriter, LogicalResult,
+                             raw_indented_ostream &, ValueBindings &>;
+/// The class whose visitSMTOp takes `OpClass`: the command writer, or the
+/// visitor whose default passes the op to visitUnhandledSMTOp.
+template <typename OpClass, typename Class>
+Class visitOwner(LogicalResult (Class::*)(OpClass, raw_indented_ostream &,
+                                          ValueBindings &));
+template <typename OpClass>
+constexpr bool hasOwnVisit =
+    std::is_same_v<decltype(visitOwner<OpClass>(&CommandWriter::visitSMTOp)),
+                   CommandWriter>;
+
+/// By opcode: a visit of its own, or an op the unhandled visit rejects.
+inline constexpr bool actsOn[] = {
+#define ZORV_SMT_ACTS_ON(CLASS, NAME, FAMILY, OPERANDS, MIN, MAX, RESULT,      \
+                         ATTRS, MIN_REGIONS, MAX_REGIONS, OWN, SHAPE, SMTLIB)  \
+  hasOwnVisit<CLASS> || Shape::SHAPE == Shape::Unsupported,
+    ZORV_SMT_OPS(ZORV_SMT_ACTS_ON)
+#undef ZORV_SMT_ACTS_ON
+};
+static_assert(std::size(actsOn) == size_t(SMTOpcode::NumOpcodes));
+static_assert(actsOn[size_t(SMTOpcode::AssertOp)] &&
+                  !actsOn[size_t(SMTOpcode::BVAddOp)],
+              "the table follows the visits");
+} // namespace statement_pass
+
+inline bool CommandWriter::actsOn(SMTOpcode opcode) {
+  return statement_pass::actsOn[size_t(opcode)];
+}
 
 } // namespace zorv::smt::detail
 

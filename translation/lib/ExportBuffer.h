@@ -15,6 +15,8 @@
 #ifndef ZORV_TARGET_SMTLIB_EXPORTBUFFER_H
 #define ZORV_TARGET_SMTLIB_EXPORTBUFFER_H
 
+#include "zorv/Support/RoomOstream.h"
+
 #include "dravn/raw_ostream.h"
 
 #include <algorithm>
@@ -22,7 +24,7 @@
 
 namespace zorv::smt::detail {
 
-class ExportBuffer : public dravn::raw_ostream {
+class ExportBuffer : public raw_room_ostream {
 public:
   static constexpr size_t bufferSize = 64 * 1024;
 
@@ -33,22 +35,6 @@ public:
       SetUnbuffered();
   }
   ~ExportBuffer() override { flush(); }
-
-  /// Room for `size` bytes straight in the buffer, which is handed on
-  /// first if it has less; null when the buffer passes text straight on or
-  /// cannot hold `size` bytes. The caller fills the room and then calls
-  /// commit with the end of what it wrote.
-  char *room(size_t size) {
-    if (bufferRoom() < size) {
-      if (size > bufferSize)
-        return nullptr;
-      flush();
-      if (bufferRoom() < size)
-        return nullptr;
-    }
-    return bufferCursor();
-  }
-  void commit(char *end) { advanceBufferCursor(size_t(end - bufferCursor())); }
 
   /// Hands everything buffered to the caller's stream and flushes that
   /// stream too, so that the text has left both.

@@ -60,6 +60,13 @@ LogicalResult writeStatements(Block *body, CommandWriter &commands,
                               raw_indented_ostream &stream,
                               ValueBindings &bindings, ExportState &shared) {
   auto visit = [&](Operation *nested) {
+    // Most operations are terms, which the statement pass passes by
+    // before anything of them but their name is loaded. The walk still
+    // meets each: in a scope larger than the caches, it loads the terms
+    // just ahead of the assertions that write them.
+    if (std::optional<SMTOpcode> opcode = getSMTOpcode(nested);
+        opcode && !CommandWriter::actsOn(*opcode))
+      return WalkResult::advance();
     // Most operations of a scope bind their result when visited, and the
     // slot it lands in is far from the last one.
     if (Operation *next = nested->getNextNode())

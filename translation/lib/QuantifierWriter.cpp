@@ -18,6 +18,7 @@
 #include "dravn/SmallVector.h"
 #include "dravn/Twine.h"
 
+#include <cassert>
 #include <cstring>
 #include <optional>
 
@@ -119,8 +120,8 @@ struct QuantifierState {
 /// no text is copied once per level of nesting.
 struct zorv::smt::detail::FlatQuantifier {
   void start() {
-    // What a failed quantifier left in the buffer goes with the rest.
-    buffer.flush();
+    // What a failed quantifier left in the buffer is dropped with the rest.
+    drop();
     text.clear();
     // The quantifier's first line starts with its parenthesis, which the
     // stream writes as it comes either way: with the line under way, the
@@ -130,12 +131,39 @@ struct zorv::smt::detail::FlatQuantifier {
   }
   /// The text written, as a rope of one piece allocated in `arena`.
   const Rope *finish(dravn::BumpPtrAllocator &arena) {
+    // A text that fits the buffer is taken from it, without a copy into
+    // the string first.
+    if (text.empty()) {
+      const Rope *rope = makeTextRope(buffer.buffered(), arena);
+      drop();
+      return rope;
+    }
     buffer.flush();
     return makeTextRope(text, arena);
   }
+
+  /// Collects what the buffer hands on, unless told to drop it.
+  struct TextSink : dravn::raw_ostream {
+    explicit TextSink(std::string &text)
+        : dravn::raw_ostream(/*unbuffered=*/true), text(text) {}
+    void write_impl(const char *data, size_t size) override {
+      if (!dropping)
+        text.append(data, size);
+    }
+    uint64_t current_pos() const override { return text.size(); }
+    std::string &text;
+    bool dropping = false;
+  };
+  /// Empties the buffer without keeping its text.
+  void drop() {
+    textSink.dropping = true;
+    buffer.flush();
+    textSink.dropping = false;
+  }
+
   std::string text;
-  dravn::raw_string_ostream textStream{text};
-  ExportBuffer buffer{textStream, /*buffered=*/true};
+  TextSink textSink{text};
+  ExportBuffer buffer{textSink, /*buffered=*/true};
   raw_indented_ostream stream{buffer};
 };
 
@@ -263,11 +291,12 @@ QuantifierState *TermWriter::openQuantifier(Operation *op,
   state->open(parts, out, bindings, width, rope, sink);
 
   // The header line is gathered and written in one piece; nothing in it
-  // but its end is a line feed, so the stream lays it out the same.
-  headerText.assign("(");
-  headerText.append(parts.keyword.data(), parts.keyword.size());
-  headerText.append(" (");
-  for (unsigned i = 0; i < parts.body->getNumArguments(); ++i) {
+  // but its end is a line feed, so the stream lays it out the same. The
+  // names come first, with the line's length; in the middle of a line the
+  // line then goes straight into the buffer.
+  unsigned count = parts.body->getNumArguments();
+  size_t size = 1 + parts.keyword.size() + 2 + count * 4 + 2;
+  for (unsigned i = 0; i < count; ++i) {
     BlockArgument arg = parts.body->getArgument(i);
     StringRef prefix =
         parts.boundVarNames
@@ -279,18 +308,41 @@ QuantifierState *TermWriter::openQuantifier(Operation *op,
       name = bindings.keep(formatSymbol(name));
     state->boundNames.push_back(name);
     bindings.insert(arg, ValueText{name});
-    if (i)
-      headerText.push_back(' ');
-    headerText.push_back('(');
-    headerText.append(name.data(), name.size());
-    headerText.push_back(' ');
-    StringRef sort = sortTextOf(arg.getType());
-    headerText.append(sort.data(), sort.size());
-    headerText.push_back(')');
+    size += name.size() + sortTextOf(arg.getType()).size();
   }
-  headerText.append(")\n");
+  // "(", the keyword, " (", each "(name sort)" with a blank between them,
+  // and ")\n".
+  size -= count ? 1 : 0;
+  char *start = state->sink && !out.isIndentPending() ? state->sink->room(size)
+                                                      : nullptr;
+  bool inBuffer = start;
+  if (!inBuffer) {
+    headerText.resize(size);
+    start = headerText.data();
+  }
+  char *at = start;
+  auto put = [&](StringRef piece) {
+    at = copyShort(at, piece.data(), piece.size());
+  };
+  put("(");
+  put(parts.keyword);
+  put(" (");
+  for (unsigned i = 0; i < count; ++i) {
+    if (i)
+      *at++ = ' ';
+    *at++ = '(';
+    put(state->boundNames[i]);
+    *at++ = ' ';
+    put(sortTextOf(parts.body->getArgument(i).getType()));
+    *at++ = ')';
+  }
+  put(")\n");
+  assert(size_t(at - start) == size && "the header's length was counted");
   // Both ways on, the next line's indentation is set below.
-  writeInLine(headerText, out, state->direct);
+  if (inBuffer)
+    state->sink->commit(at);
+  else
+    writeInLine(headerText, out, state->direct);
 
   // The body's column is 8 to the right: "(forall " and "(exists " are 8
   // wide.
@@ -325,12 +377,12 @@ StringRef TermWriter::boundVariableName(StringRef prefix) {
 bool TermWriter::isSimpleBoundName(StringRef name) const {
   if (name.size() == plainPrefix.size && name.data() != nullptr &&
       plainPrefix.data &&
-      std::memcmp(name.data(), plainPrefix.data, name.size()) == 0)
+      equalShort(name.data(), plainPrefix.data, name.size()))
     return plainPrefix.simple;
   // A numbered variant "P_N" of a simple prefix P is simple too: its first
   // character is P's, and no reserved word holds a digit.
   if (plainPrefix.simple && name.size() > plainPrefix.size + 1 &&
-      std::memcmp(name.data(), plainPrefix.data, plainPrefix.size) == 0 &&
+      equalShort(name.data(), plainPrefix.data, plainPrefix.size) &&
       name[plainPrefix.size] == '_') {
     bool digits = true;
     for (size_t i = plainPrefix.size + 1; i < name.size() && digits; ++i)
@@ -367,10 +419,19 @@ void TermWriter::closeBody(QuantifierState &state) {
     state.patternIndent = state.out->getLineIndent();
     // In the middle of a line the stream writes the line feed, the
     // blanks of the indentation and the text, and stays as it was.
-    if (state.direct && !state.out->isIndentPending()) {
+    static constexpr StringRef attribute(":pattern (");
+    size_t size = 1 + state.patternIndent + attribute.size();
+    char *at = state.sink && !state.out->isIndentPending()
+                   ? state.sink->room(size)
+                   : nullptr;
+    if (at) {
+      *at = '\n';
+      at = fillBlanks(at + 1, state.patternIndent);
+      state.sink->commit(copyShort(at, attribute.data(), attribute.size()));
+    } else if (state.direct && !state.out->isIndentPending()) {
       headerText.assign("\n");
       headerText.append(state.patternIndent, ' ');
-      headerText.append(":pattern (");
+      headerText.append(attribute.data(), attribute.size());
       state.direct->write(headerText.data(), headerText.size());
     } else {
       *state.out << "\n:pattern (";
@@ -411,5 +472,11 @@ void TermWriter::closeQuantifier(QuantifierState &state) {
   // The pattern list's, the annotation's and the quantifier's own.
   size_t count =
       size_t(!state.parts.patterns.empty()) + size_t(state.annotated) + 1;
-  writeInLine(StringRef(")))", count), *state.out, state.direct);
+  char *at = state.sink && !state.out->isIndentPending()
+                 ? state.sink->room(count)
+                 : nullptr;
+  if (at)
+    state.sink->commit(fillBytes(at, ')', count));
+  else
+    writeInLine(StringRef(")))", count), *state.out, state.direct);
 }

@@ -72,9 +72,23 @@ const Rope *RopeBuilder::finish(dravn::BumpPtrAllocator &arena) {
 
 const Rope *smt::detail::makeTextRope(std::string_view text,
                                       dravn::BumpPtrAllocator &arena) {
-  auto *piece = arena.allocate<RopePiece>();
-  storeText(*piece, text, arena);
-  return makeRope(piece, 1, arena);
+  // The rope, its piece and the text, in one allocation: most quantifiers
+  // written in place become one of these.
+  struct TextRope {
+    Rope rope;
+    RopePiece piece;
+  };
+  auto *stored = static_cast<TextRope *>(
+      arena.allocate(sizeof(TextRope) + text.size(), alignof(TextRope)));
+  char *chars = reinterpret_cast<char *>(stored + 1);
+  if (!text.empty())
+    std::memcpy(chars, text.data(), text.size());
+  stored->piece.text = chars;
+  stored->piece.size = uint32_t(text.size());
+  stored->piece.isRope = false;
+  stored->rope.pieces = &stored->piece;
+  stored->rope.numPieces = 1;
+  return &stored->rope;
 }
 
 void smt::detail::writeRope(const Rope *rope, raw_indented_ostream &os) {

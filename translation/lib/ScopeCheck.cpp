@@ -231,11 +231,28 @@ bool WellFormedQuantifiers::hasQuantifierLayout(Operation *op) {
   return true;
 }
 
+LogicalResult ScopeCheck::declareSortsOf(Operation *op, ShapeMark *mark) {
+  for (unsigned i = 0; i < op->getNumResults(); ++i)
+    if (failed(declareSortsIn(op->getResult(i).getType(), op)))
+      return failure();
+  for (Region &region : op->getRegions())
+    for (Block &block : region)
+      for (unsigned i = 0; i < block.getNumArguments(); ++i)
+        if (failed(declareSortsIn(block.getArgument(i).getType(), op)))
+          return failure();
+  // The types of a shape are its results' and, for a quantifier, its
+  // bound variables', which are also its patterns' arguments.
+  if (mark)
+    mark->declaredInScope = scopeNumber;
+  return success();
+}
+
 WalkResult ScopeCheck::visit(Operation *op) {
   // A shape found well formed was of an SMT operation.
   bool hasRegions = op->getNumRegions() != 0;
-  if (hasRegions ? !wellFormedQuantifiers.contains(op)
-                 : !wellFormed.contains(op)) {
+  ShapeMark *mark = hasRegions ? wellFormedQuantifiers.find(op)
+                               : wellFormed.find(op);
+  if (!mark) {
     Dialect *dialect = op->getDialect();
     if (!dialect ||
         dialect->getTypeID() != dravn::TypeID::get<SMTDialect>()) {
@@ -244,10 +261,7 @@ WalkResult ScopeCheck::visit(Operation *op) {
     }
     if (failed(checkOperation(op)))
       return WalkResult::interrupt();
-    if (hasRegions)
-      wellFormedQuantifiers.add(op);
-    else
-      wellFormed.add(op);
+    mark = hasRegions ? wellFormedQuantifiers.add(op) : wellFormed.add(op);
   }
   if (isa<ArrayBroadcastOp>(op) && !isConstantTerm(op->getOperand(0))) {
     op->emitError("the value of a constant array must be a constant");
@@ -259,14 +273,9 @@ WalkResult ScopeCheck::visit(Operation *op) {
     for (Block &block : region)
       facts.valueCount += block.getNumArguments();
 
-  for (unsigned i = 0; i < op->getNumResults(); ++i)
-    if (failed(declareSortsIn(op->getResult(i).getType(), op)))
-      return WalkResult::interrupt();
-  for (Region &region : op->getRegions())
-    for (Block &block : region)
-      for (unsigned i = 0; i < block.getNumArguments(); ++i)
-        if (failed(declareSortsIn(block.getArgument(i).getType(), op)))
-          return WalkResult::interrupt();
+  if ((!mark || mark->declaredInScope != scopeNumber) &&
+      failed(declareSortsOf(op, mark)))
+    return WalkResult::interrupt();
   return WalkResult::advance();
 }
 

@@ -123,6 +123,14 @@ struct ScopeFacts {
   }
 };
 
+/// What the first pass knows of a shape found well formed beyond that.
+struct ShapeMark {
+  /// The number of the last scope whose sorts the shape's result and
+  /// argument types were all declared in: another operation of the shape
+  /// declares nothing new there.
+  uint32_t declaredInScope = 0;
+};
+
 /// The shapes of operations without regions found well formed: their
 /// name, attributes, and operand and result types. Whether such an
 /// operation passes the checks of the first pass and its verifier depends
@@ -136,25 +144,28 @@ struct ScopeFacts {
 /// bit-vector, its width: that is their shape's part for the dictionary.
 class WellFormedShapes {
 public:
-  /// Whether an operation of the shape of `op` was found well formed.
-  bool contains(Operation *op) const {
+  /// The entry of the shape of `op` if it was found well formed, else null.
+  ShapeMark *find(Operation *op) {
     Key key;
     if (!keyOf(op, key))
-      return false;
-    const Key *set = entries + setOf(key) * ways;
+      return nullptr;
+    Entry *set = entries + setOf(key) * ways;
     for (unsigned way = 0; way < ways; ++way)
-      if (set[way] == key)
-        return true;
-    return false;
+      if (set[way].key == key)
+        return &set[way].mark;
+    return nullptr;
   }
-  /// Records the shape of `op`, which was found well formed.
-  void add(Operation *op) {
+  /// Records the shape of `op`, which was found well formed; null when
+  /// shapes like it are not kept.
+  ShapeMark *add(Operation *op) {
     Key key;
     if (!keyOf(op, key))
-      return;
+      return nullptr;
     unsigned set = setOf(key);
-    entries[set * ways + nextWay[set]] = key;
+    Entry &entry = entries[set * ways + nextWay[set]];
+    entry = {key, ShapeMark()};
     nextWay[set] = (nextWay[set] + 1) % ways;
+    return &entry.mark;
   }
 
 private:
@@ -217,7 +228,11 @@ private:
         word(key.name) ^ (word(key.attributes) << 1) ^ key.attributeShape;
     return unsigned((mixed * 0x9E3779B97F4A7C15ull) >> 60) % setCount;
   }
-  Key entries[setCount * ways];
+  struct Entry {
+    Key key;
+    ShapeMark mark;
+  };
+  Entry entries[setCount * ways];
   uint8_t nextWay[setCount] = {};
 };
 
@@ -231,16 +246,24 @@ private:
 /// distinct applications computed in it.
 class WellFormedQuantifiers {
 public:
-  bool contains(Operation *op) const {
+  /// The entry of the shape of `op` if it was found well formed and `op`
+  /// is laid out as a quantifier must be, else null.
+  ShapeMark *find(Operation *op) {
     Key key;
-    return keyOf(op, key) && entries[slotOf(key)] == key &&
-           hasQuantifierLayout(op);
+    if (!keyOf(op, key))
+      return nullptr;
+    Entry &entry = entries[slotOf(key)];
+    return entry.key == key && hasQuantifierLayout(op) ? &entry.mark
+                                                        : nullptr;
   }
   /// Records the shape of `op`, which was found well formed.
-  void add(Operation *op) {
+  ShapeMark *add(Operation *op) {
     Key key;
-    if (keyOf(op, key))
-      entries[slotOf(key)] = key;
+    if (!keyOf(op, key))
+      return nullptr;
+    Entry &entry = entries[slotOf(key)];
+    entry = {key, ShapeMark()};
+    return &entry.mark;
   }
 
 private:
@@ -266,7 +289,11 @@ private:
                      key.regionCount;
     return unsigned((mixed * 0x9E3779B97F4A7C15ull) >> 60) % slotCount;
   }
-  Key entries[slotCount];
+  struct Entry {
+    Key key;
+    ShapeMark mark;
+  };
+  Entry entries[slotCount];
 };
 
 /// What the first pass remembers of types. Kept for the whole export, so
@@ -281,6 +308,8 @@ struct TypeTables {
   /// Of every scope: the shapes of operations found well formed.
   WellFormedShapes wellFormed;
   WellFormedQuantifiers wellFormedQuantifiers;
+  /// The number of the current scope, from 1 on.
+  uint32_t scopeNumber = 0;
 };
 
 /// The last few types added, compared before a hash set is probed.
@@ -314,7 +343,8 @@ public:
       : out(out), facts(facts), observer(observer),
         soundTypes(types.soundTypes), arities(types.arities),
         typesDeclared(types.typesDeclared), wellFormed(types.wellFormed),
-        wellFormedQuantifiers(types.wellFormedQuantifiers) {
+        wellFormedQuantifiers(types.wellFormedQuantifiers),
+        scopeNumber(++types.scopeNumber) {
     facts.clear();
     arities.clear();
     typesDeclared.clear();
@@ -330,6 +360,9 @@ public:
 private:
   LogicalResult checkTypes(Operation *op);
   LogicalResult declareSortsIn(Type type, Operation *op);
+  /// Declares the sorts of the types of the results and block arguments
+  /// of `op`, and notes in `mark`, if any, that its shape's are declared.
+  LogicalResult declareSortsOf(Operation *op, ShapeMark *mark);
   LogicalResult declareSort(SortType sort, Operation *op);
   /// Why `type` cannot be written, or null.
   const char *typeProblem(Type type);
@@ -348,6 +381,7 @@ private:
   RecentTypes recentDeclared;
   WellFormedShapes &wellFormed;
   WellFormedQuantifiers &wellFormedQuantifiers;
+  uint32_t scopeNumber;
 };
 
 } // namespace zorv::smt::detail

@@ -29,21 +29,15 @@ const StringRef letBase("tmp");
 
 /// The heads of comparisons, after those of the op classes in the codes of
 /// heads: a comparison's head depends on its predicate.
-constexpr StringRef comparisonHeads[] = {
+constexpr StringRef comparisonHeadTexts[] = {
     "bvslt", "bvsle", "bvsgt", "bvsge", "bvult", "bvule",
     "bvugt", "bvuge", "<",     "<=",    ">",     ">="};
 constexpr uint32_t firstComparisonCode = uint32_t(SMTOpcode::NumOpcodes) + 1;
-static_assert(firstComparisonCode + std::size(comparisonHeads) - 1 <=
+static_assert(firstComparisonCode + std::size(comparisonHeadTexts) - 1 <=
                   DeferredTerm::maxHead,
               "every head's code fits a deferred term's slot");
 
-/// The code of a comparison's head, the `index`th of comparisonHeads.
-Application comparison(unsigned index) {
-  return Application{comparisonHeads[index], 2, 0,
-                     uint16_t(firstComparisonCode + index)};
-}
-
-/// The index in comparisonHeads of a bit-vector comparison's head.
+/// The index in comparisonHeadTexts of a bit-vector comparison's head.
 std::optional<unsigned> bvComparisonIndex(BVCmpPredicate predicate) {
   switch (predicate) {
   case BVCmpPredicate::slt:
@@ -66,10 +60,25 @@ std::optional<unsigned> bvComparisonIndex(BVCmpPredicate predicate) {
   return std::nullopt;
 }
 
+/// The index in comparisonHeadTexts of an integer comparison's head.
+std::optional<unsigned> intComparisonIndex(IntPredicate predicate) {
+  switch (predicate) {
+  case IntPredicate::lt:
+    return 8;
+  case IntPredicate::le:
+    return 9;
+  case IntPredicate::gt:
+    return 10;
+  case IntPredicate::ge:
+    return 11;
+  }
+  return std::nullopt;
+}
+
 /// The head of a bit-vector comparison's term.
 std::optional<StringRef> bvComparisonHead(BVCmpPredicate predicate) {
   if (std::optional<unsigned> index = bvComparisonIndex(predicate))
-    return comparisonHeads[*index];
+    return comparisonHeadTexts[*index];
   return std::nullopt;
 }
 
@@ -78,7 +87,7 @@ std::optional<StringRef> bvComparisonHead(BVCmpPredicate predicate) {
 StringRef zorv::smt::detail::headOfCode(uint32_t code) {
   if (code < firstComparisonCode)
     return getOperatorForm(SMTOpcode(code - 1)).name;
-  return comparisonHeads[code - firstComparisonCode];
+  return comparisonHeadTexts[code - firstComparisonCode];
 }
 
 void zorv::smt::detail::writeClosingParens(dravn::raw_ostream &out,
@@ -138,24 +147,56 @@ void TermWriter::writeText(const std::optional<ValueText> &text,
   context.rope->appendRope(text->rope, context.out.getLineIndent());
 }
 
+namespace {
+
+/// Whether [begin, end) holds a character that is not one of the six
+/// blanks, as the indented stream tells a line with content.
+bool holdsVisibleCharacter(const char *begin, const char *end) {
+  // A line that does not start with its content starts with its
+  // indentation: spaces, passed over eight at a time.
+  constexpr uint64_t spaces = 0x2020202020202020ull;
+  for (uint64_t word; end - begin >= 8; begin += 8) {
+    std::memcpy(&word, begin, 8);
+    if (word != spaces)
+      break;
+  }
+  for (; begin != end; ++begin)
+    if (*begin != ' ' && (*begin < '\t' || *begin > '\r'))
+      return true;
+  return false;
+}
+
+} // namespace
+
 void TermWriter::writeValueAndClose(Value value, size_t parens,
                                     TermContext &context, StringRef tail) {
   std::optional<ValueText> text = context.bindings.lookup(value);
   // A plain text without line feeds, the parentheses and the tail are
   // laid out by the stream in one write as they are piece by piece; in the
-  // middle of a line, what holds no line feed it passes on unchanged.
+  // middle of a line, what holds no line feed it passes on unchanged, and
+  // so it goes straight into the buffer. So does a tail after visible
+  // text: the stream would write the line whole, and the line feeds after
+  // it alone, and then have the next line pending.
   char line[256];
   if (text && !text->rope && !text->deferred &&
       text->text.size() + parens + tail.size() <= sizeof(line) &&
-      !std::memchr(text->text.data(), '\n', text->text.size())) {
-    size_t size = text->text.size();
-    if (size)
-      std::memcpy(line, text->text.data(), size);
-    std::memset(line + size, ')', parens);
-    size += parens;
-    if (!tail.empty())
-      std::memcpy(line + size, tail.data(), tail.size());
-    size += tail.size();
+      !containsLineFeed(text->text.data(), text->text.size())) {
+    size_t size = text->text.size() + parens + tail.size();
+    bool inLine = context.sink && !context.out.isIndentPending() &&
+                  (tail.empty() || parens ||
+                   holdsVisibleCharacter(text->text.begin(),
+                                         text->text.end()));
+    char *start = inLine ? context.sink->room(size) : nullptr;
+    char *at = copyShort(start ? start : line, text->text.data(),
+                         text->text.size());
+    at = fillBytes(at, ')', parens);
+    at = copyShort(at, tail.data(), tail.size());
+    if (start) {
+      context.sink->commit(at);
+      if (!tail.empty())
+        context.out.noteLineEnded();
+      return;
+    }
     // A tail may end in a line feed, after which the stream must know
     // that the next line is pending.
     if (tail.empty())
@@ -173,19 +214,6 @@ void TermWriter::writeValueAndClose(Value value, size_t parens,
     context.out.write(tail.data(), tail.size());
 }
 
-namespace {
-
-/// Whether [begin, end) holds a character that is not one of the six
-/// blanks, as the indented stream tells a line with content.
-bool holdsVisibleCharacter(const char *begin, const char *end) {
-  for (; begin != end; ++begin)
-    if (*begin != ' ' && (*begin < '\t' || *begin > '\r'))
-      return true;
-  return false;
-}
-
-} // namespace
-
 /// The text of `rope` when it is one piece of text that the stream of
 /// `context` would pass on unchanged: in the middle of a line whose later
 /// lines get no blanks, every line of it that ends in a line feed either
@@ -196,14 +224,16 @@ static const RopePiece *passedOnUnchanged(const Rope *rope,
       out.isIndentPending() || out.getLineIndent() != 0)
     return nullptr;
   const RopePiece &piece = rope->pieces[0];
-  const char *line = piece.text, *end = piece.text + piece.size;
-  while (const char *newline = static_cast<const char *>(
-             std::memchr(line, '\n', size_t(end - line)))) {
-    if (newline != line && !holdsVisibleCharacter(line, newline))
-      return nullptr;
-    line = newline + 1;
-  }
-  return &piece;
+  const char *line = piece.text;
+  bool unchanged =
+      everyLineFeed(piece.text, piece.size, [&](const char *newline) {
+        // Lines mostly start with visible text, which settles them at once.
+        if (newline != line && !holdsVisibleCharacter(line, newline))
+          return false;
+        line = newline + 1;
+        return true;
+      });
+  return unchanged ? &piece : nullptr;
 }
 
 bool TermWriter::writeTextRopeAndClose(const Rope *rope, size_t parens,
@@ -319,10 +349,22 @@ unsigned TermWriter::openLet(ValueBindings::Id id, TermContext &context) {
   // The Namespace keeps the name's text for the whole solver scope.
   StringRef name = names.newNameFromString(letBase);
   context.bindings.insertPlain(id, name);
-  letText.assign("(let ((");
-  letText.append(name.data(), name.size());
-  letText.push_back(' ');
-  writeInLine(letText, context.out, context.sink);
+  // In the middle of a line the opening goes straight into the buffer.
+  size_t size = 7 + name.size() + 1;
+  char *at = context.sink && !context.out.isIndentPending()
+                 ? context.sink->room(size)
+                 : nullptr;
+  if (at) {
+    at = copyShort(at, "(let ((", 7);
+    at = copyShort(at, name.data(), name.size());
+    *at++ = ' ';
+    context.sink->commit(at);
+  } else {
+    letText.assign("(let ((");
+    letText.append(name.data(), name.size());
+    letText.push_back(' ');
+    writeInLine(letText, context.out, context.sink);
+  }
   // The 8 is "(let ((" and the blank after the name.
   return context.indentWidth + unsigned(name.size()) + 8;
 }
@@ -399,13 +441,7 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
   put(" ");
   putPlainTerm(application->head, context.bindings, put);
   put("))\n");
-  // The indentation of an expression is a few columns.
-  static constexpr char someBlanks[] = "                ";
-  if (blanks < sizeof(someBlanks))
-    copyShort(at, someBlanks, blanks);
-  else
-    std::memset(at, ' ', blanks);
-  at += blanks;
+  at = fillBlanks(at, blanks);
   if (start == letText.data())
     context.sink->write(start, size);
   else
@@ -506,24 +542,12 @@ std::optional<Application>
 TermWriter::specialApplicationOf(Operation *def, SMTOpcode opcode,
                                  const ValueBindings &bindings) {
   // The op class is known: the casts below need not find it again.
-  if (opcode == BVCmpOp::getOpcode()) {
-    if (std::optional<unsigned> index =
-            bvComparisonIndex(BVCmpOp(def).getPred()))
-      return comparison(*index);
-    return std::nullopt;
-  }
-  if (opcode == IntCmpOp::getOpcode()) {
-    switch (IntCmpOp(def).getPred()) {
-    case IntPredicate::lt:
-      return comparison(8);
-    case IntPredicate::le:
-      return comparison(9);
-    case IntPredicate::gt:
-      return comparison(10);
-    case IntPredicate::ge:
-      return comparison(11);
-    }
-    return std::nullopt;
+  if (opcode == BVCmpOp::getOpcode() || opcode == IntCmpOp::getOpcode()) {
+    uint16_t code;
+    StringRef head = comparisonHead(def, opcode, code);
+    if (!head.data())
+      return std::nullopt;
+    return Application{head, 2, 0, code};
   }
   if (opcode == ApplyFuncOp::getOpcode()) {
     ApplyFuncOp apply(def);
@@ -540,6 +564,28 @@ TermWriter::specialApplicationOf(Operation *def, SMTOpcode opcode,
                        uint16_t(argStart), 0};
   }
   return std::nullopt;
+}
+
+/// The head of the term of `def`, a comparison of class `opcode`, or null
+/// for a predicate without one.
+StringRef TermWriter::comparisonHead(Operation *def, SMTOpcode opcode,
+                                     uint16_t &code) {
+  const void *dictionary = def->getAttrDictionary().getImpl();
+  for (const ComparisonHead &known : comparisonHeads)
+    if (known.dictionary == dictionary && known.opcode == opcode &&
+        dictionary) {
+      code = known.code;
+      return known.head;
+    }
+  std::optional<unsigned> index =
+      opcode == BVCmpOp::getOpcode()
+          ? bvComparisonIndex(BVCmpOp(def).getPred())
+          : intComparisonIndex(IntCmpOp(def).getPred());
+  StringRef head = index ? comparisonHeadTexts[*index] : StringRef();
+  code = index ? uint16_t(firstComparisonCode + *index) : 0;
+  comparisonHeads[nextComparisonHead] = {dictionary, opcode, head, code};
+  nextComparisonHead = (nextComparisonHead + 1) % comparisonHeads.size();
+  return head;
 }
 
 /// Lays out the term of `def` in `termText` if it is an application whose

@@ -27,6 +27,7 @@
 #include "dravn/StackSpace.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <memory>
 #include <optional>
@@ -163,14 +164,30 @@ private:
   static void writeInLine(dravn::StringRef text, raw_indented_ostream &out,
                           dravn::raw_ostream *direct);
   void finishLet(TermContext &context);
-  static std::optional<Application>
-  applicationOf(Operation *def, const ValueBindings &bindings);
+  std::optional<Application> applicationOf(Operation *def,
+                                           const ValueBindings &bindings);
   /// applicationOf, out of line, for the writer of long terms.
-  static std::optional<Application>
+  std::optional<Application>
   applicationOutOfLine(Operation *def, const ValueBindings &bindings);
-  static std::optional<Application>
+  std::optional<Application>
   specialApplicationOf(Operation *def, SMTOpcode opcode,
                        const ValueBindings &bindings);
+  /// Also gives the head's code (see Application).
+  dravn::StringRef comparisonHead(Operation *def, SMTOpcode opcode,
+                                  uint16_t &code);
+  /// The heads of the last comparisons' terms, by their attribute
+  /// dictionaries: these are uniqued, and the few that a script's
+  /// comparisons have are met again and again, while finding the predicate
+  /// takes a lookup by name and a string comparison for each.
+  struct ComparisonHead {
+    const void *dictionary = nullptr;
+    SMTOpcode opcode{};
+    /// Null when the predicate has no head.
+    dravn::StringRef head;
+    uint16_t code = 0;
+  };
+  std::array<ComparisonHead, 4> comparisonHeads;
+  unsigned nextComparisonHead = 0;
   // Inline: they are the let line's own path.
   [[gnu::always_inline]] std::optional<size_t>
   gatherPlainOperands(Operation *def, const Application &application,

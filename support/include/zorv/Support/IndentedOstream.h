@@ -9,6 +9,9 @@
 #ifndef ZORV_SUPPORT_INDENTEDOSTREAM_H
 #define ZORV_SUPPORT_INDENTEDOSTREAM_H
 
+#include "zorv/Support/RoomOstream.h"
+#include "zorv/Support/ShortBytes.h"
+
 #include "dravn/raw_ostream.h"
 
 #include <cstdint>
@@ -21,12 +24,23 @@ public:
   /// so text written here and text that indentTo writes straight to `os`
   /// arrive in the order they were issued.
   explicit raw_indented_ostream(dravn::raw_ostream &os);
+  /// Over a stream that can be filled in place, the blanks of each
+  /// indentation are stored straight into its buffer.
+  explicit raw_indented_ostream(raw_room_ostream &os)
+      : raw_indented_ostream(static_cast<dravn::raw_ostream &>(os)) {
+    roomSink = &os;
+  }
   ~raw_indented_ostream() override;
 
   /// Pads the current line with `width` blanks and makes `width` the
   /// indentation of every later line. The current line counts as begun, so
   /// it gets no further indentation.
-  raw_indented_ostream &indentTo(unsigned width);
+  raw_indented_ostream &indentTo(unsigned width) {
+    writeBlanks(width);
+    pendingIndent = false;
+    lineIndent = width;
+    return *this;
+  }
 
   /// Starts over as if just made: at the start of a line, indented by 0.
   /// For a stream reused over a sink that was reset.
@@ -34,6 +48,11 @@ public:
     lineIndent = 0;
     pendingIndent = true;
   }
+
+  /// For a writer that put the end of a line with content, its line feed
+  /// included, straight into the sink: the next line is pending, at the
+  /// same indentation, as after writing it here.
+  void noteLineEnded() { pendingIndent = true; }
 
   /// The blanks put in front of each new line with content.
   unsigned getLineIndent() const { return lineIndent; }
@@ -47,10 +66,20 @@ private:
   /// Writes a run of text, indenting it if it starts a line. A line feed
   /// may only be its last character.
   void writePiece(const char *data, size_t size);
+  /// Writes `width` blanks to the sink.
+  void writeBlanks(unsigned width) {
+    if (char *at = roomSink ? roomSink->room(width) : nullptr)
+      roomSink->commit(fillBlanks(at, width));
+    else
+      writeBlanksSlow(width);
+  }
+  void writeBlanksSlow(unsigned width);
 
   uint32_t lineIndent = 0;
   bool pendingIndent = true;
   dravn::raw_ostream &sink;
+  /// The sink, when it can be filled in place.
+  raw_room_ostream *roomSink = nullptr;
 };
 
 } // namespace zorv

@@ -58,6 +58,47 @@ inline void storeWords(char *to, uint64_t low, uint64_t high) {
 #endif
 }
 
+/// Writes `size` copies of `c` at `to` and returns their end. Runs of
+/// blanks (a line's indentation) and of closing parentheses are a few dozen
+/// bytes: up to 64 are stored in two or four moves of 16, overlapping,
+/// without the start-up of a string instruction or a call. (A loop of such
+/// moves would be turned into one.)
+inline char *fillBytes(char *to, char c, size_t size) {
+  if (size > 64) {
+    std::memset(to, c, size);
+  } else if (size >= 16) {
+#if defined(__SSE2__)
+    const __m128i run = _mm_set1_epi8(c);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to), run);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to + size - 16), run);
+    if (size > 32) {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 16), run);
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(to + size - 32), run);
+    }
+#else
+    std::memset(to, c, size);
+#endif
+  } else if (size >= 8) {
+    uint64_t run = 0x0101010101010101ull * uint8_t(c);
+    std::memcpy(to, &run, 8);
+    std::memcpy(to + size - 8, &run, 8);
+  } else if (size >= 4) {
+    uint32_t run = 0x01010101u * uint8_t(c);
+    std::memcpy(to, &run, 4);
+    std::memcpy(to + size - 4, &run, 4);
+  } else if (size) {
+    to[0] = c;
+    to[size / 2] = c;
+    to[size - 1] = c;
+  }
+  return to + size;
+}
+
+/// Writes `size` blanks at `to` and returns their end.
+inline char *fillBlanks(char *to, size_t size) {
+  return fillBytes(to, ' ', size);
+}
+
 /// Whether the `size` bytes at `text` hold a line feed.
 inline bool containsLineFeed(const char *text, size_t size) {
   if (size > 16)
@@ -76,6 +117,30 @@ inline bool containsLineFeed(const char *text, size_t size) {
   constexpr uint64_t ones = 0x0101010101010101ull, tops = 0x8080808080808080ull;
   uint64_t x = head ^ (ones * '\n'), y = tail ^ (ones * '\n');
   return (((x - ones) & ~x) | ((y - ones) & ~y)) & tops;
+}
+
+/// Calls `visit` with the position of each line feed of the `size` bytes at
+/// `text`, in order, while it returns true; whether it always did. A text
+/// of a few lines is searched 16 bytes at a time in place, without a call
+/// per line.
+template <typename Visit>
+inline bool everyLineFeed(const char *text, size_t size, Visit &&visit) {
+  size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i feeds = _mm_set1_epi8('\n');
+  for (; at + 16 <= size; at += 16) {
+    __m128i block =
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
+    unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, feeds)));
+    for (; mask; mask &= mask - 1)
+      if (!visit(text + at + unsigned(__builtin_ctz(mask))))
+        return false;
+  }
+#endif
+  for (; at < size; ++at)
+    if (text[at] == '\n' && !visit(text + at))
+      return false;
+  return true;
 }
 
 /// Whether the `size` bytes at `a` and at `b` are equal.
