@@ -132,7 +132,7 @@ void TermWriter::expandLongDeferred(ValueBindings::Id id,
         bindings.prefetchSlot(operandBase + i);
       return;
     }
-    std::optional<Application> application = applicationOutOfLine(def, bindings);
+    std::optional<Application> application = applicationOf(def, bindings);
     put(StringRef("("));
     put(application->head);
     next = application->firstOperand;

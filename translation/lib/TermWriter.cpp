@@ -514,28 +514,6 @@ inline void TermWriter::putPlainTerm(StringRef head, const ValueBindings &bindin
   put(StringRef(")"));
 }
 
-/// `def` as an application of a head to a run of its operands, if it has
-/// one of the plain forms, is a comparison, or applies a declared function
-/// to arguments.
-inline std::optional<Application>
-TermWriter::applicationOf(Operation *def, const ValueBindings &bindings) {
-  std::optional<SMTOpcode> opcode = getSMTOpcode(def);
-  if (!opcode)
-    return std::nullopt;
-  const OperatorForm &form = getOperatorForm(*opcode);
-  if (std::optional<unsigned> operands = plainOperandCount(form, def))
-    return Application{form.name, *operands, 0, uint16_t(uint32_t(*opcode) + 1)};
-  if (form.shape != Shape::Special)
-    return std::nullopt;
-  return specialApplicationOf(def, *opcode, bindings);
-}
-
-std::optional<Application>
-TermWriter::applicationOutOfLine(Operation *def,
-                                 const ValueBindings &bindings) {
-  return applicationOf(def, bindings);
-}
-
 /// A form with a visit of its own as an application, if it is one: its
 /// visit writes the same text piece by piece.
 std::optional<Application>

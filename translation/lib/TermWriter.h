@@ -166,9 +166,6 @@ private:
   void finishLet(TermContext &context);
   std::optional<Application> applicationOf(Operation *def,
                                            const ValueBindings &bindings);
-  /// applicationOf, out of line, for the writer of long terms.
-  std::optional<Application>
-  applicationOutOfLine(Operation *def, const ValueBindings &bindings);
   std::optional<Application>
   specialApplicationOf(Operation *def, SMTOpcode opcode,
                        const ValueBindings &bindings);
@@ -422,6 +419,22 @@ private:
   std::unique_ptr<FlatQuantifier, DeleteFlatQuantifier> flatQuantifier;
   bool flatQuantifierInUse = false;
 };
+
+/// `def` as an application of a head to a run of its operands, if it has
+/// one of the plain forms, is a comparison, or applies a declared function
+/// to arguments.
+inline std::optional<Application>
+TermWriter::applicationOf(Operation *def, const ValueBindings &bindings) {
+  std::optional<SMTOpcode> opcode = getSMTOpcode(def);
+  if (!opcode)
+    return std::nullopt;
+  const OperatorForm &form = getOperatorForm(*opcode);
+  if (std::optional<unsigned> operands = plainOperandCount(form, def))
+    return Application{form.name, *operands, 0, uint16_t(uint32_t(*opcode) + 1)};
+  if (form.shape != Shape::Special)
+    return std::nullopt;
+  return specialApplicationOf(def, *opcode, bindings);
+}
 
 } // namespace zorv::smt::detail
 
