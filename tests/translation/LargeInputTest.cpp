@@ -150,4 +150,42 @@ TEST_F(LargeInputTest, QuantifiersNestedUpToTheLimit) {
   EXPECT_EQ(quantifiers, depth);
 }
 
+TEST_F(LargeInputTest, StatementsAmongTerms) {
+  // A few statements among many terms, or as many as there are terms: the
+  // statement pass goes over a list of them or walks the scope, and writes
+  // the same commands in the same order either way.
+  struct Layout {
+    size_t statements, termsBetween;
+  };
+  for (Layout layout : {Layout{10, 2}, Layout{3000, 20}, Layout{3000, 2}}) {
+    SCOPED_TRACE(testing::Message() << layout.statements << " statements, "
+                                    << layout.termsBetween << " terms each");
+    module = ModuleOp::create(&context);
+    builder.setInsertionPointToEnd(module.getBody());
+    solver = builder.create<SolverOp>(loc);
+    builder.setInsertionPointToEnd(solver.getBody());
+    Value x = declare(intType(), "x");
+    std::string expected = "; solver scope 0\n(declare-const x Int)\n";
+    for (size_t i = 0; i < layout.statements; ++i) {
+      Value constant =
+          builder.create<IntConstantOp>(loc, int64_t(i)).getResult();
+      // Terms between the statements, unused.
+      Value term = x;
+      for (size_t k = 0; k < layout.termsBetween; ++k)
+        term = builder.create<EqOp>(loc, ValueRange{x, x}).getResult();
+      (void)term;
+      assertValue(
+          builder.create<EqOp>(loc, ValueRange{x, constant}).getResult());
+      expected += "(assert (= x " + std::to_string(i) + "))\n";
+      if (i % 1000 == 999) {
+        builder.create<PushOp>(loc, 1);
+        expected += "(push 1)\n";
+      }
+    }
+    Result result = exportModule(options(true, false, false));
+    ASSERT_TRUE(result.succeeded);
+    EXPECT_EQ(result.text, expected);
+  }
+}
+
 } // namespace

@@ -55,10 +55,25 @@ struct ExportState {
   ExportObserver *observer;
 };
 
-/// The second pass: every statement of the scope's body, in order.
+/// The second pass: every statement of the scope's body, in order: those
+/// the first pass listed, or those a walk of the body meets.
 LogicalResult writeStatements(Block *body, CommandWriter &commands,
                               raw_indented_ostream &stream,
                               ValueBindings &bindings, ExportState &shared) {
+  if (shared.facts.listsStatements) {
+    const dravn::LargeVector<Operation *> &statements = shared.facts.statements;
+    for (size_t i = 0, end = statements.size(); i < end; ++i) {
+      // The slot of the value that the next statement binds is far from
+      // the last one.
+      if (i + 1 < end)
+        if (Operation *next = statements[i + 1]; next->getNumResults())
+          bindings.prefetch(next->getResult(0));
+      if (failed(commands.dispatchSMTOpVisitor(statements[i], stream,
+                                                bindings)))
+        return failure();
+    }
+    return success();
+  }
   auto visit = [&](Operation *nested) {
     // Most operations are terms, which the statement pass passes by
     // before anything of them but their name is loaded. The walk still
@@ -97,6 +112,9 @@ LogicalResult writeSolverScope(SolverOp solver,
 
   ScopeFacts &facts = shared.facts;
   ScopeCheck check(stream, facts, shared.types, shared.observer);
+  // With an observer, a check's answer chooses the blocks the statement
+  // pass walks next.
+  facts.listsStatements = !shared.observer;
   if (failed(check.checkOperation(solverOp)))
     return failure();
   Block *body = solver.getBody();

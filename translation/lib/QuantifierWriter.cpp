@@ -195,25 +195,40 @@ void TermWriter::DeleteQuantifierState::operator()(
 
 namespace {
 
-template <typename OpTy> QuantifierParts getQuantifierParts(OpTy op) {
+template <typename OpTy>
+QuantifierParts partsOf(OpTy op, const QuantifierAttributes &attributes) {
   // The scope check verified the quantifier: a body block that binds at
   // least one variable, a name for each variable if names are given, and
   // pattern blocks with no more arguments than the body.
   return {getOperatorForm(OpTy::getOpcode()).name,
-          op.getNoPattern(),
-          op.getWeight(),
-          op.getBoundVarNames(),
+          attributes.noPattern,
+          attributes.weight,
+          attributes.boundVarNames,
           &op.getBody().front(),
           op.getPatterns()};
 }
 
-QuantifierParts getQuantifierParts(Operation *op) {
-  if (isa<ForallOp>(op))
-    return getQuantifierParts(ForallOp(op));
-  return getQuantifierParts(ExistsOp(op));
+template <typename OpTy>
+QuantifierAttributes attributesOf(OpTy op, const void *dictionary) {
+  return {dictionary, op.getNoPattern(), op.getWeight(),
+          op.getBoundVarNames()};
 }
 
 } // namespace
+
+/// The parts of the quantifier `op`. Its attributes are read once per
+/// dictionary: dictionaries are uniqued, and most quantifiers of a script
+/// share a few.
+QuantifierParts TermWriter::getQuantifierParts(Operation *op) {
+  const void *dictionary = op->getAttrDictionary().getImpl();
+  bool forall = isa<ForallOp>(op);
+  if (!dictionary || dictionary != quantifierAttributes.dictionary)
+    quantifierAttributes = forall ? attributesOf(ForallOp(op), dictionary)
+                                  : attributesOf(ExistsOp(op), dictionary);
+  if (forall)
+    return partsOf(ForallOp(op), quantifierAttributes);
+  return partsOf(ExistsOp(op), quantifierAttributes);
+}
 
 LogicalResult TermWriter::writeQuantifier(Operation *op,
                                           raw_indented_ostream &out,
@@ -265,13 +280,19 @@ LogicalResult TermWriter::checkQuantifier(Operation *op,
                            << " deep do not fit on this thread's stack";
   if (!parts.boundVarNames)
     return success();
-  for (unsigned i = 0; i < parts.body->getNumArguments(); ++i) {
+  // The names are those of the dictionary; the first namesChecked of them
+  // were found valid for an earlier quantifier.
+  unsigned count = parts.body->getNumArguments();
+  for (unsigned i = quantifierAttributes.namesChecked; i < count; ++i) {
     StringRef name = parts.boundVarNames[i].cast<StringAttr>().getValue();
     if (!isPlainPrefix(name) &&
         failed(checkSymbolName(op, name,
                                "bound variable name " + dravn::Twine(i))))
       return failure();
   }
+  if (quantifierAttributes.dictionary)
+    quantifierAttributes.namesChecked =
+        std::max(quantifierAttributes.namesChecked, count);
   return success();
 }
 

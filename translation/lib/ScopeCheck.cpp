@@ -1,6 +1,7 @@
 //===- ScopeCheck.cpp - The first pass over a solver scope ---------------===//
 #include "ScopeCheck.h"
 
+#include "CommandWriter.h"
 #include "OperatorForms.h"
 #include "SMTLIBSymbols.h"
 #include "ScopeWalk.h"
@@ -268,6 +269,8 @@ WalkResult ScopeCheck::visit(Operation *op) {
     return WalkResult::interrupt();
   }
 
+  if (facts.listsStatements)
+    facts.noteVisited(op);
   facts.valueCount += op->getNumResults();
   for (Region &region : op->getRegions())
     for (Block &block : region)
@@ -277,6 +280,21 @@ WalkResult ScopeCheck::visit(Operation *op) {
       failed(declareSortsOf(op, mark)))
     return WalkResult::interrupt();
   return WalkResult::advance();
+}
+
+void ScopeFacts::noteVisited(Operation *op) {
+  ++operationCount;
+  if (!CommandWriter::actsOn(SMTOpcode(op->getName().getInfo()->opcode)))
+    return;
+  statements.push_back(op);
+  // A list of a few hundred statements costs nothing to keep; beyond
+  // that, one for every eight operations is the most it may hold.
+  constexpr size_t alwaysKept = 512, operationsPerStatement = 8;
+  if (statements.size() > alwaysKept &&
+      statements.size() * operationsPerStatement > operationCount) {
+    listsStatements = false;
+    statements.clear();
+  }
 }
 
 bool ScopeBlocks::isInTable(const Block *block) const {

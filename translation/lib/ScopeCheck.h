@@ -114,13 +114,28 @@ struct ScopeFacts {
   /// The results and block arguments of the operations visited: the values
   /// that the second pass may name.
   size_t valueCount = 0;
+  /// While `listsStatements`: the operations that the statement pass acts
+  /// on, in the order of its walk, and how many operations the first pass
+  /// visited. The statement pass then goes over the list instead of
+  /// walking the scope again. Where statements are many among terms (an
+  /// assertion's constants, say), the list is given up: in a scope larger
+  /// than the caches the walk is what loads each term just before the
+  /// assertion writes it, and that was measured faster than the list.
+  bool listsStatements = false;
+  size_t operationCount = 0;
+  dravn::LargeVector<Operation *> statements;
 
   /// Forgets everything for the next scope, keeping the storage.
   void clear() {
     blocks.clear();
     sorts.clear();
     valueCount = 0;
+    listsStatements = false;
+    operationCount = 0;
+    statements.clear();
   }
+  /// Notes `op`, an operation of the SMT dialect the first pass visited.
+  void noteVisited(Operation *op);
 };
 
 /// What the first pass knows of a shape found well formed beyond that.

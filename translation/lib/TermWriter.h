@@ -77,6 +77,17 @@ static_assert(sizeof(Application) == 24, "an application comes back whole");
 /// The head of code `code`, which is not 0 (see Application).
 dravn::StringRef headOfCode(uint32_t code);
 
+/// What a quantifier's attribute dictionary says, kept for the next
+/// quantifier with the same dictionary.
+struct QuantifierAttributes {
+  const void *dictionary = nullptr;
+  bool noPattern = false;
+  uint32_t weight = 0;
+  ArrayAttr boundVarNames;
+  /// How many of the bound variables' names were found valid.
+  unsigned namesChecked = 0;
+};
+
 struct InPlaceTerm;
 struct FlatQuantifier;
 struct QuantifierParts;
@@ -248,6 +259,8 @@ private:
                                 RopeBuilder *rope, ExportBuffer *sink);
   LogicalResult writeQuantifierBody(QuantifierState &state);
   LogicalResult checkQuantifier(Operation *op, const QuantifierParts &parts);
+  QuantifierParts getQuantifierParts(Operation *op);
+  QuantifierAttributes quantifierAttributes;
   QuantifierState *openQuantifier(Operation *op, raw_indented_ostream &out,
                                   ValueBindings &bindings, unsigned width,
                                   RopeBuilder *rope, ExportBuffer *sink);

@@ -127,14 +127,28 @@ template <typename Visit>
 inline bool everyLineFeed(const char *text, size_t size, Visit &&visit) {
   size_t at = 0;
 #if defined(__SSE2__)
-  const __m128i feeds = _mm_set1_epi8('\n');
-  for (; at + 16 <= size; at += 16) {
-    __m128i block =
-        _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
-    unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, feeds)));
-    for (; mask; mask &= mask - 1)
-      if (!visit(text + at + unsigned(__builtin_ctz(mask))))
+  if (size >= 16) {
+    const __m128i feeds = _mm_set1_epi8('\n');
+    auto visitBlock = [&](size_t start, unsigned mask) {
+      for (; mask; mask &= mask - 1)
+        if (!visit(text + start + unsigned(__builtin_ctz(mask))))
+          return false;
+      return true;
+    };
+    auto feedsAt = [&](size_t start) {
+      __m128i block =
+          _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + start));
+      return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, feeds)));
+    };
+    for (; at + 16 <= size; at += 16)
+      if (!visitBlock(at, feedsAt(at)))
         return false;
+    // The rest is the end of the last 16 bytes, which overlap the blocks
+    // already searched.
+    if (at == size)
+      return true;
+    size_t last = size - 16;
+    return visitBlock(last, feedsAt(last) >> (at - last) << (at - last));
   }
 #endif
   for (; at < size; ++at)
