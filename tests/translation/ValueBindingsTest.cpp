@@ -195,3 +195,51 @@ TEST_P(ValueBindingsTest, InProgressMarksBelongToTheValue) {
 }
 
 } // namespace
+
+TEST(DeferredSlotTest, ADeferredTermKeepsItsSizeAndShapeApart) {
+  using zorv::smt::detail::DeferredTerm;
+  using zorv::smt::detail::SlotText;
+  struct Case {
+    uint32_t size, operandBase, head, count;
+    // What the slot gives back: the head and count are dropped together
+    // when either does not fit.
+    uint32_t storedHead, storedCount;
+  };
+  const Case cases[] = {
+      {0, DeferredTerm::noOperandBase, 0, 0, 0, 0},
+      {ValueText::uncounted, 0x7FFFFFFF, DeferredTerm::maxHead,
+       DeferredTerm::maxCount, DeferredTerm::maxHead, DeferredTerm::maxCount},
+      {17, 5, 3, 2, 3, 2},
+      {17, 5, 3, DeferredTerm::maxCount + 1, 0, 0},
+      {17, 5, DeferredTerm::maxHead + 1, 2, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SlotText slot = SlotText::directDeferred(
+        DeferredTerm(c.size, c.operandBase, c.head, c.count));
+    uint32_t size = 0;
+    ASSERT_TRUE(slot.getDeferred(size));
+    EXPECT_EQ(size, c.size);
+    DeferredTerm term = slot.deferredTerm();
+    EXPECT_FALSE(term.isNone());
+    EXPECT_EQ(term.size(), c.size);
+    EXPECT_EQ(term.operandBase(), c.operandBase);
+    EXPECT_EQ(term.head(), c.storedHead);
+    EXPECT_EQ(term.count(), c.storedCount);
+    EXPECT_TRUE(slot.isBound());
+    EXPECT_FALSE(slot.isRemoved());
+    EXPECT_FALSE(slot.isInProgress());
+    ValueText text = slot.get();
+    EXPECT_TRUE(text.deferred);
+    EXPECT_EQ(text.deferredSize, c.size);
+  }
+  // A deferred text stored through the general path has no shape: its
+  // operands are found from the IR.
+  std::optional<SlotText> stored =
+      SlotText::direct(ValueText::deferredTerm(40));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->deferredTerm().operandBase(), DeferredTerm::noOperandBase);
+  EXPECT_EQ(stored->deferredTerm().head(), 0u);
+  // Sizes past the longest counted one all read as that one.
+  EXPECT_EQ(ValueText::deferredTerm(1u << 20).deferredSize,
+            ValueText::uncounted);
+}
