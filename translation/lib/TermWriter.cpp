@@ -27,68 +27,30 @@ const char *textData(StringRef text) { return text.data() ? text.data() : ""; }
 /// What every let name is made from.
 const StringRef letBase("tmp");
 
-/// The heads of comparisons, after those of the op classes in the codes of
-/// heads: a comparison's head depends on its predicate.
-constexpr StringRef comparisonHeadTexts[] = {
-    "bvslt", "bvsle", "bvsgt", "bvsge", "bvult", "bvule",
-    "bvugt", "bvuge", "<",     "<=",    ">",     ">="};
-constexpr uint32_t firstComparisonCode = uint32_t(SMTOpcode::NumOpcodes) + 1;
-static_assert(firstComparisonCode + std::size(comparisonHeadTexts) - 1 <=
-                  DeferredTerm::maxHead,
-              "every head's code fits a deferred term's slot");
-
-/// The index in comparisonHeadTexts of a bit-vector comparison's head.
-std::optional<unsigned> bvComparisonIndex(BVCmpPredicate predicate) {
-  switch (predicate) {
-  case BVCmpPredicate::slt:
-    return 0;
-  case BVCmpPredicate::sle:
-    return 1;
-  case BVCmpPredicate::sgt:
-    return 2;
-  case BVCmpPredicate::sge:
-    return 3;
-  case BVCmpPredicate::ult:
-    return 4;
-  case BVCmpPredicate::ule:
-    return 5;
-  case BVCmpPredicate::ugt:
-    return 6;
-  case BVCmpPredicate::uge:
-    return 7;
-  }
-  return std::nullopt;
-}
-
-/// The index in comparisonHeadTexts of an integer comparison's head.
-std::optional<unsigned> intComparisonIndex(IntPredicate predicate) {
-  switch (predicate) {
-  case IntPredicate::lt:
-    return 8;
-  case IntPredicate::le:
-    return 9;
-  case IntPredicate::gt:
-    return 10;
-  case IntPredicate::ge:
-    return 11;
-  }
-  return std::nullopt;
-}
-
 /// The head of a bit-vector comparison's term.
 std::optional<StringRef> bvComparisonHead(BVCmpPredicate predicate) {
-  if (std::optional<unsigned> index = bvComparisonIndex(predicate))
-    return comparisonHeadTexts[*index];
+  switch (predicate) {
+  case BVCmpPredicate::slt:
+    return StringRef("bvslt");
+  case BVCmpPredicate::sle:
+    return StringRef("bvsle");
+  case BVCmpPredicate::sgt:
+    return StringRef("bvsgt");
+  case BVCmpPredicate::sge:
+    return StringRef("bvsge");
+  case BVCmpPredicate::ult:
+    return StringRef("bvult");
+  case BVCmpPredicate::ule:
+    return StringRef("bvule");
+  case BVCmpPredicate::ugt:
+    return StringRef("bvugt");
+  case BVCmpPredicate::uge:
+    return StringRef("bvuge");
+  }
   return std::nullopt;
 }
 
 } // namespace
-
-StringRef zorv::smt::detail::headOfCode(uint32_t code) {
-  if (code < firstComparisonCode)
-    return getOperatorForm(SMTOpcode(code - 1)).name;
-  return comparisonHeadTexts[code - firstComparisonCode];
-}
 
 void zorv::smt::detail::writeClosingParens(dravn::raw_ostream &out,
                                            size_t count) {
@@ -514,6 +476,22 @@ inline void TermWriter::putPlainTerm(StringRef head, const ValueBindings &bindin
   put(StringRef(")"));
 }
 
+/// `def` as an application of a head to a run of its operands, if it has
+/// one of the plain forms, is a comparison, or applies a declared function
+/// to arguments.
+inline std::optional<Application>
+TermWriter::applicationOf(Operation *def, const ValueBindings &bindings) {
+  std::optional<SMTOpcode> opcode = getSMTOpcode(def);
+  if (!opcode)
+    return std::nullopt;
+  const OperatorForm &form = getOperatorForm(*opcode);
+  if (std::optional<unsigned> operands = plainOperandCount(form, def))
+    return Application{form.name, 0, *operands};
+  if (form.shape != Shape::Special)
+    return std::nullopt;
+  return specialApplicationOf(def, *opcode, bindings);
+}
+
 /// A form with a visit of its own as an application, if it is one: its
 /// visit writes the same text piece by piece.
 std::optional<Application>
@@ -521,11 +499,10 @@ TermWriter::specialApplicationOf(Operation *def, SMTOpcode opcode,
                                  const ValueBindings &bindings) {
   // The op class is known: the casts below need not find it again.
   if (opcode == BVCmpOp::getOpcode() || opcode == IntCmpOp::getOpcode()) {
-    uint16_t code;
-    StringRef head = comparisonHead(def, opcode, code);
+    StringRef head = comparisonHead(def, opcode);
     if (!head.data())
       return std::nullopt;
-    return Application{head, 2, 0, code};
+    return Application{head, 0, 2};
   }
   if (opcode == ApplyFuncOp::getOpcode()) {
     ApplyFuncOp apply(def);
@@ -538,30 +515,40 @@ TermWriter::specialApplicationOf(Operation *def, SMTOpcode opcode,
         bindings.lookup(def->getOperand(funcStart));
     if (!function || function->rope || function->deferred)
       return std::nullopt;
-    return Application{function->text, uint32_t(argLength),
-                       uint16_t(argStart), 0};
+    return Application{function->text, unsigned(argStart),
+                       unsigned(argLength)};
   }
   return std::nullopt;
 }
 
 /// The head of the term of `def`, a comparison of class `opcode`, or null
 /// for a predicate without one.
-StringRef TermWriter::comparisonHead(Operation *def, SMTOpcode opcode,
-                                     uint16_t &code) {
+StringRef TermWriter::comparisonHead(Operation *def, SMTOpcode opcode) {
   const void *dictionary = def->getAttrDictionary().getImpl();
   for (const ComparisonHead &known : comparisonHeads)
     if (known.dictionary == dictionary && known.opcode == opcode &&
-        dictionary) {
-      code = known.code;
+        dictionary)
       return known.head;
+  StringRef head;
+  if (opcode == BVCmpOp::getOpcode()) {
+    head = bvComparisonHead(BVCmpOp(def).getPred()).value_or(StringRef());
+  } else {
+    switch (IntCmpOp(def).getPred()) {
+    case IntPredicate::lt:
+      head = "<";
+      break;
+    case IntPredicate::le:
+      head = "<=";
+      break;
+    case IntPredicate::gt:
+      head = ">";
+      break;
+    case IntPredicate::ge:
+      head = ">=";
+      break;
     }
-  std::optional<unsigned> index =
-      opcode == BVCmpOp::getOpcode()
-          ? bvComparisonIndex(BVCmpOp(def).getPred())
-          : intComparisonIndex(IntCmpOp(def).getPred());
-  StringRef head = index ? comparisonHeadTexts[*index] : StringRef();
-  code = index ? uint16_t(firstComparisonCode + *index) : 0;
-  comparisonHeads[nextComparisonHead] = {dictionary, opcode, head, code};
+  }
+  comparisonHeads[nextComparisonHead] = {dictionary, opcode, head};
   nextComparisonHead = (nextComparisonHead + 1) % comparisonHeads.size();
   return head;
 }
@@ -580,26 +567,21 @@ bool TermWriter::assemblePlainTerm(Operation *def,
   return true;
 }
 
-/// The deferred term of `def`, its length and what lets it be written from
-/// the slots, if it can be deferred: an application whose head and operand
-/// texts are plain one-line texts or deferred terms; none otherwise. (One
-/// word, which comes back in a register: a record would come back through
-/// memory, its parts stored apart and read back.)
-DeferredTerm TermWriter::deferredTermOf(Operation *def,
-                                        const ValueBindings &bindings) {
+/// The length of the term of `def` if it can be deferred: an application
+/// whose head and operand texts are plain one-line texts or deferred terms;
+/// notDeferred otherwise. (A plain number: an optional one comes back
+/// through memory, its parts stored apart and read back as one.)
+uint32_t TermWriter::deferredSizeOf(Operation *def, const ValueBindings &bindings) {
   std::optional<Application> application = applicationOf(def, bindings);
   if (!application)
-    return DeferredTerm::none();
+    return notDeferred;
   auto oneLine = [](StringRef text) {
     return !containsLineFeed(text.data(), text.size());
   };
   if (!oneLine(application->head))
-    return DeferredTerm::none();
+    return notDeferred;
   uint64_t size = application->head.size() + 2;
   unsigned end = application->firstOperand + application->operandCount;
-  // The operands' numbers in a row, as far as they go: `base` plus the
-  // index of each operand seen so far.
-  uint64_t base = SlotText::noOperandBase;
   for (unsigned i = application->firstOperand; i < end; ++i) {
     Value operand = def->getOperand(i);
     // Most operands are names, literals or deferred terms, read from their
@@ -607,15 +589,11 @@ DeferredTerm TermWriter::deferredTermOf(Operation *def,
     ValueBindings::Id operandId;
     SlotText slot;
     if (bindings.lookupSlot(operand, operandId, slot)) {
-      if (i == application->firstOperand && operandId >= i)
-        base = operandId - i;
-      else if (operandId != base + i)
-        base = SlotText::noOperandBase;
       StringRef plain;
       uint32_t deferredSize;
       if (slot.getPlain(plain)) {
         if (!oneLine(plain))
-          return DeferredTerm::none();
+          return notDeferred;
         size += 1 + plain.size();
         continue;
       }
@@ -624,33 +602,27 @@ DeferredTerm TermWriter::deferredTermOf(Operation *def,
         continue;
       }
     }
-    else
-      base = SlotText::noOperandBase;
     std::optional<ValueText> text = bindings.lookup(operand);
     if (!text || text->rope)
-      return DeferredTerm::none();
+      return notDeferred;
     if (text->deferred) {
       size += 1 + text->deferredSize;
       continue;
     }
     if (!oneLine(text->text))
-      return DeferredTerm::none();
+      return notDeferred;
     size += 1 + text->text.size();
   }
-  auto counted = uint32_t(std::min<uint64_t>(size, ValueText::uncounted));
-  if (base == SlotText::noOperandBase || application->firstOperand != 0)
-    return DeferredTerm(counted, uint32_t(base));
-  return DeferredTerm(counted, uint32_t(base), application->headCode,
-                      application->operandCount);
+  return uint32_t(std::min<uint64_t>(size, ValueText::uncounted));
 }
 
 /// Binds the value numbered `id` to its deferred term, if it can have one.
 bool TermWriter::bindDeferred(ValueBindings::Id id, Operation *def,
                               ValueBindings &bindings) {
-  DeferredTerm term = deferredTermOf(def, bindings);
-  if (term.isNone())
+  uint32_t size = deferredSizeOf(def, bindings);
+  if (size == notDeferred)
     return false;
-  bindings.insertDeferred(id, term);
+  bindings.insertDeferred(id, size);
   return true;
 }
 
@@ -780,13 +752,6 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
 }
 
 void TermWriter::writeDeferred(ValueBindings::Id id, TermContext &context) {
-  // A long term is written by a walk of its own (LongDeferredTerms.cpp)
-  // when it has terms to write from the slots.
-  if (isLong(context.bindings.slotText(id)) &&
-      hasLongTermFromSlots(id, context.bindings)) {
-    writeLongDeferred(id, context);
-    return;
-  }
   // The pieces are small: they are gathered and written a few KiB at a
   // time. In the middle of a line the stream would pass them on unchanged
   // (they hold no line feed), so they are gathered in the buffer itself.

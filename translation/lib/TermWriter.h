@@ -66,16 +66,9 @@ struct TermContext {
 /// after it, by index.
 struct Application {
   dravn::StringRef head;
-  uint32_t operandCount;
-  uint16_t firstOperand;
-  /// The head by its code (headOfCode), or 0 for a head that has none:
-  /// the name of a declared function.
-  uint16_t headCode;
+  unsigned firstOperand;
+  unsigned operandCount;
 };
-static_assert(sizeof(Application) == 24, "an application comes back whole");
-
-/// The head of code `code`, which is not 0 (see Application).
-dravn::StringRef headOfCode(uint32_t code);
 
 /// What a quantifier's attribute dictionary says, kept for the next
 /// quantifier with the same dictionary.
@@ -180,9 +173,7 @@ private:
   std::optional<Application>
   specialApplicationOf(Operation *def, SMTOpcode opcode,
                        const ValueBindings &bindings);
-  /// Also gives the head's code (see Application).
-  dravn::StringRef comparisonHead(Operation *def, SMTOpcode opcode,
-                                  uint16_t &code);
+  dravn::StringRef comparisonHead(Operation *def, SMTOpcode opcode);
   /// The heads of the last comparisons' terms, by their attribute
   /// dictionaries: these are uniqued, and the few that a script's
   /// comparisons have are met again and again, while finding the predicate
@@ -192,7 +183,6 @@ private:
     SMTOpcode opcode{};
     /// Null when the predicate has no head.
     dravn::StringRef head;
-    uint16_t code = 0;
   };
   std::array<ComparisonHead, 4> comparisonHeads;
   unsigned nextComparisonHead = 0;
@@ -213,7 +203,9 @@ private:
   // Deferred terms: a value written in place whose term is one line of an
   // application to plain or deferred texts keeps no text at all; its term
   // is written from the IR when its user is written.
-  DeferredTerm deferredTermOf(Operation *def, const ValueBindings &bindings);
+  static constexpr uint32_t notDeferred = UINT32_MAX;
+  static_assert(ValueText::uncounted < notDeferred, "sizes are capped");
+  uint32_t deferredSizeOf(Operation *def, const ValueBindings &bindings);
   /// Out of line: bindInPlace is on the path of nested quantifiers.
   [[gnu::noinline]] bool bindDeferred(ValueBindings::Id id, Operation *def,
                                       ValueBindings &bindings);
@@ -224,31 +216,7 @@ private:
   template <typename Put>
   void expandDeferred(ValueBindings::Id id, const ValueBindings &bindings,
                       Put &&put);
-  /// expandDeferred for a long term, whose terms that keep their shape in
-  /// their slots are written from the slots alone (LongDeferredTerms.cpp).
-  template <typename Put>
-  void expandLongDeferred(ValueBindings::Id id, const ValueBindings &bindings,
-                          Put &&put);
-  /// Whether `slot` holds a deferred term that is written from the slots
-  /// alone (see DeferredTerm).
-  static bool isFromSlots(SlotText slot) {
-    uint32_t size;
-    return slot.getDeferred(size) && slot.deferredTerm().head();
-  }
-  /// Whether `slot` holds a deferred term too long to count.
-  static bool isLong(SlotText slot) {
-    uint32_t size;
-    return slot.getDeferred(size) && size == ValueText::uncounted;
-  }
   void writeDeferred(ValueBindings::Id id, TermContext &context);
-  /// Whether the long deferred term numbered `id`, or one of its
-  /// operands, is a long term written from the slots alone: the terms
-  /// below it are then, mostly.
-  static bool hasLongTermFromSlots(ValueBindings::Id id,
-                                   const ValueBindings &bindings);
-  /// writeDeferred for a long term (LongDeferredTerms.cpp).
-  [[gnu::noinline]] void writeLongDeferred(ValueBindings::Id id,
-                                           TermContext &context);
 
   static bool isQuantifier(Operation *op) {
     return isa<ForallOp>(op) || isa<ExistsOp>(op);
@@ -420,8 +388,6 @@ private:
   static constexpr size_t deferredChunkSize = 4096;
   /// Longer deferred terms are streamed, not copied into a let's line.
   static constexpr uint32_t maxCopiedDeferredSize = 1024;
-  static_assert(maxCopiedDeferredSize < ValueText::uncounted,
-                "the terms copied into a line have their sizes counted");
   /// The streams of the terms being rendered to be written in place, one
   /// per level of terms inside terms (quantifiers), kept for reuse.
   std::vector<std::unique_ptr<InPlaceTerm>> inPlaceTerms;
@@ -432,22 +398,6 @@ private:
   std::unique_ptr<FlatQuantifier, DeleteFlatQuantifier> flatQuantifier;
   bool flatQuantifierInUse = false;
 };
-
-/// `def` as an application of a head to a run of its operands, if it has
-/// one of the plain forms, is a comparison, or applies a declared function
-/// to arguments.
-inline std::optional<Application>
-TermWriter::applicationOf(Operation *def, const ValueBindings &bindings) {
-  std::optional<SMTOpcode> opcode = getSMTOpcode(def);
-  if (!opcode)
-    return std::nullopt;
-  const OperatorForm &form = getOperatorForm(*opcode);
-  if (std::optional<unsigned> operands = plainOperandCount(form, def))
-    return Application{form.name, *operands, 0, uint16_t(uint32_t(*opcode) + 1)};
-  if (form.shape != Shape::Special)
-    return std::nullopt;
-  return specialApplicationOf(def, *opcode, bindings);
-}
 
 } // namespace zorv::smt::detail
 

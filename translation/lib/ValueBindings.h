@@ -56,61 +56,13 @@ struct ValueText {
   /// The number of the value, for a deferred term.
   uint32_t deferredId = 0;
 
-  /// Past the longest term that is ever copied into a line, a term's size
-  /// only says that it is longer.
-  static constexpr uint32_t uncounted = (1u << 11) - 1;
+  static constexpr uint32_t uncounted = (1u << 26) - 1;
   static ValueText deferredTerm(uint32_t size) {
     ValueText text;
     text.deferred = true;
     text.deferredSize = size < uncounted ? size : uncounted;
     return text;
   }
-};
-
-/// A deferred term as its slot keeps it, below the marks: its size, and
-/// what lets it be written from the slots alone, without the IR: the
-/// number of its operand 0 when the operands it writes were numbered in a
-/// row (as they are when the term's own expansion met them first), else
-/// noOperandBase; and, when it writes its operands from the first on, its
-/// head by code (see TermWriter) and its operand count, else zeros.
-class DeferredTerm {
-public:
-  static constexpr uint32_t noOperandBase = UINT32_MAX;
-  static constexpr uint32_t maxHead = (1u << 8) - 1;
-  static constexpr uint32_t maxCount = (1u << 7) - 1;
-
-  /// `size` is at most ValueText::uncounted. Operand `i` is numbered
-  /// `operandBase + i`. A head or count that does not fit drops both.
-  explicit DeferredTerm(uint32_t size, uint32_t operandBase = noOperandBase,
-                        uint32_t head = 0, uint32_t count = 0) {
-    if (head > maxHead || count > maxCount)
-      head = count = 0;
-    bits = size | (uint64_t(count) << countShift) |
-           (uint64_t(head) << headShift) |
-           (uint64_t(operandBase) << baseShift);
-  }
-  /// No deferred term: the value has no term that can be deferred.
-  static DeferredTerm none() { return DeferredTerm(); }
-  bool isNone() const { return bits == UINT64_MAX; }
-
-  uint32_t size() const { return uint32_t(bits & sizeMask); }
-  uint32_t operandBase() const { return uint32_t(bits >> baseShift); }
-  uint32_t head() const { return uint32_t(bits >> headShift) & maxHead; }
-  uint32_t count() const { return uint32_t(bits >> countShift) & maxCount; }
-
-  /// The bits below a slot's marks.
-  uint64_t slotBits() const { return bits; }
-  static DeferredTerm fromSlotBits(uint64_t slotBits) {
-    DeferredTerm term;
-    term.bits = slotBits & ((1ull << (baseShift + 32)) - 1);
-    return term;
-  }
-
-private:
-  DeferredTerm() = default;
-  static constexpr unsigned countShift = 11, headShift = 18, baseShift = 26;
-  static constexpr uint64_t sizeMask = (1ull << countShift) - 1;
-  uint64_t bits = UINT64_MAX;
 };
 
 /// What a value's slot says of its innermost binding, in one word: no
@@ -127,11 +79,9 @@ public:
     uint64_t bits = boundBit | (text.removed ? removedBit : 0);
     uint64_t payload;
     if (text.deferred) {
-      SlotText stored = directDeferred(DeferredTerm(text.deferredSize));
-      stored.word |= bits;
-      return stored;
-    }
-    if (text.rope) {
+      payload = text.deferredSize;
+      bits |= deferredBit;
+    } else if (text.rope) {
       payload = reinterpret_cast<uintptr_t>(text.rope);
       bits |= ropeBit;
     } else {
@@ -155,11 +105,10 @@ public:
     stored.word = boundBit | (uint64_t(text.size()) << sizeShift) | payload;
     return stored;
   }
-  static constexpr uint32_t noOperandBase = DeferredTerm::noOperandBase;
-  /// A deferred term kept in the word.
-  static SlotText directDeferred(DeferredTerm term) {
+  /// A deferred term of `size` characters (at most ValueText::uncounted).
+  static SlotText directDeferred(uint32_t size) {
     SlotText stored;
-    stored.word = boundBit | deferredBit | term.slotBits();
+    stored.word = boundBit | deferredBit | size;
     return stored;
   }
   static SlotText indirect(uint32_t record, bool removed) {
@@ -207,19 +156,16 @@ public:
     if ((word & (boundBit | indirectBit | deferredBit)) !=
         (boundBit | deferredBit))
       return false;
-    size = deferredTerm().size();
+    size = uint32_t(word & payloadMask);
     return true;
   }
-  /// The deferred term held in the slot itself; see getDeferred.
-  DeferredTerm deferredTerm() const {
-    return DeferredTerm::fromSlotBits(word);
-  }
+
   /// The text of a bound slot that is not indirect.
   ValueText get() const {
     bool removed = isRemoved();
     uint64_t payload = word & payloadMask;
     if (word & deferredBit) {
-      ValueText text = ValueText::deferredTerm(deferredTerm().size());
+      ValueText text = ValueText::deferredTerm(uint32_t(payload));
       text.removed = removed;
       return text;
     }
@@ -251,12 +197,12 @@ private:
   static constexpr uint64_t payloadMask = (1ull << sizeShift) - 1;
 
   /// The marks, the size of a text, and in the low 48 bits the address of
-  /// the characters or the rope, or the index of a record; or, below the
-  /// marks, a deferred term's size and operand base.
+  /// the characters or the rope, the size of a deferred term, or the index
+  /// of a record.
   uint64_t word = 0;
 };
-static_assert(ValueText::uncounted < (1ull << 11),
-              "a deferred term's size fits below its shape");
+static_assert(ValueText::uncounted < (1ull << 48),
+              "a deferred term's size fits the word");
 static_assert(sizeof(SlotText) == 8, "a binding is kept per value");
 
 class ValueBindings {
@@ -399,8 +345,6 @@ public:
 
   /// The slot's word of the value numbered `id`: its binding's marks.
   SlotText slotText(Id id) const { return slots[id].text; }
-  /// Starts loading the slot of the value numbered `id`.
-  void prefetchSlot(Id id) const { __builtin_prefetch(&slots[id]); }
 
   /// Whether the value numbered `id` has a binding, and one that names a
   /// declaration the solver still has.
@@ -432,13 +376,13 @@ public:
     }
     insertDirect(id, *stored, current);
   }
-  void insertDeferred(Id id, DeferredTerm term) {
+  void insertDeferred(Id id, uint32_t size) {
     SlotText current = slots[id].text;
-    if (current.isBound()) {
-      insert(id, ValueText::deferredTerm(term.size()));
+    if (current.isBound() || size > ValueText::uncounted) {
+      insert(id, ValueText::deferredTerm(size));
       return;
     }
-    insertDirect(id, SlotText::directDeferred(term), current);
+    insertDirect(id, SlotText::directDeferred(size), current);
   }
 
   /// Marks the innermost binding of `value`, if any, as a declaration that
