@@ -68,6 +68,9 @@ private:
   void writePiece(const char *data, size_t size);
   /// Writes `width` blanks to the sink.
   void writeBlanks(unsigned width) {
+    // Most lines of a script are not indented.
+    if (!width)
+      return;
     if (char *at = roomSink ? roomSink->room(width) : nullptr)
       roomSink->commit(fillBlanks(at, width));
     else
