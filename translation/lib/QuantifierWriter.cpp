@@ -328,7 +328,7 @@ QuantifierState *TermWriter::openQuantifier(Operation *op,
     if (!isSimpleBoundName(name))
       name = bindings.keep(formatSymbol(name));
     state->boundNames.push_back(name);
-    bindings.insert(arg, ValueText{name});
+    bindings.insertPlain(bindings.numberOf(arg), name);
     size += name.size() + sortTextOf(arg.getType()).size();
   }
   // "(", the keyword, " (", each "(name sort)" with a blank between them,
@@ -471,8 +471,9 @@ Operation *TermWriter::openPattern(QuantifierState &state, size_t index) {
   }
   Block &pattern = state.parts.patterns[index].front();
   for (unsigned i = 0; i < pattern.getNumArguments(); ++i)
-    state.bindings->insert(pattern.getArgument(i),
-                          ValueText{state.boundNames[i]});
+    state.bindings->insertPlain(
+        state.bindings->numberOf(pattern.getArgument(i)),
+        state.boundNames[i]);
   return pattern.getTerminator();
 }
 
