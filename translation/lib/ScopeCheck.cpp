@@ -75,6 +75,27 @@ bool isConstantTerm(Value value) {
                  isa<BVConstantOp>(def) || isa<ArrayBroadcastOp>(def));
 }
 
+/// Whether a type of a result or a block argument of `op` holds an
+/// uninterpreted sort.
+bool holdsSort(Operation *op) {
+  dravn::SmallVector<Type, 8> stack;
+  for (unsigned i = 0; i < op->getNumResults(); ++i)
+    stack.push_back(op->getResult(i).getType());
+  for (Region &region : op->getRegions())
+    for (Block &block : region)
+      for (unsigned i = 0; i < block.getNumArguments(); ++i)
+        stack.push_back(block.getArgument(i).getType());
+  while (!stack.empty()) {
+    Type type = stack.back();
+    stack.pop_back();
+    if (type.isa<SortType>())
+      return true;
+    for (Type nested : type.getNestedTypes())
+      stack.push_back(nested);
+  }
+  return false;
+}
+
 } // namespace
 
 const char *ScopeCheck::typeProblem(Type type) {
@@ -243,16 +264,16 @@ LogicalResult ScopeCheck::declareSortsOf(Operation *op, ShapeMark *mark) {
           return failure();
   // The types of a shape are its results' and, for a quantifier, its
   // bound variables', which are also its patterns' arguments.
-  if (mark)
+  if (mark) {
     mark->declaredInScope = scopeNumber;
+    mark->declaresNothing = !holdsSort(op);
+  }
   return success();
 }
 
-WalkResult ScopeCheck::visit(Operation *op) {
+WalkResult ScopeCheck::visitInFull(Operation *op, ShapeMark *mark) {
   // A shape found well formed was of an SMT operation.
   bool hasRegions = op->getNumRegions() != 0;
-  ShapeMark *mark = hasRegions ? wellFormedQuantifiers.find(op)
-                               : wellFormed.find(op);
   if (!mark) {
     Dialect *dialect = op->getDialect();
     if (!dialect ||
@@ -276,7 +297,7 @@ WalkResult ScopeCheck::visit(Operation *op) {
     for (Block &block : region)
       facts.valueCount += block.getNumArguments();
 
-  if ((!mark || mark->declaredInScope != scopeNumber) &&
+  if ((!mark || !mark->isDeclaredIn(scopeNumber)) &&
       failed(declareSortsOf(op, mark)))
     return WalkResult::interrupt();
   return WalkResult::advance();

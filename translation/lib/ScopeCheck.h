@@ -144,6 +144,13 @@ struct ShapeMark {
   /// argument types were all declared in: another operation of the shape
   /// declares nothing new there.
   uint32_t declaredInScope = 0;
+  /// Whether those types hold no uninterpreted sort, so that the shape
+  /// declares nothing in any scope.
+  bool declaresNothing = false;
+
+  bool isDeclaredIn(uint32_t scope) const {
+    return declaresNothing || declaredInScope == scope;
+  }
 };
 
 /// The shapes of operations without regions found well formed: their
@@ -370,9 +377,25 @@ public:
   /// verified.
   LogicalResult checkOperation(Operation *op);
   /// Checks one operation of the scope's body and declares its sorts.
-  WalkResult visit(Operation *op);
+  WalkResult visit(Operation *op) {
+    // Most operations have no regions and a shape found well formed whose
+    // sorts the scope has declared: nothing is left to do of them but to
+    // count their values, without a call.
+    if (op->getNumRegions())
+      return visitInFull(op, wellFormedQuantifiers.find(op));
+    ShapeMark *mark = wellFormed.find(op);
+    if (!mark || !mark->isDeclaredIn(scopeNumber) || isa<ArrayBroadcastOp>(op))
+      return visitInFull(op, mark);
+    if (facts.listsStatements)
+      facts.noteVisited(op);
+    facts.valueCount += op->getNumResults();
+    return WalkResult::advance();
+  }
 
 private:
+  /// Visits `op`, whose shape's entry is `mark`, or null when no shape
+  /// like it was found well formed.
+  WalkResult visitInFull(Operation *op, ShapeMark *mark);
   LogicalResult checkTypes(Operation *op);
   LogicalResult declareSortsIn(Type type, Operation *op);
   /// Declares the sorts of the types of the results and block arguments
