@@ -37,8 +37,8 @@ void formatBitVector(uint64_t bits, unsigned width, char *out);
 /// many there are.
 size_t formatDecimal(uint64_t magnitude, char *out);
 
-static_assert(sizeof(mp_limb_t) >= sizeof(uint64_t),
-              "a value of 64 bits is read as one limb");
+static_assert(sizeof(mp_limb_t) == sizeof(uint64_t),
+              "a value of 64 bits is exactly one limb");
 
 template <typename Allocate>
 dravn::StringRef bitVectorLiteral(BitVectorAttr value, Allocate &&allocate) {
@@ -60,7 +60,9 @@ template <typename Allocate>
 dravn::StringRef integerLiteral(const dravn::APInt &value,
                                 Allocate &&allocate) {
   const mpz_t &raw = value.raw();
-  if (mpz_sizeinbase(raw, 2) <= 64) {
+  // The count of limbs is read in place, where the count of bits would be
+  // a call into the library for every constant.
+  if (mpz_size(raw) <= 1) {
     // "-5" would be a symbol; a negative number is the negation "(- 5)".
     bool negative = mpz_sgn(raw) < 0;
     char digits[20];
