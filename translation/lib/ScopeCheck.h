@@ -380,7 +380,7 @@ public:
   WalkResult visit(Operation *op) {
     // Most operations have no regions and a shape found well formed whose
     // sorts the scope has declared: nothing is left to do of them but to
-    // count their values, without a call.
+    // count their values, without the full visit.
     if (op->getNumRegions())
       return visitInFull(op, wellFormedQuantifiers.find(op));
     ShapeMark *mark = wellFormed.find(op);
