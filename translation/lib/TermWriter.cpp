@@ -511,12 +511,16 @@ TermWriter::specialApplicationOf(Operation *def, SMTOpcode opcode,
     // Without arguments the term is the function's name alone.
     if (funcLength != 1 || argLength == 0)
       return std::nullopt;
-    std::optional<ValueText> function =
-        bindings.lookup(def->getOperand(funcStart));
-    if (!function || function->rope || function->deferred)
-      return std::nullopt;
-    return Application{function->text, unsigned(argStart),
-                       unsigned(argLength)};
+    // A function's name is nearly always in its slot.
+    Value func = def->getOperand(funcStart);
+    StringRef name;
+    if (!bindings.lookupPlain(func, name)) {
+      std::optional<ValueText> function = bindings.lookup(func);
+      if (!function || function->rope || function->deferred)
+        return std::nullopt;
+      name = function->text;
+    }
+    return Application{name, unsigned(argStart), unsigned(argLength)};
   }
   return std::nullopt;
 }
@@ -571,18 +575,17 @@ bool TermWriter::assemblePlainTerm(Operation *def,
 /// whose head and operand texts are plain one-line texts or deferred terms;
 /// notDeferred otherwise. (A plain number: an optional one comes back
 /// through memory, its parts stored apart and read back as one.)
-uint32_t TermWriter::deferredSizeOf(Operation *def, const ValueBindings &bindings) {
-  std::optional<Application> application = applicationOf(def, bindings);
-  if (!application)
-    return notDeferred;
+uint32_t TermWriter::deferredSizeOf(Operation *def,
+                                    const Application &application,
+                                    const ValueBindings &bindings) {
   auto oneLine = [](StringRef text) {
     return !containsLineFeed(text.data(), text.size());
   };
-  if (!oneLine(application->head))
+  if (!oneLine(application.head))
     return notDeferred;
-  uint64_t size = application->head.size() + 2;
-  unsigned end = application->firstOperand + application->operandCount;
-  for (unsigned i = application->firstOperand; i < end; ++i) {
+  uint64_t size = application.head.size() + 2;
+  unsigned end = application.firstOperand + application.operandCount;
+  for (unsigned i = application.firstOperand; i < end; ++i) {
     Value operand = def->getOperand(i);
     // Most operands are names, literals or deferred terms, read from their
     // slots without assembling a whole text.
@@ -619,10 +622,14 @@ uint32_t TermWriter::deferredSizeOf(Operation *def, const ValueBindings &binding
 /// Binds the value numbered `id` to its deferred term, if it can have one.
 bool TermWriter::bindDeferred(ValueBindings::Id id, Operation *def,
                               ValueBindings &bindings) {
-  uint32_t size = deferredSizeOf(def, bindings);
+  std::optional<Application> application = applicationOf(def, bindings);
+  if (!application)
+    return false;
+  uint32_t size = deferredSizeOf(def, *application, bindings);
   if (size == notDeferred)
     return false;
   bindings.insertDeferred(id, size);
+  keepDeferredShape(id, def, *application, bindings);
   return true;
 }
 
@@ -667,12 +674,20 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
   unsigned next, end;
   auto open = [&](ValueBindings::Id value) {
     current = value;
-    def = bindings.valueOf(value).getDefiningOp();
-    std::optional<Application> application = applicationOf(def, bindings);
+    Value term = bindings.valueOf(value);
     put(StringRef("("));
-    put(application->head);
-    next = application->firstOperand;
-    end = next + application->operandCount;
+    if (const DeferredShape *shape = findDeferredShape(value, term)) {
+      def = shape->def;
+      put(StringRef(shape->head, shape->headSize));
+      next = shape->firstOperand;
+      end = next + shape->operandCount;
+    } else {
+      def = term.getDefiningOp();
+      std::optional<Application> application = applicationOf(def, bindings);
+      put(application->head);
+      next = application->firstOperand;
+      end = next + application->operandCount;
+    }
     // The operands' numbers are read next, and their slots after them.
     for (unsigned i = next; i < end && i < next + 4; ++i) {
       Value operand = def->getOperand(i);

@@ -205,7 +205,8 @@ private:
   // is written from the IR when its user is written.
   static constexpr uint32_t notDeferred = UINT32_MAX;
   static_assert(ValueText::uncounted < notDeferred, "sizes are capped");
-  uint32_t deferredSizeOf(Operation *def, const ValueBindings &bindings);
+  uint32_t deferredSizeOf(Operation *def, const Application &application,
+                          const ValueBindings &bindings);
   /// Out of line: bindInPlace is on the path of nested quantifiers.
   [[gnu::noinline]] bool bindDeferred(ValueBindings::Id id, Operation *def,
                                       ValueBindings &bindings);
@@ -216,6 +217,50 @@ private:
   template <typename Put>
   void expandDeferred(ValueBindings::Id id, const ValueBindings &bindings,
                       Put &&put);
+  /// The application of each deferred term bound last, by its number
+  /// modulo the table's size, and a bit for each entry that holds one. A
+  /// term is mostly written soon after it is bound (a quantifier's body, a
+  /// let's line), and is then written from the head and operand range found
+  /// when it was bound, instead of finding them from its operation again.
+  /// The value confirms an entry: a term's head depends on its operation
+  /// and on the name of an applied function, which stays the same for the
+  /// writer's lifetime, one solver scope.
+  struct DeferredShape {
+    const zorv::detail::ValueImpl *value;
+    Operation *def;
+    const char *head;
+    uint32_t headSize;
+    uint16_t firstOperand, operandCount;
+  };
+  static_assert(sizeof(DeferredShape) == 32, "entries fill cache lines");
+  static constexpr unsigned deferredShapeCount = 64;
+  std::array<DeferredShape, deferredShapeCount> deferredShapes;
+  uint64_t deferredShapesKept = 0;
+  static_assert(deferredShapeCount <= 64, "a bit for each entry");
+  void keepDeferredShape(ValueBindings::Id id, Operation *def,
+                         const Application &application,
+                         const ValueBindings &bindings) {
+    if (application.firstOperand > UINT16_MAX ||
+        application.operandCount > UINT16_MAX)
+      return;
+    unsigned index = id % deferredShapeCount;
+    deferredShapes[index] = {bindings.valueOf(id).getImpl(),
+                             def,
+                             application.head.data(),
+                             uint32_t(application.head.size()),
+                             uint16_t(application.firstOperand),
+                             uint16_t(application.operandCount)};
+    deferredShapesKept |= uint64_t(1) << index;
+  }
+  /// The entry of the value `value`, numbered `id`, if it has one.
+  const DeferredShape *findDeferredShape(ValueBindings::Id id,
+                                         Value value) const {
+    unsigned index = id % deferredShapeCount;
+    if (!(deferredShapesKept >> index & 1) ||
+        deferredShapes[index].value != value.getImpl())
+      return nullptr;
+    return &deferredShapes[index];
+  }
   void writeDeferred(ValueBindings::Id id, TermContext &context);
 
   static bool isQuantifier(Operation *op) {
