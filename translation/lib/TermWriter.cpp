@@ -629,7 +629,10 @@ bool TermWriter::bindDeferred(ValueBindings::Id id, Operation *def,
   if (size == notDeferred)
     return false;
   bindings.insertDeferred(id, size);
-  keepDeferredShape(id, def, *application, bindings);
+  // A long term is part of a long walk, a chain's or a tree's, that reaches
+  // it long after: its entry would only take the place of a short term's.
+  if (size <= maxCopiedDeferredSize) [[likely]]
+    keepDeferredShape(id, def, *application);
   return true;
 }
 

@@ -238,13 +238,15 @@ private:
   uint64_t deferredShapesKept = 0;
   static_assert(deferredShapeCount <= 64, "a bit for each entry");
   void keepDeferredShape(ValueBindings::Id id, Operation *def,
-                         const Application &application,
-                         const ValueBindings &bindings) {
+                         const Application &application) {
     if (application.firstOperand > UINT16_MAX ||
         application.operandCount > UINT16_MAX)
       return;
     unsigned index = id % deferredShapeCount;
-    deferredShapes[index] = {bindings.valueOf(id).getImpl(),
+    // The value is the first result of `def`, but for an op of several
+    // results: its entry then never matches, and its term is found anew.
+    // (Its address is found without a load.)
+    deferredShapes[index] = {def->getResult(0).getImpl(),
                              def,
                              application.head.data(),
                              uint32_t(application.head.size()),
