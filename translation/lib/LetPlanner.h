@@ -125,9 +125,13 @@ public:
                : BindingKind::Let;
   }
 
-  /// Takes the top off the worklist once it is bound.
-  void finishTop(Worklist &worklist, ValueBindings &bindings) {
-    bindings.setInProgress(worklist.top().id(), false);
+  /// Takes the top, numbered `id`, off the worklist once it is bound. The
+  /// number comes from planNext: reading it back from the list would wait
+  /// on the list's header, its item and then the slot, one after another.
+  void finishTop(Worklist &worklist, ValueBindings &bindings,
+                 ValueBindings::Id id) {
+    assert(worklist.top().id() == id && "the top is the value just bound");
+    bindings.setInProgress(id, false);
     worklist.pop();
   }
 

@@ -236,7 +236,7 @@ LogicalResult TermWriter::writeExpression(Worklist &worklist,
             : bindLet(id, def, context);
     if (failed(bound))
       return failure();
-    planner.finishTop(worklist, context.bindings);
+    planner.finishTop(worklist, context.bindings, id);
   }
 }
 
