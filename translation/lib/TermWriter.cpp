@@ -27,6 +27,22 @@ const char *textData(StringRef text) { return text.data() ? text.data() : ""; }
 /// What every let name is made from.
 const StringRef letBase("tmp");
 
+/// The head of an integer comparison's term; none for a predicate the
+/// verifier would not admit.
+std::optional<StringRef> intComparisonHead(IntPredicate predicate) {
+  switch (predicate) {
+  case IntPredicate::lt:
+    return StringRef("<");
+  case IntPredicate::le:
+    return StringRef("<=");
+  case IntPredicate::gt:
+    return StringRef(">");
+  case IntPredicate::ge:
+    return StringRef(">=");
+  }
+  return std::nullopt;
+}
+
 /// The head of a bit-vector comparison's term.
 std::optional<StringRef> bvComparisonHead(BVCmpPredicate predicate) {
   switch (predicate) {
@@ -534,24 +550,10 @@ StringRef TermWriter::comparisonHead(Operation *def, SMTOpcode opcode) {
         dictionary)
       return known.head;
   StringRef head;
-  if (opcode == BVCmpOp::getOpcode()) {
+  if (opcode == BVCmpOp::getOpcode())
     head = bvComparisonHead(BVCmpOp(def).getPred()).value_or(StringRef());
-  } else {
-    switch (IntCmpOp(def).getPred()) {
-    case IntPredicate::lt:
-      head = "<";
-      break;
-    case IntPredicate::le:
-      head = "<=";
-      break;
-    case IntPredicate::gt:
-      head = ">";
-      break;
-    case IntPredicate::ge:
-      head = ">=";
-      break;
-    }
-  }
+  else
+    head = intComparisonHead(IntCmpOp(def).getPred()).value_or(StringRef());
   comparisonHeads[nextComparisonHead] = {dictionary, opcode, head};
   nextComparisonHead = (nextComparisonHead + 1) % comparisonHeads.size();
   return head;
@@ -887,16 +889,8 @@ LogicalResult TermWriter::visitSMTOp(BVCmpOp op, TermContext &context) {
 }
 
 LogicalResult TermWriter::visitSMTOp(IntCmpOp op, TermContext &context) {
-  switch (op.getPred()) {
-  case IntPredicate::lt:
-    return writeBinaryApplication("<", context);
-  case IntPredicate::le:
-    return writeBinaryApplication("<=", context);
-  case IntPredicate::gt:
-    return writeBinaryApplication(">", context);
-  case IntPredicate::ge:
-    return writeBinaryApplication(">=", context);
-  }
+  if (std::optional<StringRef> head = intComparisonHead(op.getPred()))
+    return writeBinaryApplication(*head, context);
   // The verifier admits only the four predicates.
   return op.emitError("unknown integer comparison predicate");
 }
