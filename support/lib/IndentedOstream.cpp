@@ -7,27 +7,6 @@ using namespace zorv;
 
 namespace {
 
-/// Whether any character of [begin, end) is not one of the six blanks
-/// (space, tab, line feed, vertical tab, form feed, carriage return).
-/// Lines of the export start with visible text, so this usually stops at
-/// the first character.
-bool hasVisibleContent(const char *begin, const char *end) {
-  for (; begin != end; ++begin) {
-    switch (*begin) {
-    case ' ':
-    case '\t':
-    case '\n':
-    case '\v':
-    case '\f':
-    case '\r':
-      continue;
-    default:
-      return true;
-    }
-  }
-  return false;
-}
-
 /// The first line feed in [begin, end), or null. Most writes are a few
 /// characters (a name, a parenthesis), for which a plain loop beats the call
 /// of memchr.

@@ -60,6 +60,28 @@ TEST_F(IndentedOstreamTest, LinesWithoutContentLoseTheirBlanks) {
   EXPECT_EQ(text, "\n\n\n  c");
 }
 
+// The test of a line with content, which the term writer shares: spaces
+// are passed over a word at a time, so runs longer than eight matter.
+TEST(HasVisibleContentTest, OnlyTheSixBlanksAreInvisible) {
+  const struct {
+    std::string line;
+    bool visible;
+  } cases[] = {
+      {"", false},
+      {" \t\n\v\f\r", false},
+      {std::string(19, ' '), false},
+      {std::string(16, ' ') + "\t\r", false},
+      {std::string(8, ' ') + "x", true},
+      {std::string(9, ' ') + ")" + std::string(7, ' '), true},
+      {"\x1f", true},
+      {"\xc3\xa9", true},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(hasVisibleContent(c.line.data(), c.line.data() + c.line.size()),
+              c.visible)
+        << '"' << c.line << '"';
+}
+
 TEST_F(IndentedOstreamTest, BlanksBeforeALineFeedInOneWriteAreDropped) {
   os << "(x";
   // Only the characters of this call count for the blank-line test.

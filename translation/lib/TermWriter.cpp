@@ -125,27 +125,6 @@ void TermWriter::writeText(const std::optional<ValueText> &text,
   context.rope->appendRope(text->rope, context.out.getLineIndent());
 }
 
-namespace {
-
-/// Whether [begin, end) holds a character that is not one of the six
-/// blanks, as the indented stream tells a line with content.
-bool holdsVisibleCharacter(const char *begin, const char *end) {
-  // A line that does not start with its content starts with its
-  // indentation: spaces, passed over eight at a time.
-  constexpr uint64_t spaces = 0x2020202020202020ull;
-  for (uint64_t word; end - begin >= 8; begin += 8) {
-    std::memcpy(&word, begin, 8);
-    if (word != spaces)
-      break;
-  }
-  for (; begin != end; ++begin)
-    if (*begin != ' ' && (*begin < '\t' || *begin > '\r'))
-      return true;
-  return false;
-}
-
-} // namespace
-
 void TermWriter::writeValueAndClose(Value value, size_t parens,
                                     TermContext &context, StringRef tail) {
   std::optional<ValueText> text = context.bindings.lookup(value);
@@ -162,8 +141,7 @@ void TermWriter::writeValueAndClose(Value value, size_t parens,
     size_t size = text->text.size() + parens + tail.size();
     bool inLine = context.sink && !context.out.isIndentPending() &&
                   (tail.empty() || parens ||
-                   holdsVisibleCharacter(text->text.begin(),
-                                         text->text.end()));
+                   hasVisibleContent(text->text.begin(), text->text.end()));
     char *start = inLine ? context.sink->room(size) : nullptr;
     char *at = copyShort(start ? start : line, text->text.data(),
                          text->text.size());
@@ -206,7 +184,7 @@ static const RopePiece *passedOnUnchanged(const Rope *rope,
   bool unchanged =
       everyLineFeed(piece.text, piece.size, [&](const char *newline) {
         // Lines mostly start with visible text, which settles them at once.
-        if (newline != line && !holdsVisibleCharacter(line, newline))
+        if (newline != line && !hasVisibleContent(line, newline))
           return false;
         line = newline + 1;
         return true;

@@ -15,8 +15,28 @@
 #include "dravn/raw_ostream.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace zorv {
+
+/// Whether any character of [begin, end) is not one of the six blanks
+/// (space, tab, line feed, vertical tab, form feed, carriage return): the
+/// stream's test of a line with content, which writers that put text
+/// straight into its sink follow too. Lines of the export mostly start with
+/// visible text, which settles them at once; one that does not starts with
+/// its indentation, passed over eight spaces at a time.
+inline bool hasVisibleContent(const char *begin, const char *end) {
+  constexpr uint64_t spaces = 0x2020202020202020ull;
+  for (uint64_t word; end - begin >= 8; begin += 8) {
+    std::memcpy(&word, begin, 8);
+    if (word != spaces)
+      break;
+  }
+  for (; begin != end; ++begin)
+    if (*begin != ' ' && (*begin < '\t' || *begin > '\r'))
+      return true;
+  return false;
+}
 
 class raw_indented_ostream : public dravn::raw_ostream {
 public:
