@@ -34,10 +34,9 @@ void RopeBuilder::appendRope(const Rope *rope, unsigned shift) {
 }
 
 namespace {
-/// Makes `out` the piece of a copy of `text` in `arena`.
-void storeText(RopePiece &out, std::string_view text,
-               dravn::BumpPtrAllocator &arena) {
-  char *stored = arena.allocate<char>(text.size());
+/// Copies `text` to `stored`, room for its bytes, and makes `out` the
+/// piece of that copy.
+void storeText(RopePiece &out, std::string_view text, char *stored) {
   if (!text.empty())
     std::memcpy(stored, text.data(), text.size());
   out.text = stored;
@@ -60,7 +59,7 @@ const Rope *RopeBuilder::finish(dravn::BumpPtrAllocator &arena) {
     const PendingPiece &piece = pieces[i];
     RopePiece &out = stored[i];
     if (!piece.rope) {
-      storeText(out, piece.text, arena);
+      storeText(out, piece.text, arena.allocate<char>(piece.text.size()));
       continue;
     }
     out.isRope = true;
@@ -80,12 +79,7 @@ const Rope *smt::detail::makeTextRope(std::string_view text,
   };
   auto *stored = static_cast<TextRope *>(
       arena.allocate(sizeof(TextRope) + text.size(), alignof(TextRope)));
-  char *chars = reinterpret_cast<char *>(stored + 1);
-  if (!text.empty())
-    std::memcpy(chars, text.data(), text.size());
-  stored->piece.text = chars;
-  stored->piece.size = uint32_t(text.size());
-  stored->piece.isRope = false;
+  storeText(stored->piece, text, reinterpret_cast<char *>(stored + 1));
   stored->rope.pieces = &stored->piece;
   stored->rope.numPieces = 1;
   return &stored->rope;
