@@ -343,6 +343,12 @@ public:
     return true;
   }
 
+  /// Starts loading the slot of the value numbered `id`, if there is one.
+  void prefetchSlot(Id id) const {
+    if (id < slots.size())
+      __builtin_prefetch(&slots[id]);
+  }
+
   /// The slot's word of the value numbered `id`: its binding's marks.
   SlotText slotText(Id id) const { return slots[id].text; }
 
