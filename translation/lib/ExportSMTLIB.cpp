@@ -47,6 +47,7 @@ struct ExportState {
   ScopeFacts facts;
   TypeTables types;
   ValueBindings bindings;
+  SortTexts sortTexts;
   /// The names of one scope at a time.
   Namespace names;
   /// The export's buffer in front of the caller's stream, which the
@@ -145,7 +146,8 @@ LogicalResult writeSolverScope(SolverOp solver,
   // of the reserve that the expressions do not reach are never touched.
   shared.worklist.reserve(facts.valueCount + 1);
   CommandWriter commands(options, names, facts, body, logic, shared.stack,
-                         shared.worklist, shared.sink, shared.observer);
+                         shared.worklist, shared.sortTexts, shared.sink,
+                         shared.observer);
   shared.sink.expectItems(bindings.bindingsMade(), facts.valueCount);
   LogicalResult written =
       writeStatements(body, commands, stream, bindings, shared);
@@ -194,6 +196,7 @@ LogicalResult writeModule(Operation *module, dravn::raw_ostream &os,
                            {},
                            {},
                            ValueBindings(scratch.held),
+                           {},
                            {},
                            buffer,
                            observer};
