@@ -283,7 +283,8 @@ WalkResult ScopeCheck::visitInFull(Operation *op, ShapeMark *mark) {
     }
     if (failed(checkOperation(op)))
       return WalkResult::interrupt();
-    mark = hasRegions ? wellFormedQuantifiers.add(op) : wellFormed.add(op);
+    mark = hasRegions && !isa<CheckOp>(op) ? wellFormedQuantifiers.add(op)
+                                            : wellFormed.add(op);
   }
   if (isa<ArrayBroadcastOp>(op) && !isConstantTerm(op->getOperand(0))) {
     op->emitError("the value of a constant array must be a constant");

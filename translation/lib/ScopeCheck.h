@@ -210,12 +210,15 @@ private:
   };
   static bool keyOf(Operation *op, Key &key) {
     unsigned operands = op->getNumOperands(), results = op->getNumResults();
-    if (operands + results > maxTypes || op->getNumRegions())
+    unsigned regions = op->getNumRegions();
+    if (operands + results > maxTypes || (regions && !hasCheckLayout(op)))
       return false;
     key.name = op->getName().getInfo();
     key.attributes = op->getAttrDictionary().getImpl();
     if (!operands && results == 1)
       constantShape(op, key);
+    if (regions)
+      key.attributeShape = (uint64_t(1) << 62) | regions;
     key.operandCount = operands;
     key.resultCount = results;
     for (unsigned i = 0; i < operands; ++i)
@@ -224,6 +227,24 @@ private:
       key.types[operands + i] = op->getResult(i).getType().getImpl();
     return true;
   }
+public:
+  /// Whether `op` is a check whose regions hold a block each at most, with
+  /// no arguments. Whether such a check passes the checks depends on its
+  /// name, attributes, operand and result types and its number of regions
+  /// alone, which its shape holds; what its blocks hold is checked where
+  /// the check is written.
+  static bool hasCheckLayout(Operation *op) {
+    if (!isa<CheckOp>(op))
+      return false;
+    for (Region &region : op->getRegions()) {
+      Block *block = region.getFirstBlock();
+      if (block && (block->getNextNode() || block->getNumArguments()))
+        return false;
+    }
+    return true;
+  }
+
+private:
   /// Gives a constant with one attribute the shape of its dictionary.
   static void constantShape(Operation *op, Key &key) {
     if (!isa<BVConstantOp>(op) && !isa<IntConstantOp>(op) &&
@@ -381,7 +402,8 @@ public:
     // Most operations have no regions and a shape found well formed whose
     // sorts the scope has declared: nothing is left to do of them but to
     // count their values, without the full visit.
-    if (op->getNumRegions())
+    // A check's shape is among those of operations without regions.
+    if (op->getNumRegions() && !isa<CheckOp>(op))
       return visitInFull(op, wellFormedQuantifiers.find(op));
     ShapeMark *mark = wellFormed.find(op);
     if (!mark || !mark->isDeclaredIn(scopeNumber) || isa<ArrayBroadcastOp>(op))
