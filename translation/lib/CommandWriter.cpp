@@ -162,13 +162,13 @@ LogicalResult CommandWriter::visitSMTOp(AssertOp op, raw_indented_ostream &out,
       failed(defineSharedValues(op, out, bindings)))
     return failure();
   return writeTermCommand(op, {op.getInput(), op, false}, out, bindings,
-                          [&] { out << "(assert "; });
+                          [&] { out.writeVisible("(assert "); });
 }
 
 LogicalResult CommandWriter::visitSMTOp(ResetOp op, raw_indented_ostream &out,
                                         ValueBindings &bindings) {
   announce(op);
-  out << "(reset)\n";
+  out.writeVisible("(reset)\n");
   pushDepth = 0;
   removeDeclarationsFrom(0, bindings);
   logic.noteReset();

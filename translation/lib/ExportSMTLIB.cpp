@@ -21,11 +21,14 @@
 #include "zorv/IR/ZORVContext.h"
 #include "zorv/Support/IndentedOstream.h"
 #include "zorv/Support/Namespace.h"
+#include "zorv/Support/ShortBytes.h"
 #include "zorv/Target/SMTLIB/ExportObserver.h"
 
 #include "dravn/OutOfMemory.h"
 #include "dravn/StackSpace.h"
 #include "dravn/raw_ostream.h"
+
+#include <iterator>
 
 using namespace zorv;
 using namespace zorv::smt;
@@ -160,9 +163,34 @@ LogicalResult writeSolverScope(SolverOp solver,
   if (options.emitResetAfterScope) {
     if (shared.observer)
       shared.observer->beforeCommand(solver);
-    stream << "(reset)\n";
+    stream.writeVisible("(reset)\n");
   }
   return success();
+}
+
+/// Writes the comment line that opens solver scope `number`, in one piece
+/// into the buffer where the stream would pass it on unchanged.
+void writeScopeComment(raw_indented_ostream &stream, ExportBuffer &buffer,
+                       uint32_t number) {
+  static constexpr dravn::StringRef head = "; solver scope ";
+  char digits[10];
+  char *first = std::end(digits);
+  do {
+    *--first = char('0' + number % 10);
+    number /= 10;
+  } while (number);
+  size_t count = size_t(std::end(digits) - first);
+  char *at = stream.isIndentPending() && stream.getLineIndent() == 0
+                 ? buffer.room(head.size() + count + 1)
+                 : nullptr;
+  if (!at) {
+    stream << head << dravn::StringRef(first, count) << "\n";
+    return;
+  }
+  at = copyShort(at, head.data(), head.size());
+  at = copyShort(at, first, count);
+  *at++ = '\n';
+  buffer.commit(at);
 }
 
 LogicalResult writeModule(Operation *module, dravn::raw_ostream &os,
@@ -205,7 +233,7 @@ LogicalResult writeModule(Operation *module, dravn::raw_ostream &os,
           auto solver = cast<SolverOp>(op);
           if (observer && failed(observer->beginScope(solver, scopeNumber)))
             return WalkResult::interrupt();
-          stream << "; solver scope " << scopeNumber << "\n";
+          writeScopeComment(stream, buffer, scopeNumber);
           if (failed(writeSolverScope(solver, options, stream, shared)))
             return WalkResult::interrupt();
           ++scopeNumber;
