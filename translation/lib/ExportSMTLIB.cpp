@@ -119,7 +119,7 @@ LogicalResult writeSolverScope(SolverOp solver,
   // With an observer, a check's answer chooses the blocks the statement
   // pass walks next.
   facts.listsStatements = !shared.observer;
-  if (failed(check.checkOperation(solverOp)))
+  if (failed(check.checkSolverScope(solverOp)))
     return failure();
   Block *body = solver.getBody();
   facts.blocks.insert(body);
