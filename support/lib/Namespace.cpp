@@ -68,7 +68,10 @@ char *renderDecimal(uint64_t number, char *end) {
 } // namespace
 
 absl::string_view Namespace::keep(absl::string_view text) {
-  char *copy = nameStorage.allocate<char>(text.size() ? text.size() : 1);
+  // The empty name, which every solver scope reserves, needs no storage.
+  if (text.empty())
+    return absl::string_view("", 0);
+  char *copy = nameStorage.allocate<char>(text.size());
   copyShort(copy, text.data(), text.size());
   return absl::string_view(copy, text.size());
 }
