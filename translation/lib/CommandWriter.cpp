@@ -97,8 +97,9 @@ LogicalResult CommandWriter::visitSMTOp(DeclareFunOp op,
 
   announce(op);
   Type type = op.getType();
-  StringRef head =
-      type.isa<SMTFuncType>() ? "(declare-fun " : "(declare-const ";
+  // Texts of their own, so that their lengths are known without a count.
+  StringRef head = type.isa<SMTFuncType>() ? StringRef("(declare-fun ")
+                                           : StringRef("(declare-const ");
   if (!writeDeclarationInPlace(out, head, symbol, sortTexts.textOf(type))) {
     auto writeDeclaration = [&](dravn::raw_ostream &os) {
       os << head << symbol << " ";
