@@ -48,14 +48,17 @@ class CommandWriter
     : public SMTOpVisitor<CommandWriter, LogicalResult, raw_indented_ostream &,
                           ValueBindings &> {
 public:
+  /// `terms` writes the scope's terms; it serves every scope of the
+  /// export, and starts this one.
   CommandWriter(const SMTEmissionOptions &options, Namespace &names,
                 const ScopeFacts &facts, Block *body, LogicPlacement &logic,
-                dravn::StackSpace &stack, Worklist &worklist,
-                SortTexts &sortTexts, ExportBuffer &sink,
-                ExportObserver *observer)
-      : options(options), names(names), terms(options, names, facts, stack),
-        facts(facts), body(body), logic(logic), sink(sink), observer(observer),
-        worklist(worklist), sortTexts(sortTexts) {}
+                TermWriter &terms, Worklist &worklist, SortTexts &sortTexts,
+                ExportBuffer &sink, ExportObserver *observer)
+      : options(options), names(names), terms(terms), facts(facts),
+        body(body), logic(logic), sink(sink), observer(observer),
+        worklist(worklist), sortTexts(sortTexts) {
+    terms.startScope();
+  }
 
   using SMTOpVisitor::visitSMTOp;
   LogicalResult visitSMTOp(BoolConstantOp op, raw_indented_ostream &,
@@ -140,7 +143,7 @@ private:
 
   const SMTEmissionOptions &options;
   Namespace &names;
-  TermWriter terms;
+  TermWriter &terms;
   /// Where the terms written in place of one command are kept.
   dravn::BumpPtrAllocator ropes;
   const ScopeFacts &facts;

@@ -12,6 +12,7 @@
 #include "LogicPlacement.h"
 #include "ScopeCheck.h"
 #include "ScopeWalk.h"
+#include "TermWriter.h"
 #include "ValueBindings.h"
 
 #include "zorv/Dialect/SMT/SMTOps.h"
@@ -108,7 +109,7 @@ LogicalResult writeStatements(Block *body, CommandWriter &commands,
 LogicalResult writeSolverScope(SolverOp solver,
                                const SMTEmissionOptions &options,
                                raw_indented_ostream &stream,
-                               ExportState &shared) {
+                               ExportState &shared, TermWriter &terms) {
   Operation *solverOp = solver;
   if (solverOp->getNumOperands() || solverOp->getNumResults())
     return solver.emitError(
@@ -148,7 +149,7 @@ LogicalResult writeSolverScope(SolverOp solver,
   // An expression is at most as deep as the scope has values, and pages
   // of the reserve that the expressions do not reach are never touched.
   shared.worklist.reserve(facts.valueCount + 1);
-  CommandWriter commands(options, names, facts, body, logic, shared.stack,
+  CommandWriter commands(options, names, facts, body, logic, terms,
                          shared.worklist, shared.sortTexts, shared.sink,
                          shared.observer);
   shared.sink.expectItems(bindings.bindingsMade(), facts.valueCount);
@@ -228,13 +229,15 @@ LogicalResult writeModule(Operation *module, dravn::raw_ostream &os,
                            {},
                            buffer,
                            observer};
+        // Built once: its storage serves every scope.
+        TermWriter terms(options, shared.names, shared.facts, shared.stack);
         uint32_t scopeNumber = 0;
         result = walkSolverScopes(module, [&](Operation *op) {
           auto solver = cast<SolverOp>(op);
           if (observer && failed(observer->beginScope(solver, scopeNumber)))
             return WalkResult::interrupt();
           writeScopeComment(stream, buffer, scopeNumber);
-          if (failed(writeSolverScope(solver, options, stream, shared)))
+          if (failed(writeSolverScope(solver, options, stream, shared, terms)))
             return WalkResult::interrupt();
           ++scopeNumber;
           return WalkResult::advance();
