@@ -93,6 +93,10 @@ public:
              const ScopeFacts &facts, dravn::StackSpace &stack);
   ~TermWriter();
 
+  /// Starts a solver scope. The writer serves every scope of an export, and
+  /// keeps its storage; what it remembers of terms holds within one scope.
+  void startScope() { deferredShapesKept = 0; }
+
   /// Binds every value on the worklist, writing the let-bindings it needs
   /// to `context.out`. The caller then writes each value's text and closes
   /// `context.openLetCount` lets.
@@ -240,8 +244,8 @@ private:
   /// let's line), and is then written from the head and operand range found
   /// when it was bound, instead of finding them from its operation again.
   /// The value confirms an entry: a term's head depends on its operation
-  /// and on the name of an applied function, which stays the same for the
-  /// writer's lifetime, one solver scope.
+  /// and on the name of an applied function, which stays the same within
+  /// one solver scope: startScope forgets every entry.
   struct DeferredShape {
     const zorv::detail::ValueImpl *value;
     Operation *def;
