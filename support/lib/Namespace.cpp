@@ -21,9 +21,13 @@ struct NumberedForm {
 };
 
 std::optional<NumberedForm> splitNumbered(absl::string_view name) {
-  size_t underscore = name.rfind('_');
-  if (underscore == absl::string_view::npos)
+  // Names are short: a loop, not a call.
+  size_t underscore = name.size();
+  while (underscore && name[underscore - 1] != '_')
+    --underscore;
+  if (!underscore)
     return std::nullopt;
+  --underscore;
   absl::string_view digits = name.substr(underscore + 1);
   if (digits.empty() || (digits.size() > 1 && digits[0] == '0'))
     return std::nullopt;
@@ -64,8 +68,11 @@ char *renderDecimal(uint64_t number, char *end) {
 } // namespace
 
 absl::string_view Namespace::keep(absl::string_view text) {
-  char *copy = nameStorage.allocate<char>(text.size() ? text.size() : 1);
-  std::memcpy(copy, text.data(), text.size());
+  // The empty name, which every solver scope reserves, needs no storage.
+  if (text.empty())
+    return absl::string_view("", 0);
+  char *copy = nameStorage.allocate<char>(text.size());
+  copyShort(copy, text.data(), text.size());
   return absl::string_view(copy, text.size());
 }
 
@@ -90,7 +97,9 @@ Namespace::KeyRef Namespace::addKey(absl::string_view kept) {
     if (smallKeyCount < maxSmallKeys) {
       SmallKey &key = smallKeys[smallKeyCount++];
       key = {kept, 0};
-      return {key.name, &key.counter};
+      // `kept`, not the key's copy: reading that back would wait for the
+      // stores just made.
+      return {kept, &key.counter};
     }
     // The counters move into the table (kept from an earlier use when it
     // was cleared), and every record of one is stale.
@@ -104,22 +113,22 @@ Namespace::KeyRef Namespace::addKey(absl::string_view kept) {
   return {entry->first, &entry->second};
 }
 
-bool Namespace::isNumberedNameTaken(absl::string_view name) {
+bool Namespace::addIfFree(absl::string_view name, absl::string_view &kept) {
+  // Taken if it is "B_k" for a key B whose counter has passed k, that is,
+  // if newName has already tried it as a numbered name of B.
   std::optional<NumberedForm> form = splitNumbered(name);
-  if (!form)
-    return false;
-  KeyRef key = findKey(form->base);
-  return key.counter && form->number < *key.counter;
-}
-
-absl::string_view Namespace::addFreeName(absl::string_view name) {
-  absl::string_view kept = keep(name);
+  if (form) {
+    KeyRef key = findKey(form->base);
+    if (key.counter && form->number < *key.counter)
+      return false;
+  }
+  kept = keep(name);
   addKey(kept);
   // Free means its base's counter has not passed its number (if it has the
   // form at all), so that numbering may still come to it.
-  if (std::optional<NumberedForm> form = splitNumbered(name))
+  if (form)
     basesWithKeysAhead |= baseBit(form->base);
-  return kept;
+  return true;
 }
 
 void Namespace::renderDigits(uint64_t number) {
@@ -166,10 +175,8 @@ dravn::StringRef Namespace::newName(const dravn::Twine &base) {
       }
   KeyRef entry = findKey(baseText);
   if (!entry.counter) {
-    if (!isNumberedNameTaken(baseText)) {
-      absl::string_view kept = addFreeName(baseText);
+    if (absl::string_view kept; addIfFree(baseText, kept))
       return dravn::StringRef(kept.data(), kept.size());
-    }
     // A numbered name requested as a base becomes a key of its own, with a
     // fresh counter. Its number is below its base's counter, so numbering
     // never reaches it again, and it is not a key ahead.
@@ -194,9 +201,10 @@ dravn::StringRef Namespace::newName(const dravn::Twine &base) {
 
 void Namespace::reserve(dravn::StringRef name) {
   absl::string_view text(name.data(), name.size());
-  if (isKey(text) || isNumberedNameTaken(text))
+  if (isKey(text))
     return;
-  addFreeName(text);
+  absl::string_view kept;
+  addIfFree(text, kept);
 }
 
 void Namespace::clear() {

@@ -156,6 +156,41 @@ TEST_F(UnverifiedIRTest, CheckWithTwoRegions) {
   expectFailure("'smt.check' op expected 3 regions, got 2", scope0);
 }
 
+// A check of the shape of a well-formed one is still checked for its
+// number of regions and its blocks' arguments.
+TEST_F(UnverifiedIRTest, MalformedCheckAfterAWellFormedTwin) {
+  auto empty = [](OpBuilder &, Block *) { return std::vector<Value>{}; };
+  auto regions = [&](std::vector<Type> unknownArguments, unsigned count) {
+    std::vector<std::vector<Block *>> blocks;
+    for (unsigned r = 0; r < count; ++r)
+      blocks.push_back({yieldBlock(r == 1 ? unknownArguments
+                                          : std::vector<Type>{},
+                                   empty)});
+    return blocks;
+  };
+  struct Case {
+    const char *what;
+    std::vector<Type> unknownArguments;
+    unsigned regionCount;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"two regions", {}, 2, "'smt.check' op expected 3 regions, got 2"},
+      {"an argument without a type", {Type()}, 3,
+       "argument 0 of a block of region 1 has an invalid type: a type is "
+       "missing"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Operation *good = make("smt.check", {}, {}, {}, regions({}, 3));
+    Operation *bad = make("smt.check", {}, {}, {},
+                          regions(c.unknownArguments, c.regionCount));
+    expectFailure(c.message, scope0);
+    bad->erase();
+    good->erase();
+  }
+}
+
 TEST_F(UnverifiedIRTest, StatementsWithoutTheirOperandsOrAttributes) {
   Operation *assertion = make("smt.assert", {}, {});
   expectFailure("'smt.assert' op expected 1 operand, got 0", scope0);

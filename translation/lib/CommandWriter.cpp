@@ -9,6 +9,7 @@
 #include "SortWriter.h"
 
 #include "zorv/IR/Diagnostics.h"
+#include "zorv/Support/ShortBytes.h"
 #include "zorv/Target/SMTLIB/ExportObserver.h"
 
 #include "dravn/raw_ostream.h"
@@ -30,6 +31,24 @@ void CommandWriter::writeLine(raw_indented_ostream &out, StringRef line) {
     sink.write(line.data(), line.size());
   else
     out.write(line.data(), line.size());
+}
+
+bool CommandWriter::writeDeclarationInPlace(raw_indented_ostream &out,
+                                            StringRef head, StringRef symbol,
+                                            StringRef sort) {
+  if (sort.empty() || !out.isIndentPending() || out.getLineIndent() != 0)
+    return false;
+  char *at = sink.room(head.size() + symbol.size() + sort.size() + 3);
+  if (!at)
+    return false;
+  at = copyShort(at, head.data(), head.size());
+  at = copyShort(at, symbol.data(), symbol.size());
+  *at++ = ' ';
+  at = copyShort(at, sort.data(), sort.size());
+  *at++ = ')';
+  *at++ = '\n';
+  sink.commit(at);
+  return true;
 }
 
 void CommandWriter::announce(Operation *op) {
@@ -69,25 +88,32 @@ LogicalResult CommandWriter::visitSMTOp(DeclareFunOp op,
   if (failed(checkSymbolName(op, base, "name prefix")))
     return failure();
   StringRef name = newSymbolName(names, base);
-  StringRef symbol = bindings.keep(formatSymbol(name));
+  // The namespace keeps a name as long as the scope's bindings live; only
+  // a quoted one is a text of its own.
+  StringRef symbol =
+      isSimpleSymbol(name) ? name : bindings.keep(formatSymbol(name));
   bindings.insert(op.getResult(), ValueText{symbol});
   declarations.emplace_back(pushDepth, op.getResult());
 
   announce(op);
   Type type = op.getType();
-  auto writeDeclaration = [&](dravn::raw_ostream &os) {
-    os << (type.isa<SMTFuncType>() ? "(declare-fun " : "(declare-const ")
-       << symbol << " ";
-    writeSort(type, os);
-    os << ")\n";
-  };
-  // A declaration too long for the line goes through the stream itself.
-  LineText<256> line;
-  writeDeclaration(line);
-  if (!line.overflowed())
-    writeLine(out, line.text());
-  else
-    writeDeclaration(out);
+  // Texts of their own, so that their lengths are known without a count.
+  StringRef head = type.isa<SMTFuncType>() ? StringRef("(declare-fun ")
+                                           : StringRef("(declare-const ");
+  if (!writeDeclarationInPlace(out, head, symbol, sortTexts.textOf(type))) {
+    auto writeDeclaration = [&](dravn::raw_ostream &os) {
+      os << head << symbol << " ";
+      writeSort(type, os);
+      os << ")\n";
+    };
+    // A declaration too long for the line goes through the stream itself.
+    LineText<256> line;
+    writeDeclaration(line);
+    if (!line.overflowed())
+      writeLine(out, line.text());
+    else
+      writeDeclaration(out);
+  }
   logic.noteCommand();
   if (observer)
     observer->declared(op, symbol);
@@ -137,13 +163,13 @@ LogicalResult CommandWriter::visitSMTOp(AssertOp op, raw_indented_ostream &out,
       failed(defineSharedValues(op, out, bindings)))
     return failure();
   return writeTermCommand(op, {op.getInput(), op, false}, out, bindings,
-                          [&] { out << "(assert "; });
+                          [&] { out.writeVisible("(assert "); });
 }
 
 LogicalResult CommandWriter::visitSMTOp(ResetOp op, raw_indented_ostream &out,
                                         ValueBindings &bindings) {
   announce(op);
-  out << "(reset)\n";
+  out.writeVisible("(reset)\n");
   pushDepth = 0;
   removeDeclarationsFrom(0, bindings);
   logic.noteReset();

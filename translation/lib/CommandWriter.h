@@ -16,6 +16,7 @@
 #include "LogicPlacement.h"
 #include "OperatorForms.h"
 #include "ScopeCheck.h"
+#include "SortWriter.h"
 #include "TermWriter.h"
 #include "ValueBindings.h"
 
@@ -47,13 +48,17 @@ class CommandWriter
     : public SMTOpVisitor<CommandWriter, LogicalResult, raw_indented_ostream &,
                           ValueBindings &> {
 public:
+  /// `terms` writes the scope's terms; it serves every scope of the
+  /// export, and starts this one.
   CommandWriter(const SMTEmissionOptions &options, Namespace &names,
                 const ScopeFacts &facts, Block *body, LogicPlacement &logic,
-                dravn::StackSpace &stack, Worklist &worklist,
+                TermWriter &terms, Worklist &worklist, SortTexts &sortTexts,
                 ExportBuffer &sink, ExportObserver *observer)
-      : options(options), names(names), terms(options, names, facts, stack),
-        facts(facts), body(body), logic(logic), sink(sink), observer(observer),
-        worklist(worklist) {}
+      : options(options), names(names), terms(terms), facts(facts),
+        body(body), logic(logic), sink(sink), observer(observer),
+        worklist(worklist), sortTexts(sortTexts) {
+    terms.startScope();
+  }
 
   using SMTOpVisitor::visitSMTOp;
   LogicalResult visitSMTOp(BoolConstantOp op, raw_indented_ostream &,
@@ -128,11 +133,17 @@ private:
   /// feed, through `out`, or straight to the buffer when the stream would
   /// pass it on unchanged.
   void writeLine(raw_indented_ostream &out, dravn::StringRef line);
+  /// Writes the declaration of `symbol` of `type`, whose sort is `sort`
+  /// when known, straight into the buffer when the stream would pass the
+  /// line on unchanged; whether it did.
+  bool writeDeclarationInPlace(raw_indented_ostream &out,
+                               dravn::StringRef head, dravn::StringRef symbol,
+                               dravn::StringRef sort);
   LogicalResult checkRegions(CheckOp op);
 
   const SMTEmissionOptions &options;
   Namespace &names;
-  TermWriter terms;
+  TermWriter &terms;
   /// Where the terms written in place of one command are kept.
   dravn::BumpPtrAllocator ropes;
   const ScopeFacts &facts;
@@ -142,6 +153,8 @@ private:
   ExportObserver *observer;
   /// Shared by the assertions of every scope of the export.
   Worklist &worklist;
+  /// Shared by the declarations of every scope of the export.
+  SortTexts &sortTexts;
   /// The levels pushed and not popped yet.
   uint64_t pushDepth = 0;
   /// The declarations still in the solver, with the push level they were

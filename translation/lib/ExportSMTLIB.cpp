@@ -12,6 +12,7 @@
 #include "LogicPlacement.h"
 #include "ScopeCheck.h"
 #include "ScopeWalk.h"
+#include "TermWriter.h"
 #include "ValueBindings.h"
 
 #include "zorv/Dialect/SMT/SMTOps.h"
@@ -21,11 +22,14 @@
 #include "zorv/IR/ZORVContext.h"
 #include "zorv/Support/IndentedOstream.h"
 #include "zorv/Support/Namespace.h"
+#include "zorv/Support/ShortBytes.h"
 #include "zorv/Target/SMTLIB/ExportObserver.h"
 
 #include "dravn/OutOfMemory.h"
 #include "dravn/StackSpace.h"
 #include "dravn/raw_ostream.h"
+
+#include <iterator>
 
 using namespace zorv;
 using namespace zorv::smt;
@@ -47,6 +51,7 @@ struct ExportState {
   ScopeFacts facts;
   TypeTables types;
   ValueBindings bindings;
+  SortTexts sortTexts;
   /// The names of one scope at a time.
   Namespace names;
   /// The export's buffer in front of the caller's stream, which the
@@ -104,7 +109,7 @@ LogicalResult writeStatements(Block *body, CommandWriter &commands,
 LogicalResult writeSolverScope(SolverOp solver,
                                const SMTEmissionOptions &options,
                                raw_indented_ostream &stream,
-                               ExportState &shared) {
+                               ExportState &shared, TermWriter &terms) {
   Operation *solverOp = solver;
   if (solverOp->getNumOperands() || solverOp->getNumResults())
     return solver.emitError(
@@ -115,7 +120,7 @@ LogicalResult writeSolverScope(SolverOp solver,
   // With an observer, a check's answer chooses the blocks the statement
   // pass walks next.
   facts.listsStatements = !shared.observer;
-  if (failed(check.checkOperation(solverOp)))
+  if (failed(check.checkSolverScope(solverOp)))
     return failure();
   Block *body = solver.getBody();
   facts.blocks.insert(body);
@@ -144,8 +149,9 @@ LogicalResult writeSolverScope(SolverOp solver,
   // An expression is at most as deep as the scope has values, and pages
   // of the reserve that the expressions do not reach are never touched.
   shared.worklist.reserve(facts.valueCount + 1);
-  CommandWriter commands(options, names, facts, body, logic, shared.stack,
-                         shared.worklist, shared.sink, shared.observer);
+  CommandWriter commands(options, names, facts, body, logic, terms,
+                         shared.worklist, shared.sortTexts, shared.sink,
+                         shared.observer);
   shared.sink.expectItems(bindings.bindingsMade(), facts.valueCount);
   LogicalResult written =
       writeStatements(body, commands, stream, bindings, shared);
@@ -158,9 +164,34 @@ LogicalResult writeSolverScope(SolverOp solver,
   if (options.emitResetAfterScope) {
     if (shared.observer)
       shared.observer->beforeCommand(solver);
-    stream << "(reset)\n";
+    stream.writeVisible("(reset)\n");
   }
   return success();
+}
+
+/// Writes the comment line that opens solver scope `number`, in one piece
+/// into the buffer where the stream would pass it on unchanged.
+void writeScopeComment(raw_indented_ostream &stream, ExportBuffer &buffer,
+                       uint32_t number) {
+  static constexpr dravn::StringRef head = "; solver scope ";
+  char digits[10];
+  char *first = std::end(digits);
+  do {
+    *--first = char('0' + number % 10);
+    number /= 10;
+  } while (number);
+  size_t count = size_t(std::end(digits) - first);
+  char *at = stream.isIndentPending() && stream.getLineIndent() == 0
+                 ? buffer.room(head.size() + count + 1)
+                 : nullptr;
+  if (!at) {
+    stream << head << dravn::StringRef(first, count) << "\n";
+    return;
+  }
+  at = copyShort(at, head.data(), head.size());
+  at = copyShort(at, first, count);
+  *at++ = '\n';
+  buffer.commit(at);
 }
 
 LogicalResult writeModule(Operation *module, dravn::raw_ostream &os,
@@ -195,15 +226,18 @@ LogicalResult writeModule(Operation *module, dravn::raw_ostream &os,
                            {},
                            ValueBindings(scratch.held),
                            {},
+                           {},
                            buffer,
                            observer};
+        // Built once: its storage serves every scope.
+        TermWriter terms(options, shared.names, shared.facts, shared.stack);
         uint32_t scopeNumber = 0;
         result = walkSolverScopes(module, [&](Operation *op) {
           auto solver = cast<SolverOp>(op);
           if (observer && failed(observer->beginScope(solver, scopeNumber)))
             return WalkResult::interrupt();
-          stream << "; solver scope " << scopeNumber << "\n";
-          if (failed(writeSolverScope(solver, options, stream, shared)))
+          writeScopeComment(stream, buffer, scopeNumber);
+          if (failed(writeSolverScope(solver, options, stream, shared, terms)))
             return WalkResult::interrupt();
           ++scopeNumber;
           return WalkResult::advance();

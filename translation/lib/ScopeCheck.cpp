@@ -283,7 +283,9 @@ WalkResult ScopeCheck::visitInFull(Operation *op, ShapeMark *mark) {
     }
     if (failed(checkOperation(op)))
       return WalkResult::interrupt();
-    mark = hasRegions ? wellFormedQuantifiers.add(op) : wellFormed.add(op);
+    mark = hasRegions && !WellFormedShapes::keepsShapesOf(op)
+               ? wellFormedQuantifiers.add(op)
+               : wellFormed.add(op);
   }
   if (isa<ArrayBroadcastOp>(op) && !isConstantTerm(op->getOperand(0))) {
     op->emitError("the value of a constant array must be a constant");

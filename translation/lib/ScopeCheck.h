@@ -210,12 +210,15 @@ private:
   };
   static bool keyOf(Operation *op, Key &key) {
     unsigned operands = op->getNumOperands(), results = op->getNumResults();
-    if (operands + results > maxTypes || op->getNumRegions())
+    uint64_t regionShape = 0;
+    if (operands + results > maxTypes ||
+        (op->getNumRegions() && !plainRegionShape(op, regionShape)))
       return false;
     key.name = op->getName().getInfo();
     key.attributes = op->getAttrDictionary().getImpl();
     if (!operands && results == 1)
       constantShape(op, key);
+    key.attributeShape |= regionShape;
     key.operandCount = operands;
     key.resultCount = results;
     for (unsigned i = 0; i < operands; ++i)
@@ -224,6 +227,37 @@ private:
       key.types[operands + i] = op->getResult(i).getType().getImpl();
     return true;
   }
+public:
+  /// Whether shapes of `op`, which has regions, may be kept here: checks
+  /// and solver scopes. Their checks and verifiers read their regions only
+  /// for their number, whether each has a block, and the blocks' arguments.
+  static bool keepsShapesOf(Operation *op) {
+    return isa<CheckOp>(op) || isa<SolverOp>(op);
+  }
+
+private:
+  /// For a check or a solver scope whose regions hold a block each at
+  /// most, with no arguments, sets `shape` to a mark with the number of
+  /// its regions and which of them have a block: with its name,
+  /// attributes, operand and result types, all that its checks depend on.
+  /// (What the blocks hold is checked where they are written.)
+  static bool plainRegionShape(Operation *op, uint64_t &shape) {
+    constexpr unsigned maxRegions = 8;
+    unsigned regions = op->getNumRegions();
+    if (regions > maxRegions || !keepsShapesOf(op))
+      return false;
+    shape = (uint64_t(1) << 62) | regions;
+    for (unsigned r = 0; r < regions; ++r) {
+      Block *block = op->getRegion(r).getFirstBlock();
+      if (!block)
+        continue;
+      if (block->getNextNode() || block->getNumArguments())
+        return false;
+      shape |= uint64_t(1) << (8 + r);
+    }
+    return true;
+  }
+
   /// Gives a constant with one attribute the shape of its dictionary.
   static void constantShape(Operation *op, Key &key) {
     if (!isa<BVConstantOp>(op) && !isa<IntConstantOp>(op) &&
@@ -376,12 +410,24 @@ public:
   /// attributes or regions, so that the export is safe on IR that was never
   /// verified.
   LogicalResult checkOperation(Operation *op);
+  /// Checks the solver scope `op` as checkOperation does, unless a scope of
+  /// its shape was found well formed.
+  LogicalResult checkSolverScope(Operation *op) {
+    if (wellFormed.find(op))
+      return dravn::success();
+    if (failed(checkOperation(op)))
+      return dravn::failure();
+    wellFormed.add(op);
+    return dravn::success();
+  }
   /// Checks one operation of the scope's body and declares its sorts.
   WalkResult visit(Operation *op) {
     // Most operations have no regions and a shape found well formed whose
     // sorts the scope has declared: nothing is left to do of them but to
     // count their values, without the full visit.
-    if (op->getNumRegions())
+    // The shapes of checks and nested solver scopes are kept with those of
+    // operations without regions.
+    if (op->getNumRegions() && !WellFormedShapes::keepsShapesOf(op))
       return visitInFull(op, wellFormedQuantifiers.find(op));
     ShapeMark *mark = wellFormed.find(op);
     if (!mark || !mark->isDeclaredIn(scopeNumber) || isa<ArrayBroadcastOp>(op))

@@ -1,11 +1,14 @@
 //===- SortWriter.cpp - SMT dialect types written as SMT-LIB sorts -------===//
 #include "SortWriter.h"
 
+#include "LineText.h"
 #include "SMTLIBSymbols.h"
 
 #include "zorv/Dialect/SMT/SMTTypes.h"
 
 #include "dravn/SmallVector.h"
+
+#include <cstring>
 
 using namespace zorv;
 using namespace zorv::smt;
@@ -101,6 +104,21 @@ void smt::detail::writeSort(Type type, dravn::raw_ostream &out) {
       break;
     }
   }
+}
+
+dravn::StringRef smt::detail::SortTexts::add(Type type) {
+  LineText<maxText> line;
+  writeSort(type, line);
+  Entry &entry = entries[next];
+  next = (next + 1) % entryCount;
+  entry.type = type.getImpl();
+  // A text too long to keep is remembered as empty, so that it is not
+  // written out again for nothing.
+  dravn::StringRef text = line.overflowed() ? dravn::StringRef() : line.text();
+  entry.size = uint8_t(text.size());
+  if (!text.empty())
+    std::memcpy(entry.text, text.data(), text.size());
+  return {entry.text, entry.size};
 }
 
 void smt::detail::writeSortDeclaration(raw_indented_ostream &out,

@@ -93,6 +93,10 @@ public:
              const ScopeFacts &facts, dravn::StackSpace &stack);
   ~TermWriter();
 
+  /// Starts a solver scope. The writer serves every scope of an export, and
+  /// keeps its storage; what it remembers of terms holds within one scope.
+  void startScope() { deferredShapesKept = 0; }
+
   /// Binds every value on the worklist, writing the let-bindings it needs
   /// to `context.out`. The caller then writes each value's text and closes
   /// `context.openLetCount` lets.
@@ -186,14 +190,31 @@ private:
   };
   std::array<ComparisonHead, 4> comparisonHeads;
   unsigned nextComparisonHead = 0;
+  struct LineOperand;
+  /// Where the operand texts of a let written in one piece are gathered:
+  /// most lets have at most `inPlace` operands, whose texts are then kept
+  /// in the caller's frame, where the line's stores cannot reach them.
+  static constexpr unsigned inPlaceLineOperands = 4;
+  LineOperand *lineOperandsFor(unsigned count, LineOperand *inPlace) {
+    if (count <= inPlaceLineOperands)
+      return inPlace;
+    if (lineOperands.size() < count)
+      lineOperands.resize(count);
+    return lineOperands.data();
+  }
   // Inline: they are the let line's own path.
   [[gnu::always_inline]] std::optional<size_t>
   gatherPlainOperands(Operation *def, const Application &application,
-                      const ValueBindings &bindings);
+                      const ValueBindings &bindings, LineOperand *operands);
   template <typename Put>
-  [[gnu::always_inline]] void putPlainTerm(dravn::StringRef head,
-                                           const ValueBindings &bindings,
-                                           Put &&put);
+  [[gnu::always_inline]] void
+  putPlainTerm(dravn::StringRef head, const LineOperand *operands,
+               unsigned count, const ValueBindings &bindings, Put &&put);
+  /// Copies the deferred term of the value numbered `id` to `at`, in a
+  /// let's line; returns the end of the copy. Out of line: the line's own
+  /// path keeps few values at hand.
+  [[gnu::noinline]] char *copyDeferred(char *at, ValueBindings::Id id,
+                                       const ValueBindings &bindings);
   bool assemblePlainTerm(Operation *def, const ValueBindings &bindings);
   bool writeLetLine(ValueBindings::Id id, Operation *def,
                     TermContext &context);
@@ -223,8 +244,8 @@ private:
   /// let's line), and is then written from the head and operand range found
   /// when it was bound, instead of finding them from its operation again.
   /// The value confirms an entry: a term's head depends on its operation
-  /// and on the name of an applied function, which stays the same for the
-  /// writer's lifetime, one solver scope.
+  /// and on the name of an applied function, which stays the same within
+  /// one solver scope: startScope forgets every entry.
   struct DeferredShape {
     const zorv::detail::ValueImpl *value;
     Operation *def;
@@ -291,7 +312,7 @@ private:
   /// no solver reserves, by the address of its text (the IR's strings
   /// stay put while it is written), and whether it is a simple symbol.
   struct PlainPrefix {
-    const char *data = nullptr;
+    const char *data;
     size_t size = 0;
     bool simple = false;
   } plainPrefix;
@@ -328,11 +349,9 @@ private:
     uint32_t deferredId;
     bool isDeferred() const { return !data; }
   };
-  /// The operand texts of the let being written in one piece: the first
-  /// `lineOperandCount`. A writer serves one solver scope, and most lets
-  /// have at most four operands: held in place, they take no allocation.
-  dravn::SmallVector<LineOperand, 4> lineOperands;
-  unsigned lineOperandCount = 0;
+  /// The operand texts of a let with more operands than are kept in
+  /// place. A writer serves one solver scope: the storage is kept.
+  std::vector<LineOperand> lineOperands;
   /// Reused for the plain texts of a term that holds ropes.
   std::string pieceText;
   /// The deferred terms being written, each with the operand to write next

@@ -69,6 +69,17 @@ public:
     pendingIndent = true;
   }
 
+  /// Writes `text`, which has visible content and no line feed but perhaps
+  /// its last character, as write does, without the virtual call and the
+  /// search for line feeds: the fixed pieces of commands.
+  raw_indented_ostream &writeVisible(dravn::StringRef text) {
+    if (pendingIndent)
+      writeBlanks(lineIndent);
+    sink.write(text.data(), text.size());
+    pendingIndent = text.back() == '\n';
+    return *this;
+  }
+
   /// For a writer that put the end of a line with content, its line feed
   /// included, straight into the sink: the next line is pending, at the
   /// same indentation, as after writing it here.

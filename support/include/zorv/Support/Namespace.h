@@ -75,13 +75,10 @@ private:
   /// Copies `text` into storage that lives as long as the Namespace.
   absl::string_view keep(absl::string_view text);
 
-  /// Whether `name` is "B_k" for a key B whose counter has passed k, that
-  /// is, whether newName has already tried it as a numbered name of B.
-  bool isNumberedNameTaken(absl::string_view name);
-
-  /// Makes `name`, which is not taken, a key with counter 0 and returns its
-  /// stored characters.
-  absl::string_view addFreeName(absl::string_view name);
+  /// Makes `name`, which is not a key, a key with counter 0 and sets
+  /// `kept` to its stored characters, unless it is a numbered name that
+  /// newName has handed out or tried; whether it did.
+  bool addIfFree(absl::string_view name, absl::string_view &kept);
 
   /// The decimal digits of `number`, which stay valid until the next call.
   const char *digitsOf(uint64_t number, size_t &size) {
