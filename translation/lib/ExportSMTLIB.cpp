@@ -50,7 +50,7 @@ struct ExportState {
   ScopeFacts facts;
   TypeTables types;
   ValueBindings bindings;
-  SortTexts sortTexts;
+  DeclarationMemory declared;
   /// The names of one scope at a time.
   Namespace names;
   /// The export's buffer in front of the caller's stream, which the
@@ -149,7 +149,7 @@ LogicalResult writeSolverScope(SolverOp solver,
   // of the reserve that the expressions do not reach are never touched.
   shared.worklist.reserve(facts.valueCount + 1);
   CommandWriter commands(options, names, facts, body, logic, terms,
-                         shared.worklist, shared.sortTexts, shared.sink,
+                         shared.worklist, shared.declared, shared.sink,
                          shared.observer);
   shared.sink.expectItems(bindings.bindingsMade(), facts.valueCount);
   LogicalResult written =
