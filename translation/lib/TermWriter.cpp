@@ -362,8 +362,14 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
       applicationOf(def, context.bindings);
   if (!application)
     return false;
+  // Everything the line is made of is read before any of it is stored:
+  // a store of a character may land anywhere, as far as the compiler
+  // knows, and would have it load what it read before again.
+  LineOperand inPlace[inPlaceLineOperands];
+  LineOperand *operands =
+      lineOperandsFor(application->operandCount, inPlace);
   std::optional<size_t> termSize =
-      gatherPlainOperands(def, *application, context.bindings);
+      gatherPlainOperands(def, *application, context.bindings, operands);
   if (!termSize)
     return false;
   Namespace::WordName wordName = names.newWordNameFromString(letBase);
@@ -395,7 +401,17 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
     put(name);
   }
   put(" ");
-  putPlainTerm(application->head, context.bindings, put);
+  put("(");
+  put(application->head);
+  for (const LineOperand &operand :
+       dravn::ArrayRef<LineOperand>(operands, application->operandCount)) {
+    *at++ = ' ';
+    if (operand.isDeferred())
+      at = copyDeferred(at, operand.deferredId, context.bindings);
+    else
+      put(StringRef(operand.data, operand.size));
+  }
+  put(")");
   put("))\n");
   at = fillBlanks(at, blanks);
   if (start == letText.data())
@@ -409,27 +425,36 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
   return true;
 }
 
+char *TermWriter::copyDeferred(char *at, ValueBindings::Id id,
+                               const ValueBindings &bindings) {
+  expandDeferred(id, bindings, [&](StringRef piece) {
+    at = copyShort(at, piece.data(), piece.size());
+  });
+  return at;
+}
+
 /// Looks up the operand texts of `application`, the application that
-/// `def` is, into `lineOperands`: the length of its term "(head operands)",
+/// `def` is, into `operands`: the length of its term "(head operands)",
 /// or nothing if an operand has no text, a rope, or a deferred term too long
 /// to copy into a line.
 inline std::optional<size_t>
 TermWriter::gatherPlainOperands(Operation *def, const Application &application,
-                                const ValueBindings &bindings) {
+                                const ValueBindings &bindings,
+                                LineOperand *operand) {
   size_t termSize = application.head.size() + 2;
-  if (lineOperands.size() < application.operandCount)
-    lineOperands.resize(application.operandCount);
   // Each field is stored where it is read from: a record assembled
   // elsewhere and copied whole would be read back before its parts reach
   // the cache.
-  LineOperand *operand = lineOperands.data();
-  lineOperandCount = application.operandCount;
+  ValueBindings::SlotReader slots = bindings.slotReader();
   unsigned end = application.firstOperand + application.operandCount;
   for (unsigned i = application.firstOperand; i < end; ++i, ++operand) {
     // Most operands are names or literals, read from their slots without
     // assembling a whole text.
     StringRef plain;
-    if (bindings.lookupPlain(def->getOperand(i), plain)) {
+    ValueBindings::Id id;
+    SlotText slot;
+    if (slots.lookupSlot(def->getOperand(i), id, slot) &&
+        slot.getPlain(plain)) {
       termSize += 1 + plain.size();
       operand->data = textData(plain);
       operand->size = uint32_t(plain.size());
@@ -452,15 +477,18 @@ TermWriter::gatherPlainOperands(Operation *def, const Application &application,
   return termSize;
 }
 
-/// Hands the term "(head operands)" of the operands gathered last to `put`
-/// piece by piece, deferred operands written out.
+/// Hands the term "(head operands)" of the `count` operands gathered in
+/// `operands` to `put` piece by piece, deferred operands written out.
 template <typename Put>
-inline void TermWriter::putPlainTerm(StringRef head, const ValueBindings &bindings,
-                              Put &&put) {
+inline void TermWriter::putPlainTerm(StringRef head,
+                                     const LineOperand *operands,
+                                     unsigned count,
+                                     const ValueBindings &bindings,
+                                     Put &&put) {
   put(StringRef("("));
   put(head);
   for (const LineOperand &operand :
-       dravn::ArrayRef<LineOperand>(lineOperands.data(), lineOperandCount)) {
+       dravn::ArrayRef<LineOperand>(operands, count)) {
     put(StringRef(" "));
     if (operand.isDeferred())
       expandDeferred(operand.deferredId, bindings, put);
@@ -542,12 +570,18 @@ StringRef TermWriter::comparisonHead(Operation *def, SMTOpcode opcode) {
 bool TermWriter::assemblePlainTerm(Operation *def,
                                    const ValueBindings &bindings) {
   std::optional<Application> application = applicationOf(def, bindings);
-  if (!application || !gatherPlainOperands(def, *application, bindings))
+  if (!application)
+    return false;
+  LineOperand inPlace[inPlaceLineOperands];
+  LineOperand *operands =
+      lineOperandsFor(application->operandCount, inPlace);
+  if (!gatherPlainOperands(def, *application, bindings, operands))
     return false;
   termText.clear();
-  putPlainTerm(application->head, bindings, [&](StringRef piece) {
-    termText.append(piece.data(), piece.size());
-  });
+  putPlainTerm(application->head, operands, application->operandCount,
+               bindings, [&](StringRef piece) {
+                 termText.append(piece.data(), piece.size());
+               });
   return true;
 }
 
@@ -656,6 +690,13 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
   Operation *def;
   unsigned next, end;
   auto open = [&](ValueBindings::Id value) {
+    // The planner numbers a term's operands together and goes on with the
+    // last one first, so this walk, which begins with the first, finds the
+    // slots it reads next mostly below the ones it reads now, while the
+    // processor only loads ahead along the numbers going up, as a chain's
+    // walk reads them.
+    if (value != current + 1 && value >= slotsLookedBehind)
+      bindings.prefetchSlot(value - slotsLookedBehind);
     current = value;
     Value term = bindings.valueOf(value);
     put(StringRef("("));

@@ -190,14 +190,31 @@ private:
   };
   std::array<ComparisonHead, 4> comparisonHeads;
   unsigned nextComparisonHead = 0;
+  struct LineOperand;
+  /// Where the operand texts of a let written in one piece are gathered:
+  /// most lets have at most `inPlace` operands, whose texts are then kept
+  /// in the caller's frame, where the line's stores cannot reach them.
+  static constexpr unsigned inPlaceLineOperands = 4;
+  LineOperand *lineOperandsFor(unsigned count, LineOperand *inPlace) {
+    if (count <= inPlaceLineOperands)
+      return inPlace;
+    if (lineOperands.size() < count)
+      lineOperands.resize(count);
+    return lineOperands.data();
+  }
   // Inline: they are the let line's own path.
   [[gnu::always_inline]] std::optional<size_t>
   gatherPlainOperands(Operation *def, const Application &application,
-                      const ValueBindings &bindings);
+                      const ValueBindings &bindings, LineOperand *operands);
   template <typename Put>
-  [[gnu::always_inline]] void putPlainTerm(dravn::StringRef head,
-                                           const ValueBindings &bindings,
-                                           Put &&put);
+  [[gnu::always_inline]] void
+  putPlainTerm(dravn::StringRef head, const LineOperand *operands,
+               unsigned count, const ValueBindings &bindings, Put &&put);
+  /// Copies the deferred term of the value numbered `id` to `at`, in a
+  /// let's line; returns the end of the copy. Out of line: the line's own
+  /// path keeps few values at hand.
+  [[gnu::noinline]] char *copyDeferred(char *at, ValueBindings::Id id,
+                                       const ValueBindings &bindings);
   bool assemblePlainTerm(Operation *def, const ValueBindings &bindings);
   bool writeLetLine(ValueBindings::Id id, Operation *def,
                     TermContext &context);
@@ -295,7 +312,7 @@ private:
   /// no solver reserves, by the address of its text (the IR's strings
   /// stay put while it is written), and whether it is a simple symbol.
   struct PlainPrefix {
-    const char *data = nullptr;
+    const char *data;
     size_t size = 0;
     bool simple = false;
   } plainPrefix;
@@ -332,11 +349,9 @@ private:
     uint32_t deferredId;
     bool isDeferred() const { return !data; }
   };
-  /// The operand texts of the let being written in one piece: the first
-  /// `lineOperandCount`. A writer serves one solver scope, and most lets
-  /// have at most four operands: held in place, they take no allocation.
-  dravn::SmallVector<LineOperand, 4> lineOperands;
-  unsigned lineOperandCount = 0;
+  /// The operand texts of a let with more operands than are kept in
+  /// place. A writer serves one solver scope: the storage is kept.
+  std::vector<LineOperand> lineOperands;
   /// Reused for the plain texts of a term that holds ropes.
   std::string pieceText;
   /// The deferred terms being written, each with the operand to write next
@@ -437,6 +452,9 @@ private:
   /// gathered in the buffer.
   std::unique_ptr<char[]> deferredChunk;
   static constexpr size_t deferredChunkSize = 4096;
+  /// How far below the slot of a deferred term being opened the walk loads
+  /// the slots it will read soon (see expandDeferred): 512 bytes.
+  static constexpr ValueBindings::Id slotsLookedBehind = 32;
   /// Longer deferred terms are streamed, not copied into a let's line.
   static constexpr uint32_t maxCopiedDeferredSize = 1024;
   /// The streams of the terms being rendered to be written in place, one

@@ -73,6 +73,9 @@ struct ValueText {
 /// systems this runs on. The in-progress mark of the value rides along.
 class SlotText {
 public:
+  /// The longest plain text kept in the word itself.
+  static constexpr size_t maxPlainSize = (1u << 10) - 1;
+
   SlotText() = default;
   /// `text` kept in the word, if it fits.
   static std::optional<SlotText> direct(const ValueText &text) {
@@ -192,8 +195,7 @@ private:
                             indirectBit = 1ull << 60, deferredBit = 1ull << 59,
                             ropeBit = 1ull << 58;
   static constexpr unsigned sizeShift = 48;
-  /// The longest text kept in the word.
-  static constexpr uint64_t maxSize = (1u << 10) - 1;
+  static constexpr uint64_t maxSize = maxPlainSize;
   static constexpr uint64_t payloadMask = (1ull << sizeShift) - 1;
 
   /// The marks, the size of a text, and in the low 48 bits the address of
@@ -343,6 +345,43 @@ public:
     return true;
   }
 
+  /// Starts loading the slot of the value numbered `id`, if there is one.
+  void prefetchSlot(Id id) const {
+    if (id < slots.size())
+      __builtin_prefetch(&slots[id]);
+  }
+
+private:
+  struct Slot;
+
+public:
+  /// Reads values' slots by their scratch words, as lookupSlot does, from
+  /// a copy of where the slots are: a writer that stores characters while
+  /// it reads them (a let's line) would otherwise have the table's fields
+  /// loaded again after every store. Valid while no value is numbered.
+  class SlotReader {
+  public:
+    bool lookupSlot(Value value, Id &id, SlotText &text) const {
+      const zorv::detail::ValueImpl *impl = value.getImpl();
+      id = impl->scratch;
+      if (!useScratch || id >= count || slots[id].owner() != impl)
+        return false;
+      text = slots[id].text;
+      return true;
+    }
+
+  private:
+    friend class ValueBindings;
+    SlotReader(const Slot *slots, size_t count, bool useScratch)
+        : slots(slots), count(count), useScratch(useScratch) {}
+    const Slot *slots;
+    size_t count;
+    bool useScratch;
+  };
+  SlotReader slotReader() const {
+    return SlotReader(slots.data(), slots.size(), useScratch);
+  }
+
   /// The slot's word of the value numbered `id`: its binding's marks.
   SlotText slotText(Id id) const { return slots[id].text; }
 
@@ -367,11 +406,13 @@ public:
   /// insert(id, ValueText{text}) and insert(id, ValueText::deferredTerm(
   /// size)), the word made straight from the text: the let names and the
   /// deferred terms of every expression are bound here.
-  void insertPlain(Id id, dravn::StringRef text) {
+  /// (Inline: a let's line binds its name here, and the rare text that
+  /// takes a record goes out of line.)
+  [[gnu::always_inline]] void insertPlain(Id id, dravn::StringRef text) {
     SlotText current = slots[id].text;
     std::optional<SlotText> stored = SlotText::directPlain(text);
-    if (current.isBound() || !stored) {
-      insert(id, ValueText{text});
+    if (current.isBound() || !stored) [[unlikely]] {
+      insertPlainAside(id, text);
       return;
     }
     insertDirect(id, *stored, current);
@@ -463,6 +504,10 @@ private:
     slots[id].text = stored.withProgressOf(current);
     if (id < unloggedFrom)
       log.push_back(id);
+  }
+
+  [[gnu::noinline]] void insertPlainAside(Id id, dravn::StringRef text) {
+    insert(id, ValueText{text});
   }
 
   /// Marks an entry of the log whose binding hid another.
