@@ -695,6 +695,13 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
   Operation *def;
   unsigned next, end;
   auto open = [&](ValueBindings::Id value) {
+    // The planner numbers a term's operands together and goes on with the
+    // last one first, so this walk, which begins with the first, finds the
+    // slots it reads next mostly below the ones it reads now, while the
+    // processor only loads ahead along the numbers going up, as a chain's
+    // walk reads them.
+    if (value != current + 1 && value >= slotsLookedBehind)
+      bindings.prefetchSlot(value - slotsLookedBehind);
     current = value;
     Value term = bindings.valueOf(value);
     put(StringRef("("));

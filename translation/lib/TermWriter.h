@@ -461,6 +461,9 @@ private:
   /// gathered in the buffer.
   std::unique_ptr<char[]> deferredChunk;
   static constexpr size_t deferredChunkSize = 4096;
+  /// How far below the slot of a deferred term being opened the walk loads
+  /// the slots it will read soon (see expandDeferred): 512 bytes.
+  static constexpr ValueBindings::Id slotsLookedBehind = 32;
   /// Longer deferred terms are streamed, not copied into a let's line.
   static constexpr uint32_t maxCopiedDeferredSize = 1024;
   /// The streams of the terms being rendered to be written in place, one

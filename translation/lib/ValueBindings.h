@@ -346,6 +346,12 @@ public:
     return true;
   }
 
+  /// Starts loading the slot of the value numbered `id`, if there is one.
+  void prefetchSlot(Id id) const {
+    if (id < slots.size())
+      __builtin_prefetch(&slots[id]);
+  }
+
 private:
   struct Slot;
 
