@@ -85,13 +85,18 @@ LogicalResult CommandWriter::visitSMTOp(DeclareFunOp op,
                                         ValueBindings &bindings) {
   std::optional<StringRef> prefix = op.getNamePrefix();
   StringRef base = prefix ? *prefix : "tmp";
-  if (failed(checkSymbolName(op, base, "name prefix")))
-    return failure();
-  StringRef name = newSymbolName(names, base);
+  const SoundPrefixes::Entry *known = declared.prefixes.find(base);
+  if (!known) {
+    if (failed(checkSymbolName(op, base, "name prefix")))
+      return failure();
+    known = declared.prefixes.add(base);
+  }
+  StringRef name = newSymbolName(names, base, known->reserved);
   // The namespace keeps a name as long as the scope's bindings live; only
   // a quoted one is a text of its own.
-  StringRef symbol =
-      isSimpleSymbol(name) ? name : bindings.keep(formatSymbol(name));
+  bool simple =
+      name.size() == base.size() ? known->simple : isSimpleSymbol(name);
+  StringRef symbol = simple ? name : bindings.keep(formatSymbol(name));
   bindings.insert(op.getResult(), ValueText{symbol});
   declarations.emplace_back(pushDepth, op.getResult());
 
@@ -100,7 +105,7 @@ LogicalResult CommandWriter::visitSMTOp(DeclareFunOp op,
   // Texts of their own, so that their lengths are known without a count.
   StringRef head = type.isa<SMTFuncType>() ? StringRef("(declare-fun ")
                                            : StringRef("(declare-const ");
-  if (!writeDeclarationInPlace(out, head, symbol, sortTexts.textOf(type))) {
+  if (!writeDeclarationInPlace(out, head, symbol, declared.sorts.textOf(type))) {
     auto writeDeclaration = [&](dravn::raw_ostream &os) {
       os << head << symbol << " ";
       writeSort(type, os);

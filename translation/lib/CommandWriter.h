@@ -15,6 +15,7 @@
 #include "LetPlanner.h"
 #include "LogicPlacement.h"
 #include "OperatorForms.h"
+#include "SMTLIBSymbols.h"
 #include "ScopeCheck.h"
 #include "SortWriter.h"
 #include "TermWriter.h"
@@ -44,6 +45,14 @@ namespace zorv::smt::detail {
 
 using dravn::LogicalResult;
 
+/// What the declarations of one scope leave for those of the next: a
+/// program of many small scopes declares the same few names and sorts in
+/// each.
+struct DeclarationMemory {
+  SortTexts sorts;
+  SoundPrefixes prefixes;
+};
+
 class CommandWriter
     : public SMTOpVisitor<CommandWriter, LogicalResult, raw_indented_ostream &,
                           ValueBindings &> {
@@ -52,11 +61,12 @@ public:
   /// export, and starts this one.
   CommandWriter(const SMTEmissionOptions &options, Namespace &names,
                 const ScopeFacts &facts, Block *body, LogicPlacement &logic,
-                TermWriter &terms, Worklist &worklist, SortTexts &sortTexts,
-                ExportBuffer &sink, ExportObserver *observer)
+                TermWriter &terms, Worklist &worklist,
+                DeclarationMemory &declared, ExportBuffer &sink,
+                ExportObserver *observer)
       : options(options), names(names), terms(terms), facts(facts),
         body(body), logic(logic), sink(sink), observer(observer),
-        worklist(worklist), sortTexts(sortTexts) {
+        worklist(worklist), declared(declared) {
     terms.startScope();
   }
 
@@ -154,7 +164,7 @@ private:
   /// Shared by the assertions of every scope of the export.
   Worklist &worklist;
   /// Shared by the declarations of every scope of the export.
-  SortTexts &sortTexts;
+  DeclarationMemory &declared;
   /// The levels pushed and not popped yet.
   uint64_t pushDepth = 0;
   /// The declarations still in the solver, with the push level they were

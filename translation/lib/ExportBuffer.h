@@ -50,7 +50,10 @@ public:
   /// so far shows: a string then grows to about its final size in one or
   /// two steps, instead of doubling and copying itself again and again.
   void expectItems(const uint64_t &done, uint64_t items) {
-    plan = {&done, tell(), done, items >= minPlannedItems ? items : 0};
+    // A small stretch has nothing to plan, and needs not ask the caller's
+    // stream where it is: a program of many small scopes starts one each.
+    plan = items >= minPlannedItems ? GrowthPlan{&done, tell(), done, items}
+                                    : GrowthPlan{};
   }
   /// Ends the plan, before its counter goes away.
   void endItems() { plan = {}; }

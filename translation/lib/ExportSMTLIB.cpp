@@ -29,7 +29,6 @@
 #include "dravn/StackSpace.h"
 #include "dravn/raw_ostream.h"
 
-#include <iterator>
 
 using namespace zorv;
 using namespace zorv::smt;
@@ -51,7 +50,7 @@ struct ExportState {
   ScopeFacts facts;
   TypeTables types;
   ValueBindings bindings;
-  SortTexts sortTexts;
+  DeclarationMemory declared;
   /// The names of one scope at a time.
   Namespace names;
   /// The export's buffer in front of the caller's stream, which the
@@ -150,7 +149,7 @@ LogicalResult writeSolverScope(SolverOp solver,
   // of the reserve that the expressions do not reach are never touched.
   shared.worklist.reserve(facts.valueCount + 1);
   CommandWriter commands(options, names, facts, body, logic, terms,
-                         shared.worklist, shared.sortTexts, shared.sink,
+                         shared.worklist, shared.declared, shared.sink,
                          shared.observer);
   shared.sink.expectItems(bindings.bindingsMade(), facts.valueCount);
   LogicalResult written =
@@ -174,24 +173,23 @@ LogicalResult writeSolverScope(SolverOp solver,
 void writeScopeComment(raw_indented_ostream &stream, ExportBuffer &buffer,
                        uint32_t number) {
   static constexpr dravn::StringRef head = "; solver scope ";
-  char digits[10];
-  char *first = std::end(digits);
-  do {
-    *--first = char('0' + number % 10);
-    number /= 10;
-  } while (number);
-  size_t count = size_t(std::end(digits) - first);
+  size_t count = 1;
+  for (uint32_t rest = number; rest >= 10; rest /= 10)
+    ++count;
   char *at = stream.isIndentPending() && stream.getLineIndent() == 0
                  ? buffer.room(head.size() + count + 1)
                  : nullptr;
   if (!at) {
-    stream << head << dravn::StringRef(first, count) << "\n";
+    stream << head << number << "\n";
     return;
   }
-  at = copyShort(at, head.data(), head.size());
-  at = copyShort(at, first, count);
-  *at++ = '\n';
-  buffer.commit(at);
+  // The digits go straight to their place: copied from the stack, they
+  // would be read back before their stores had reached the cache.
+  char *end = copyShort(at, head.data(), head.size()) + count;
+  for (char *digit = end; digit != end - count; number /= 10)
+    *--digit = char('0' + number % 10);
+  *end = '\n';
+  buffer.commit(end + 1);
 }
 
 LogicalResult writeModule(Operation *module, dravn::raw_ostream &os,

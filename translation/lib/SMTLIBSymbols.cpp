@@ -246,7 +246,13 @@ dravn::StringRef smt::detail::newSymbolName(Namespace &names,
   // Taking a reserved name just before it is first asked for has the same
   // effect as taking them all when the namespace is made: no other base
   // has a variant ("B_N") that equals a reserved name.
-  if (isReservedForDeclarations(base))
+  return newSymbolName(names, base, isReservedForDeclarations(base));
+}
+
+dravn::StringRef smt::detail::newSymbolName(Namespace &names,
+                                             dravn::StringRef base,
+                                             bool reserved) {
+  if (reserved)
     names.reserve(base);
   return names.newName(base);
 }

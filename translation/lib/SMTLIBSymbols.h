@@ -76,6 +76,45 @@ void writeSymbol(dravn::raw_ostream &os, dravn::StringRef name);
 /// A new name in `names` for a declaration or bound variable: `base`, or
 /// its next free variant when `base` is taken or reserved for solvers.
 dravn::StringRef newSymbolName(Namespace &names, dravn::StringRef base);
+/// newSymbolName for a base whose isReservedForDeclarations is `reserved`.
+dravn::StringRef newSymbolName(Namespace &names, dravn::StringRef base,
+                               bool reserved);
+
+/// The name prefixes of declarations found to be sound symbols lately, with
+/// what the export asks of each, by the address of their text: a program
+/// of many small solver scopes declares the same few names in each, and the
+/// texts (the IR's strings, or a constant) stay put while it is written.
+class SoundPrefixes {
+public:
+  struct Entry {
+    const char *data = nullptr;
+    size_t size = 0;
+    /// isReservedForDeclarations and isSimpleSymbol of the prefix.
+    bool reserved = false;
+    bool simple = false;
+  };
+  /// The entry of `prefix`, if it was found sound lately.
+  const Entry *find(dravn::StringRef prefix) const {
+    for (const Entry &entry : entries)
+      if (entry.data == prefix.data() && entry.size == prefix.size() &&
+          entry.data)
+        return &entry;
+    return nullptr;
+  }
+  /// Records `prefix`, which has no SymbolProblem.
+  const Entry *add(dravn::StringRef prefix) {
+    Entry &entry = entries[next];
+    next = (next + 1) % entryCount;
+    entry = {prefix.data(), prefix.size(), isReservedForDeclarations(prefix),
+             isSimpleSymbol(prefix)};
+    return &entry;
+  }
+
+private:
+  static constexpr unsigned entryCount = 4;
+  Entry entries[entryCount];
+  unsigned next = 0;
+};
 
 } // namespace zorv::smt::detail
 

@@ -30,6 +30,14 @@ namespace zorv::smt::detail {
 
 using dravn::LogicalResult;
 
+/// Empties `table` unless it is empty already: a hash table resets every
+/// control byte on clear, even when it holds nothing, and a program of many
+/// small scopes clears its tables for each.
+template <typename Table> void clearIfUsed(Table &table) {
+  if (!table.empty())
+    table.clear();
+}
+
 /// The blocks of a solver scope: its body and every block of a region of
 /// an operation that the scope's walk visits (which passes over nested
 /// solver scopes that hold nothing but the next one). A value defined in
@@ -46,7 +54,7 @@ public:
   /// Makes `body` the scope's body.
   void insert(const Block *body) {
     this->body = body;
-    table.clear();
+    clearIfUsed(table);
     complete = false;
     for (const Block *&known : recent)
       known = nullptr;
@@ -402,8 +410,8 @@ public:
         wellFormedQuantifiers(types.wellFormedQuantifiers),
         scopeNumber(++types.scopeNumber) {
     facts.clear();
-    arities.clear();
-    typesDeclared.clear();
+    clearIfUsed(arities);
+    clearIfUsed(typesDeclared);
   }
 
   /// Checks `op` as the verifier would before anything reads its operands,

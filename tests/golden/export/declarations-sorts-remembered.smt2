@@ -12,6 +12,8 @@
 (declare-const j S)
 (declare-const k (Array (_ BitVec 2) (_ BitVec 2)))
 (declare-const |x y| Bool)
+(declare-const and_0 Bool)
+(declare-const tmp Bool)
 (check-sat)
 (reset)
 ; solver scope 1
@@ -20,4 +22,12 @@
 (declare-const d S)
 (declare-fun e (Int Bool) (_ BitVec 8))
 (declare-const g (Array (Array (Array (_ BitVec 64) (_ BitVec 64)) (Array Int Bool)) (Array (_ BitVec 32) Int)))
+(reset)
+; solver scope 2
+(declare-const |x y| Bool)
+(declare-const |x y_0| Bool)
+(declare-const and_0 Bool)
+(declare-const and_1 Bool)
+(declare-const tmp Bool)
+(declare-const tmp_0 Bool)
 (reset)
