@@ -686,7 +686,8 @@ bool TermWriter::bindDeferred(ValueBindings::Id id, Operation *def,
 /// then never comes back to its terms), else as a frame to take up again.
 template <typename Put>
 void TermWriter::expandDeferred(ValueBindings::Id id,
-                                const ValueBindings &bindings, Put &&put) {
+                                const ValueBindings &bindings, Put &&put,
+                                bool longWalk) {
   size_t base = deferredTails.size();
   // Whether `operand` is deferred (its number then in `deferredId`), or
   // else its plain text.
@@ -721,8 +722,9 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
     // last one first, so this walk, which begins with the first, finds the
     // slots it reads next mostly below the ones it reads now, while the
     // processor only loads ahead along the numbers going up, as a chain's
-    // walk reads them.
-    if (value != current + 1 && value >= slotsLookedBehind)
+    // walk reads them (and the chain's operations in the order they lie).
+    bool loadAhead = longWalk && value != current + 1;
+    if (loadAhead && value >= slotsLookedBehind)
       bindings.prefetchSlot(value - slotsLookedBehind);
     current = value;
     Value term = bindings.valueOf(value);
@@ -748,6 +750,13 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
       const char *impl = reinterpret_cast<const char *>(operand.getImpl());
       __builtin_prefetch(impl + 64);
       __builtin_prefetch(impl + 128);
+      // Its own operands are mostly defined just before it, and their
+      // values are read when it is opened.
+      if (loadAhead) {
+        auto address = reinterpret_cast<uintptr_t>(impl);
+        for (uintptr_t back = 64; back <= 192; back += 64)
+          __builtin_prefetch(reinterpret_cast<const void *>(address - back));
+      }
     }
   };
   // Keeps what the current term writes after the operand it descends into.
@@ -849,6 +858,12 @@ void TermWriter::writeDeferred(ValueBindings::Id id, TermContext &context) {
     at = start;
     end = start + deferredChunkSize;
   };
+  // The operands of a term too long to copy into a line are far apart in
+  // memory, and the walk loads them ahead; a short one's were mostly just
+  // bound, and are in the cache.
+  uint32_t size;
+  bool longWalk = !context.bindings.slotText(id).getDeferred(size) ||
+                  size > maxCopiedDeferredSize;
   expandDeferred(id, context.bindings, [&](StringRef piece) {
     if (piece.size() > size_t(end - at)) {
       if (piece.size() > deferredChunkSize) {
@@ -858,7 +873,7 @@ void TermWriter::writeDeferred(ValueBindings::Id id, TermContext &context) {
       hand({});
     }
     at = copyShort(at, piece.data(), piece.size());
-  });
+  }, longWalk);
   if (sink)
     sink->commit(at);
   else

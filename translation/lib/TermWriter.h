@@ -256,9 +256,10 @@ private:
   static bool isShortDeferred(const ValueText &text) {
     return text.deferredSize <= maxCopiedDeferredSize;
   }
+  /// With `longWalk`, the walk loads what it reads next further ahead.
   template <typename Put>
   void expandDeferred(ValueBindings::Id id, const ValueBindings &bindings,
-                      Put &&put);
+                      Put &&put, bool longWalk = false);
   /// The application of each deferred term bound last, by its number
   /// modulo the table's size, and a bit for each entry that holds one. A
   /// term is mostly written soon after it is bound (a quantifier's body, a
