@@ -114,8 +114,10 @@ public:
   /// next unbound operand of each value above it, until the value at the
   /// top is ready to be bound; its number and operation go to `id` and
   /// `def`.
-  Step planNext(Worklist &worklist, ValueBindings &bindings,
-                ValueBindings::Id &id, Operation *&def);
+  [[gnu::always_inline]] Step planNext(Worklist &worklist,
+                                       ValueBindings &bindings,
+                                       ValueBindings::Id &id,
+                                       Operation *&def);
 
   /// How the value at the top, once Ready, is to be bound.
   BindingKind bindingOf(const Worklist &worklist, Value value) const {
@@ -137,8 +139,14 @@ public:
 
 private:
   /// Whether `value` can be given a text; reports why not on `user`.
-  /// `def` is the value's operation, or null for a block argument.
-  bool isWritable(Value value, Operation *def) const {
+  /// `def` is the value's operation, or null for a block argument;
+  /// `userBlock`, when not null, the block of an operation that uses the
+  /// value and was found writable: a value defined in the same block lies
+  /// in the scope too.
+  bool isWritable(Value value, Operation *def,
+                  const Block *userBlock = nullptr) const {
+    if (def && def->getBlock() == userBlock)
+      return !hasNoTerm(def);
     const Block *block =
         def ? def->getBlock() : BlockArgument(value.getImpl()).getOwner();
     return facts.blocks.contains(block) && def && !hasNoTerm(def);
@@ -170,6 +178,9 @@ inline LetPlanner::Step LetPlanner::planNext(Worklist &worklist,
                                              ValueBindings &bindings,
                                              ValueBindings::Id &readyId,
                                              Operation *&readyDef) {
+  // The block of the operation that put the top on the worklist, when it
+  // is one of the walk's: the root's user is checked in full.
+  const Block *userBlock = nullptr;
   while (!worklist.empty()) {
     ValueBindings::Id id = worklist.top().id();
     Operation *def;
@@ -196,7 +207,7 @@ inline LetPlanner::Step LetPlanner::planNext(Worklist &worklist,
       // The top is new to the walk from here on: neither bound nor in
       // progress, numbered, its operation `def`.
     expand:
-      if (!isWritable(value, def)) {
+      if (!isWritable(value, def, userBlock)) {
         (void)reportUnwritable(value, worklist.userOfTop(bindings));
         return Step::Failed;
       }
@@ -231,6 +242,7 @@ inline LetPlanner::Step LetPlanner::planNext(Worklist &worklist,
         Value operand = def->getOperand(unbound - 1);
         ValueBindings::Id operandId = bindings.numberOf(operand);
         bindings.setOperandsLeft(id, unbound - 1);
+        userBlock = def->getBlock();
         id = operandId;
         value = operand;
         def = operand.getDefiningOp();
@@ -258,6 +270,7 @@ inline LetPlanner::Step LetPlanner::planNext(Worklist &worklist,
       Operation *operandDef = operand.getDefiningOp();
       prefetchOperandsOf(operandDef, bindings);
       worklist.push(WorkItem(operandId));
+      userBlock = def->getBlock();
       queued = true;
       break;
     }

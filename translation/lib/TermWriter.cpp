@@ -127,7 +127,16 @@ void TermWriter::writeText(const std::optional<ValueText> &text,
 
 void TermWriter::writeValueAndClose(Value value, size_t parens,
                                     TermContext &context, StringRef tail) {
-  std::optional<ValueText> text = context.bindings.lookup(value);
+  // Most values are let names, read straight from their slots.
+  std::optional<ValueText> text;
+  StringRef plain;
+  bool isPlain = context.bindings.lookupPlain(value, plain);
+  if (!isPlain) {
+    text = context.bindings.lookup(value);
+    isPlain = text && !text->rope && !text->deferred;
+    if (isPlain)
+      plain = text->text;
+  }
   // A plain text without line feeds, the parentheses and the tail are
   // laid out by the stream in one write as they are piece by piece; in the
   // middle of a line, what holds no line feed it passes on unchanged, and
@@ -135,16 +144,15 @@ void TermWriter::writeValueAndClose(Value value, size_t parens,
   // text: the stream would write the line whole, and the line feeds after
   // it alone, and then have the next line pending.
   char line[256];
-  if (text && !text->rope && !text->deferred &&
-      text->text.size() + parens + tail.size() <= sizeof(line) &&
-      !containsLineFeed(text->text.data(), text->text.size())) {
-    size_t size = text->text.size() + parens + tail.size();
+  if (isPlain && plain.size() <= sizeof(line) &&
+      parens + tail.size() <= sizeof(line) - plain.size() &&
+      !containsLineFeed(plain.data(), plain.size())) {
+    size_t size = plain.size() + parens + tail.size();
     bool inLine = context.sink && !context.out.isIndentPending() &&
                   (tail.empty() || parens ||
-                   hasVisibleContent(text->text.begin(), text->text.end()));
+                   hasVisibleContent(plain.begin(), plain.end()));
     char *start = inLine ? context.sink->room(size) : nullptr;
-    char *at = copyShort(start ? start : line, text->text.data(),
-                         text->text.size());
+    char *at = copyShort(start ? start : line, plain.data(), plain.size());
     at = fillBytes(at, ')', parens);
     at = copyShort(at, tail.data(), tail.size());
     if (start) {
@@ -161,6 +169,8 @@ void TermWriter::writeValueAndClose(Value value, size_t parens,
       context.out.write(line, size);
     return;
   }
+  if (isPlain && !text)
+    text = ValueText{plain};
   if (text && text->rope && context.sink &&
       writeTextRopeAndClose(text->rope, parens, context, tail))
     return;
@@ -224,12 +234,13 @@ LogicalResult TermWriter::writeExpression(Worklist &worklist,
     // Every operand of the top value is bound now. (Nested calls work on
     // worklists of their own and leave the operand list as they found it.)
     Value value = context.bindings.valueOf(id);
-    LogicalResult bound =
-        planner.bindingOf(worklist, value) == BindingKind::InPlace
-            ? bindInPlace(id, def, context)
-            : bindLet(id, def, context);
-    if (failed(bound))
-      return failure();
+    if (planner.bindingOf(worklist, value) == BindingKind::InPlace) {
+      if (failed(bindInPlace(id, def, context)))
+        return failure();
+    } else if (!isLetLineInPlace(context) || !writeLetLine(id, def, context)) {
+      if (failed(bindLetAnotherWay(id, def, context)))
+        return failure();
+    }
     planner.finishTop(worklist, context.bindings, id);
   }
 }
@@ -257,15 +268,9 @@ LogicalResult TermWriter::bindInPlace(ValueBindings::Id id, Operation *def,
   return result;
 }
 
-LogicalResult TermWriter::bindLet(ValueBindings::Id id, Operation *def,
-                                  TermContext &context) {
-  // When the line is mid-way, the stream would write the let's line as it
-  // is: it goes straight to the buffer, in place, and so do the blanks of
-  // the next line when that keeps the indentation.
-  // (A quantifier is no application: writeLetLine declines it.)
-  if (context.sink && !context.out.isIndentPending() &&
-      writeLetLine(id, def, context))
-    return success();
+LogicalResult TermWriter::bindLetAnotherWay(ValueBindings::Id id,
+                                            Operation *def,
+                                            TermContext &context) {
   // Most lets are one line of plain texts: assembled here, the line costs
   // one write to the stream instead of a dozen. The text is what the
   // general path below writes piece by piece; none of it holds a line feed.
@@ -659,7 +664,8 @@ bool TermWriter::bindDeferred(ValueBindings::Id id, Operation *def,
 /// then never comes back to its terms), else as a frame to take up again.
 template <typename Put>
 void TermWriter::expandDeferred(ValueBindings::Id id,
-                                const ValueBindings &bindings, Put &&put) {
+                                const ValueBindings &bindings, Put &&put,
+                                bool longWalk) {
   size_t base = deferredTails.size();
   // Whether `operand` is deferred (its number then in `deferredId`), or
   // else its plain text.
@@ -694,8 +700,9 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
     // last one first, so this walk, which begins with the first, finds the
     // slots it reads next mostly below the ones it reads now, while the
     // processor only loads ahead along the numbers going up, as a chain's
-    // walk reads them.
-    if (value != current + 1 && value >= slotsLookedBehind)
+    // walk reads them (and the chain's operations in the order they lie).
+    bool loadAhead = longWalk && value != current + 1;
+    if (loadAhead && value >= slotsLookedBehind)
       bindings.prefetchSlot(value - slotsLookedBehind);
     current = value;
     Value term = bindings.valueOf(value);
@@ -721,6 +728,13 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
       const char *impl = reinterpret_cast<const char *>(operand.getImpl());
       __builtin_prefetch(impl + 64);
       __builtin_prefetch(impl + 128);
+      // Its own operands are mostly defined just before it, and their
+      // values are read when it is opened.
+      if (loadAhead) {
+        auto address = reinterpret_cast<uintptr_t>(impl);
+        for (uintptr_t back = 64; back <= 192; back += 64)
+          __builtin_prefetch(reinterpret_cast<const void *>(address - back));
+      }
     }
   };
   // Keeps what the current term writes after the operand it descends into.
@@ -822,6 +836,12 @@ void TermWriter::writeDeferred(ValueBindings::Id id, TermContext &context) {
     at = start;
     end = start + deferredChunkSize;
   };
+  // The operands of a term too long to copy into a line are far apart in
+  // memory, and the walk loads them ahead; a short one's were mostly just
+  // bound, and are in the cache.
+  uint32_t size;
+  bool longWalk = !context.bindings.slotText(id).getDeferred(size) ||
+                  size > maxCopiedDeferredSize;
   expandDeferred(id, context.bindings, [&](StringRef piece) {
     if (piece.size() > size_t(end - at)) {
       if (piece.size() > deferredChunkSize) {
@@ -831,7 +851,7 @@ void TermWriter::writeDeferred(ValueBindings::Id id, TermContext &context) {
       hand({});
     }
     at = copyShort(at, piece.data(), piece.size());
-  });
+  }, longWalk);
   if (sink)
     sink->commit(at);
   else

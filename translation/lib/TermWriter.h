@@ -134,9 +134,9 @@ public:
 
 private:
   // Quantifiers write their bodies and patterns through writeExpression,
-  // so each level of quantifier nesting puts writeExpression, bindLet or
-  // bindInPlace, writeQuantifier and writeQuantifierBody on the stack once
-  // more. These functions keep their frames small: the work that needs
+  // so each level of quantifier nesting puts writeExpression,
+  // bindLetAnotherWay or bindInPlace, writeQuantifier and
+  // writeQuantifierBody on the stack once more. These functions keep their frames small: the work that needs
   // locals of its own is done by helpers that return before the recursion,
   // what must live across it is on the heap, and the operation dispatch,
   // whose frame has a case for every class, is never on that path.
@@ -165,8 +165,17 @@ private:
   [[gnu::noinline]] LogicalResult
   bindFlatQuantifier(ValueBindings::Id id, Operation *def,
                      TermContext &context);
-  LogicalResult bindLet(ValueBindings::Id id, Operation *def,
-                        TermContext &context);
+  /// Whether a let's line goes straight to the buffer: when the line is
+  /// mid-way, the stream would write it as it is, and so the blanks of the
+  /// next line when that keeps the indentation (writeLetLine).
+  static bool isLetLineInPlace(const TermContext &context) {
+    return context.sink && !context.out.isIndentPending();
+  }
+  /// Binds the value numbered `id` to a let when writeLetLine cannot or was
+  /// not to write its line in place. (A quantifier is no application:
+  /// writeLetLine declines it.)
+  LogicalResult bindLetAnotherWay(ValueBindings::Id id, Operation *def,
+                                  TermContext &context);
   unsigned openLet(ValueBindings::Id id, TermContext &context);
   void closeLet(TermContext &context);
   static void writeInLine(dravn::StringRef text, raw_indented_ostream &out,
@@ -235,9 +244,10 @@ private:
   static bool isShortDeferred(const ValueText &text) {
     return text.deferredSize <= maxCopiedDeferredSize;
   }
+  /// With `longWalk`, the walk loads what it reads next further ahead.
   template <typename Put>
   void expandDeferred(ValueBindings::Id id, const ValueBindings &bindings,
-                      Put &&put);
+                      Put &&put, bool longWalk = false);
   /// The application of each deferred term bound last, by its number
   /// modulo the table's size, and a bit for each entry that holds one. A
   /// term is mostly written soon after it is bound (a quantifier's body, a

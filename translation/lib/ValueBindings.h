@@ -277,8 +277,9 @@ public:
     log.reserve(n);
   }
 
-  /// The number of `value`, given to it now if it has none.
-  Id numberOf(Value value) {
+  /// The number of `value`, given to it now if it has none. (Inline: the
+  /// planner numbers every operand it meets.)
+  [[gnu::always_inline]] Id numberOf(Value value) {
     zorv::detail::ValueImpl *impl = value.getImpl();
     Id fresh = Id(slots.size());
     if (useScratch) {
