@@ -14,6 +14,7 @@
 
 #include "dravn/raw_ostream.h"
 
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -23,6 +24,19 @@ using namespace zorv::smt::detail;
 using dravn::failure;
 using dravn::StringRef;
 using dravn::success;
+
+namespace {
+
+/// The heads of a constant's and a function's declaration, padded with
+/// blanks to 16 characters.
+constexpr char declarationHeads[2][17] = {"(declare-const  ",
+                                          "(declare-fun    "};
+
+StringRef declarationHeadOf(bool function) {
+  return StringRef(declarationHeads[function], function ? 13 : 15);
+}
+
+} // namespace
 
 void CommandWriter::writeLine(raw_indented_ostream &out, StringRef line) {
   // At the start of an unindented line the stream would pass the line on
@@ -34,15 +48,19 @@ void CommandWriter::writeLine(raw_indented_ostream &out, StringRef line) {
 }
 
 bool CommandWriter::writeDeclarationInPlace(raw_indented_ostream &out,
-                                            StringRef head, StringRef symbol,
+                                            bool function, StringRef symbol,
                                             StringRef sort) {
   if (sort.empty() || !out.isIndentPending() || out.getLineIndent() != 0)
     return false;
-  char *at = sink.room(head.size() + symbol.size() + sort.size() + 3);
+  size_t headSize = declarationHeadOf(function).size();
+  char *at = sink.room(headSize + symbol.size() + sort.size() + 3);
   if (!at)
     return false;
-  at = copyShort(at, head.data(), head.size());
-  at = copyShort(at, symbol.data(), symbol.size());
+  // The head in one move of its padded 16 bytes: the line is longer, and
+  // what follows the head overwrites the padding.
+  static_assert(sizeof(declarationHeads[0]) == 17, "a head and its padding");
+  std::memcpy(at, declarationHeads[function], 16);
+  at = copyShort(at + headSize, symbol.data(), symbol.size());
   *at++ = ' ';
   at = copyShort(at, sort.data(), sort.size());
   *at++ = ')';
@@ -102,12 +120,11 @@ LogicalResult CommandWriter::visitSMTOp(DeclareFunOp op,
 
   announce(op);
   Type type = op.getType();
-  // Texts of their own, so that their lengths are known without a count.
-  StringRef head = type.isa<SMTFuncType>() ? StringRef("(declare-fun ")
-                                           : StringRef("(declare-const ");
-  if (!writeDeclarationInPlace(out, head, symbol, declared.sorts.textOf(type))) {
+  bool function = type.isa<SMTFuncType>();
+  if (!writeDeclarationInPlace(out, function, symbol,
+                               declared.sorts.textOf(type))) {
     auto writeDeclaration = [&](dravn::raw_ostream &os) {
-      os << head << symbol << " ";
+      os << declarationHeadOf(function) << symbol << " ";
       writeSort(type, os);
       os << ")\n";
     };

@@ -143,12 +143,11 @@ private:
   /// feed, through `out`, or straight to the buffer when the stream would
   /// pass it on unchanged.
   void writeLine(raw_indented_ostream &out, dravn::StringRef line);
-  /// Writes the declaration of `symbol` of `type`, whose sort is `sort`
-  /// when known, straight into the buffer when the stream would pass the
-  /// line on unchanged; whether it did.
-  bool writeDeclarationInPlace(raw_indented_ostream &out,
-                               dravn::StringRef head, dravn::StringRef symbol,
-                               dravn::StringRef sort);
+  /// Writes the declaration of `symbol`, a function's or a constant's,
+  /// whose sort is `sort` when known, straight into the buffer when the
+  /// stream would pass the line on unchanged; whether it did.
+  bool writeDeclarationInPlace(raw_indented_ostream &out, bool function,
+                               dravn::StringRef symbol, dravn::StringRef sort);
   LogicalResult checkRegions(CheckOp op);
 
   const SMTEmissionOptions &options;

@@ -22,12 +22,13 @@
 #include "zorv/IR/ZORVContext.h"
 #include "zorv/Support/IndentedOstream.h"
 #include "zorv/Support/Namespace.h"
-#include "zorv/Support/ShortBytes.h"
 #include "zorv/Target/SMTLIB/ExportObserver.h"
 
 #include "dravn/OutOfMemory.h"
 #include "dravn/StackSpace.h"
 #include "dravn/raw_ostream.h"
+
+#include <cstring>
 
 
 using namespace zorv;
@@ -185,7 +186,8 @@ void writeScopeComment(raw_indented_ostream &stream, ExportBuffer &buffer,
   }
   // The digits go straight to their place: copied from the stack, they
   // would be read back before their stores had reached the cache.
-  char *end = copyShort(at, head.data(), head.size()) + count;
+  std::memcpy(at, head.data(), head.size());
+  char *end = at + head.size() + count;
   for (char *digit = end; digit != end - count; number /= 10)
     *--digit = char('0' + number % 10);
   *end = '\n';

@@ -171,6 +171,16 @@ private:
   static bool isLetLineInPlace(const TermContext &context) {
     return context.sink && !context.out.isIndentPending();
   }
+  /// Walks `worklist` with the planner and writes the let lines that go
+  /// straight into the buffer, until the list is done, a failure was
+  /// reported, or the value at the top, numbered `id`, its operation
+  /// `def`, is to be bound another way (Ready). It holds the planner's
+  /// walk and the let line's path, and returns before a quantifier's body
+  /// recurses: its frame is not on the stack once per level of nesting.
+  [[gnu::noinline]] LetPlanner::Step writeLetLines(Worklist &worklist,
+                                                   TermContext &context,
+                                                   ValueBindings::Id &id,
+                                                   Operation *&def);
   /// Binds the value numbered `id` to a let when writeLetLine cannot or was
   /// not to write its line in place. (A quantifier is no application:
   /// writeLetLine declines it.)
@@ -225,8 +235,10 @@ private:
   [[gnu::noinline]] char *copyDeferred(char *at, ValueBindings::Id id,
                                        const ValueBindings &bindings);
   bool assemblePlainTerm(Operation *def, const ValueBindings &bindings);
-  bool writeLetLine(ValueBindings::Id id, Operation *def,
-                    TermContext &context);
+  /// Flattened: the line's short copies, its head and its name are made
+  /// in place, without calls.
+  [[gnu::flatten]] bool writeLetLine(ValueBindings::Id id, Operation *def,
+                                     TermContext &context);
   LogicalResult writePlainTerm(Operation *def, TermContext &context,
                                unsigned width);
 
