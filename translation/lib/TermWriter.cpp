@@ -220,6 +220,29 @@ bool TermWriter::writeTextRopeAndClose(const Rope *rope, size_t parens,
   return true;
 }
 
+inline LetPlanner::Step TermWriter::writeLetLines(Worklist &worklist,
+                                                  TermContext &context,
+                                                  ValueBindings::Id &id,
+                                                  Operation *&def) {
+  while (true) {
+    LetPlanner::Step step =
+        planner.planNext(worklist, context.bindings, id, def);
+    if (step != LetPlanner::Step::Ready)
+      return step;
+    Value value = context.bindings.valueOf(id);
+    // A term written in place is mostly deferred, which writes nothing
+    // now; the rest (bindInPlace) renders it, and a quantifier recurses.
+    bool bound = planner.bindingOf(worklist, value) == BindingKind::InPlace
+                     ? !isQuantifier(def) &&
+                           bindDeferred(id, def, context.bindings)
+                     : isLetLineInPlace(context) &&
+                           writeLetLine(id, def, context);
+    if (!bound)
+      return step;
+    planner.finishTop(worklist, context.bindings, id);
+  }
+}
+
 LogicalResult TermWriter::writeExpression(Worklist &worklist,
                                           TermContext &context) {
   while (true) {
@@ -240,29 +263,6 @@ LogicalResult TermWriter::writeExpression(Worklist &worklist,
             : bindLetAnotherWay(id, def, context);
     if (failed(bound))
       return failure();
-    planner.finishTop(worklist, context.bindings, id);
-  }
-}
-
-LetPlanner::Step TermWriter::writeLetLines(Worklist &worklist,
-                                           TermContext &context,
-                                           ValueBindings::Id &id,
-                                           Operation *&def) {
-  while (true) {
-    LetPlanner::Step step =
-        planner.planNext(worklist, context.bindings, id, def);
-    if (step != LetPlanner::Step::Ready)
-      return step;
-    Value value = context.bindings.valueOf(id);
-    // A term written in place is mostly deferred, which writes nothing
-    // now; the rest (bindInPlace) renders it, and a quantifier recurses.
-    bool bound = planner.bindingOf(worklist, value) == BindingKind::InPlace
-                     ? !isQuantifier(def) &&
-                           bindDeferred(id, def, context.bindings)
-                     : isLetLineInPlace(context) &&
-                           writeLetLine(id, def, context);
-    if (!bound)
-      return step;
     planner.finishTop(worklist, context.bindings, id);
   }
 }

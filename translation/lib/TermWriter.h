@@ -176,11 +176,16 @@ private:
   /// reported, or the value at the top, numbered `id`, its operation
   /// `def`, is to be bound another way (Ready). It holds the planner's
   /// walk and the let line's path, and returns before a quantifier's body
-  /// recurses: its frame is not on the stack once per level of nesting.
-  [[gnu::noinline]] LetPlanner::Step writeLetLines(Worklist &worklist,
-                                                   TermContext &context,
-                                                   ValueBindings::Id &id,
-                                                   Operation *&def);
+  /// recurses. An optimized build has it inline in writeExpression, whose
+  /// frame then grows by a few words; an unoptimized one keeps every local
+  /// of what it inlines apart, and so keeps this loop a call of its own
+  /// (it inlines nothing else), off the stack that each level of nesting
+  /// takes.
+#if defined(__OPTIMIZE__)
+  [[gnu::always_inline]]
+#endif
+  LetPlanner::Step writeLetLines(Worklist &worklist, TermContext &context,
+                                 ValueBindings::Id &id, Operation *&def);
   /// Binds the value numbered `id` to a let when writeLetLine cannot or was
   /// not to write its line in place. (A quantifier is no application:
   /// writeLetLine declines it.)
