@@ -81,6 +81,11 @@ public:
   }
   /// Whether the top is the root and written in place.
   bool isTopInPlaceRoot() const { return items.size() == 1 && rootInPlace; }
+  /// The block of the root's user, if any: an operation of the scope that
+  /// is being written.
+  const Block *rootUserBlock() const {
+    return rootUser ? rootUser->getBlock() : nullptr;
+  }
 
 private:
   absl::InlinedVector<WorkItem, 8, dravn::LargeArrayAllocator<WorkItem>> items;
@@ -145,7 +150,7 @@ private:
   /// in the scope too.
   bool isWritable(Value value, Operation *def,
                   const Block *userBlock = nullptr) const {
-    if (def && def->getBlock() == userBlock)
+    if (userBlock && def && def->getBlock() == userBlock)
       return !hasNoTerm(def);
     const Block *block =
         def ? def->getBlock() : BlockArgument(value.getImpl()).getOwner();
@@ -178,8 +183,9 @@ inline LetPlanner::Step LetPlanner::planNext(Worklist &worklist,
                                              ValueBindings &bindings,
                                              ValueBindings::Id &readyId,
                                              Operation *&readyDef) {
-  // The block of the operation that put the top on the worklist, when it
-  // is one of the walk's: the root's user is checked in full.
+  // The block of the operation that uses the top and is known to lie in
+  // the scope: the root's user, or a value found writable that put the top
+  // on the worklist.
   const Block *userBlock = nullptr;
   while (!worklist.empty()) {
     ValueBindings::Id id = worklist.top().id();
@@ -204,6 +210,9 @@ inline LetPlanner::Step LetPlanner::planNext(Worklist &worklist,
       }
       Value value = bindings.valueOf(id);
       def = value.getDefiningOp();
+      // A top that is new to the walk when the walk starts is the root.
+      if (worklist.size() == 1)
+        userBlock = worklist.rootUserBlock();
       // The top is new to the walk from here on: neither bound nor in
       // progress, numbered, its operation `def`.
     expand:

@@ -220,27 +220,49 @@ bool TermWriter::writeTextRopeAndClose(const Rope *rope, size_t parens,
   return true;
 }
 
+inline LetPlanner::Step TermWriter::writeLetLines(Worklist &worklist,
+                                                  TermContext &context,
+                                                  ValueBindings::Id &id,
+                                                  Operation *&def) {
+  while (true) {
+    LetPlanner::Step step =
+        planner.planNext(worklist, context.bindings, id, def);
+    if (step != LetPlanner::Step::Ready)
+      return step;
+    Value value = context.bindings.valueOf(id);
+    // A term written in place is mostly deferred, which writes nothing
+    // now; the rest (bindInPlace) renders it, and a quantifier recurses.
+    bool bound = planner.bindingOf(worklist, value) == BindingKind::InPlace
+                     ? !isQuantifier(def) &&
+                           bindDeferred(id, def, context.bindings)
+                     : isLetLineInPlace(context) &&
+                           writeLetLine(id, def, context);
+    if (!bound)
+      return step;
+    planner.finishTop(worklist, context.bindings, id);
+  }
+}
+
 LogicalResult TermWriter::writeExpression(Worklist &worklist,
                                           TermContext &context) {
   while (true) {
     ValueBindings::Id id;
     Operation *def;
-    LetPlanner::Step step =
-        planner.planNext(worklist, context.bindings, id, def);
+    LetPlanner::Step step = writeLetLines(worklist, context, id, def);
     if (step == LetPlanner::Step::Done)
       return success();
     if (step == LetPlanner::Step::Failed)
       return failure();
-    // Every operand of the top value is bound now. (Nested calls work on
-    // worklists of their own and leave the operand list as they found it.)
+    // Every operand of the top value is bound now, and the value needs
+    // more than a let's line in the buffer. (Nested calls work on worklists
+    // of their own and leave the operand list as they found it.)
     Value value = context.bindings.valueOf(id);
-    if (planner.bindingOf(worklist, value) == BindingKind::InPlace) {
-      if (failed(bindInPlace(id, def, context)))
-        return failure();
-    } else if (!isLetLineInPlace(context) || !writeLetLine(id, def, context)) {
-      if (failed(bindLetAnotherWay(id, def, context)))
-        return failure();
-    }
+    LogicalResult bound =
+        planner.bindingOf(worklist, value) == BindingKind::InPlace
+            ? bindInPlace(id, def, context)
+            : bindLetAnotherWay(id, def, context);
+    if (failed(bound))
+      return failure();
     planner.finishTop(worklist, context.bindings, id);
   }
 }

@@ -171,6 +171,21 @@ private:
   static bool isLetLineInPlace(const TermContext &context) {
     return context.sink && !context.out.isIndentPending();
   }
+  /// Walks `worklist` with the planner and writes the let lines that go
+  /// straight into the buffer, until the list is done, a failure was
+  /// reported, or the value at the top, numbered `id`, its operation
+  /// `def`, is to be bound another way (Ready). It holds the planner's
+  /// walk and the let line's path, and returns before a quantifier's body
+  /// recurses. An optimized build has it inline in writeExpression, whose
+  /// frame then grows by a few words; an unoptimized one keeps every local
+  /// of what it inlines apart, and so keeps this loop a call of its own
+  /// (it inlines nothing else), off the stack that each level of nesting
+  /// takes.
+#if defined(__OPTIMIZE__)
+  [[gnu::always_inline]]
+#endif
+  LetPlanner::Step writeLetLines(Worklist &worklist, TermContext &context,
+                                 ValueBindings::Id &id, Operation *&def);
   /// Binds the value numbered `id` to a let when writeLetLine cannot or was
   /// not to write its line in place. (A quantifier is no application:
   /// writeLetLine declines it.)
@@ -225,8 +240,10 @@ private:
   [[gnu::noinline]] char *copyDeferred(char *at, ValueBindings::Id id,
                                        const ValueBindings &bindings);
   bool assemblePlainTerm(Operation *def, const ValueBindings &bindings);
-  bool writeLetLine(ValueBindings::Id id, Operation *def,
-                    TermContext &context);
+  /// Flattened: the line's short copies, its head and its name are made
+  /// in place, without calls.
+  [[gnu::flatten]] bool writeLetLine(ValueBindings::Id id, Operation *def,
+                                     TermContext &context);
   LogicalResult writePlainTerm(Operation *def, TermContext &context,
                                unsigned width);
 
