@@ -67,40 +67,15 @@ char *renderDecimal(uint64_t number, char *end) {
 
 } // namespace
 
-absl::string_view Namespace::keep(absl::string_view text) {
-  // The empty name, which every solver scope reserves, needs no storage.
-  if (text.empty())
-    return absl::string_view("", 0);
-  char *copy = nameStorage.allocate<char>(text.size());
-  copyShort(copy, text.data(), text.size());
-  return absl::string_view(copy, text.size());
+Namespace::KeyRef Namespace::findKeyInTable(absl::string_view name) {
+  auto entry = nextSuffix.find(name);
+  if (entry == nextSuffix.end())
+    return {};
+  return {entry->first, &entry->second};
 }
 
-Namespace::KeyRef Namespace::findKey(absl::string_view name) {
-  if (keysInTable) {
-    auto entry = nextSuffix.find(name);
-    if (entry == nextSuffix.end())
-      return {};
-    return {entry->first, &entry->second};
-  }
-  for (unsigned i = 0; i < smallKeyCount; ++i) {
-    SmallKey &key = smallKeys[i];
-    if (key.name.size() == name.size() &&
-        equalShort(key.name.data(), name.data(), name.size()))
-      return {key.name, &key.counter};
-  }
-  return {};
-}
-
-Namespace::KeyRef Namespace::addKey(absl::string_view kept) {
+Namespace::KeyRef Namespace::addKeyToTable(absl::string_view kept) {
   if (!keysInTable) {
-    if (smallKeyCount < maxSmallKeys) {
-      SmallKey &key = smallKeys[smallKeyCount++];
-      key = {kept, 0};
-      // `kept`, not the key's copy: reading that back would wait for the
-      // stores just made.
-      return {kept, &key.counter};
-    }
     // The counters move into the table (kept from an earlier use when it
     // was cleared), and every record of one is stale.
     for (unsigned i = 0; i < smallKeyCount; ++i)
@@ -113,7 +88,7 @@ Namespace::KeyRef Namespace::addKey(absl::string_view kept) {
   return {entry->first, &entry->second};
 }
 
-bool Namespace::addIfFree(absl::string_view name, absl::string_view &kept) {
+bool Namespace::addIfFree(absl::string_view name, KeyRef &added) {
   // Taken if it is "B_k" for a key B whose counter has passed k, that is,
   // if newName has already tried it as a numbered name of B.
   std::optional<NumberedForm> form = splitNumbered(name);
@@ -122,8 +97,7 @@ bool Namespace::addIfFree(absl::string_view name, absl::string_view &kept) {
     if (key.counter && form->number < *key.counter)
       return false;
   }
-  kept = keep(name);
-  addKey(kept);
+  added = addKey(keep(name));
   // Free means its base's counter has not passed its number (if it has the
   // form at all), so that numbering may still come to it.
   if (form)
@@ -161,31 +135,10 @@ absl::string_view Namespace::newNumberedName(absl::string_view base,
   }
 }
 
-dravn::StringRef Namespace::newName(const dravn::Twine &base) {
-  dravn::SmallVector<char, 64> buffer;
-  dravn::StringRef text = base.toStringRef(buffer);
-  absl::string_view baseText(text.data(), text.size());
-
-  if (recentStamp == keyStamp)
-    for (const RecentBase &recent : recentBases)
-      if (recent.key.counter && recent.key.name == baseText) {
-        absl::string_view name =
-            newNumberedName(recent.key.name, *recent.key.counter);
-        return dravn::StringRef(name.data(), name.size());
-      }
-  KeyRef entry = findKey(baseText);
-  if (!entry.counter) {
-    if (absl::string_view kept; addIfFree(baseText, kept))
-      return dravn::StringRef(kept.data(), kept.size());
-    // A numbered name requested as a base becomes a key of its own, with a
-    // fresh counter. Its number is below its base's counter, so numbering
-    // never reaches it again, and it is not a key ahead.
-    entry = addKey(keep(baseText));
-  }
-  // The numbering inserts nothing, so the entry stays where it is. Entries
-  // kept from before the map grew are gone. Both records are made in
-  // registers and stored once each: a record cleared and then copied would
-  // be read back before its stores had reached the cache.
+void Namespace::noteRecentBase(KeyRef entry) {
+  // Both records are made in registers and stored once each: a record
+  // cleared and then copied would be read back before its stores had
+  // reached the cache.
   RecentBase previous =
       recentStamp == keyStamp ? recentBases[0] : RecentBase();
   RecentBase latest{entry, baseBit(entry.name), 0};
@@ -195,16 +148,52 @@ dravn::StringRef Namespace::newName(const dravn::Twine &base) {
   recentBases[1] = previous;
   recentBases[0] = latest;
   recentStamp = keyStamp;
+}
+
+dravn::StringRef Namespace::newName(const dravn::Twine &base) {
+  dravn::SmallVector<char, 64> buffer;
+  dravn::StringRef text = base.toStringRef(buffer);
+  return newNameOf(absl::string_view(text.data(), text.size()),
+                   /*recentIfAdded=*/false);
+}
+
+dravn::StringRef Namespace::newNameOf(absl::string_view baseText,
+                                      bool recentIfAdded) {
+  if (recentStamp == keyStamp)
+    for (const RecentBase &recent : recentBases)
+      if (recent.key.counter && recent.key.name == baseText) {
+        absl::string_view name =
+            newNumberedName(recent.key.name, *recent.key.counter);
+        return dravn::StringRef(name.data(), name.size());
+      }
+  KeyRef entry = findKey(baseText);
+  if (!entry.counter) {
+    if (KeyRef added; addIfFree(baseText, added)) {
+      // A let name handed out as itself is most often asked for again
+      // next (the second let of a scope): its numbering then starts from
+      // the recent bases.
+      if (recentIfAdded)
+        noteRecentBase(added);
+      return dravn::StringRef(added.name.data(), added.name.size());
+    }
+    // A numbered name requested as a base becomes a key of its own, with a
+    // fresh counter. Its number is below its base's counter, so numbering
+    // never reaches it again, and it is not a key ahead.
+    entry = addKey(keep(baseText));
+  }
+  // The numbering inserts nothing, so the entry stays where it is. Entries
+  // kept from before the map grew are gone.
+  noteRecentBase(entry);
   absl::string_view name = newNumberedName(entry.name, *entry.counter);
   return dravn::StringRef(name.data(), name.size());
 }
 
-void Namespace::reserve(dravn::StringRef name) {
+void Namespace::reserveKey(dravn::StringRef name) {
   absl::string_view text(name.data(), name.size());
   if (isKey(text))
     return;
-  absl::string_view kept;
-  addIfFree(text, kept);
+  KeyRef added;
+  addIfFree(text, added);
 }
 
 void Namespace::clear() {

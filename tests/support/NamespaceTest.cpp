@@ -281,21 +281,28 @@ TEST(NamespaceTest, AgreesWithThePlainAlgorithm) {
         reference = ReferenceNamespace();
         handedOut.clear();
         kept.clear();
-        recentBases[0] = recentBases[1] = std::nullopt;
+        recentBases[0].reset();
+        recentBases[1].reset();
+        // A solver scope reserves the empty name first.
+        if (below(2)) {
+          names.reserve("");
+          reference.reserve("");
+        }
         continue;
       }
       std::string expected = reference.newName(base);
-      // A third of the bases arrive in two pieces, rendered into the
-      // buffer, and a third as one string, which the last base requested
-      // may skip the lookup for.
+      // A quarter of the bases arrive in two pieces, rendered into the
+      // buffer, a quarter as one string, which the last base requested
+      // may skip the lookup for, and a quarter as one string without it.
       size_t cut = below(base.size() + 1);
       dravn::StringRef head(base.data(), cut), rest(base.data() + cut,
                                                     base.size() - cut);
-      size_t way = below(3);
+      size_t way = below(4);
       dravn::StringRef name =
           way == 0   ? names.newName(base)
           : way == 1 ? names.newName(dravn::Twine(head) + dravn::Twine(rest))
-                     : names.newNameFromString(base);
+          : way == 2 ? names.newNameFromString(base)
+                     : names.newNameOf(base);
       ASSERT_EQ(std::string(name.data(), name.size()), expected)
           << "seed " << seed << ", step " << step << ", base " << base;
       handedOut.push_back(expected);

@@ -254,7 +254,7 @@ dravn::StringRef smt::detail::newSymbolName(Namespace &names,
                                              bool reserved) {
   if (reserved)
     names.reserve(base);
-  return names.newName(base);
+  return names.newNameOf(base);
 }
 
 dravn::LogicalResult smt::detail::checkSymbolName(Operation *op,

@@ -28,6 +28,11 @@ public:
   /// A name that was not taken before and is taken now. The text stays
   /// valid, unchanged, as long as the Namespace lives.
   dravn::StringRef newName(const dravn::Twine &base);
+  /// newName for a base held in one string, without rendering a twine.
+  dravn::StringRef newNameOf(dravn::StringRef base) {
+    return newNameOf(absl::string_view(base.data(), base.size()),
+                     /*recentIfAdded=*/false);
+  }
   /// A name handed out, and, when `inWords`, its characters once more in
   /// the low bytes of two words, the bytes after them zero: a caller that
   /// writes the name at once stores the words, and need not read back
@@ -57,14 +62,24 @@ public:
         absl::string_view name = takeNumberedName(recent.key.name, counter);
         return {dravn::StringRef(name.data(), name.size())};
       }
-    return {newName(base)};
+    return {newNameOf(absl::string_view(base.data(), base.size()),
+                      /*recentIfAdded=*/true)};
   }
   dravn::StringRef newNameFromString(dravn::StringRef base) {
     return newWordNameFromString(base).text;
   }
 
   /// Takes `name` without handing it out, so that newName never returns it.
-  void reserve(dravn::StringRef name);
+  void reserve(dravn::StringRef name) {
+    // The empty name, which every solver scope reserves first, has no
+    // numbered form and no characters to keep.
+    if (name.empty() && !keysInTable && !smallKeyCount) {
+      smallKeys[0] = {absl::string_view("", 0), 0};
+      smallKeyCount = 1;
+      return;
+    }
+    reserveKey(name);
+  }
 
   /// Frees every name, as a new Namespace would have them, but keeps the
   /// storage of a small one for the next use: a program may have many
@@ -72,13 +87,27 @@ public:
   void clear();
 
 private:
-  /// Copies `text` into storage that lives as long as the Namespace.
-  absl::string_view keep(absl::string_view text);
+  /// newName of `base`; when `recentIfAdded`, a base handed out as itself
+  /// becomes the latest of the recent bases, as it is when it is numbered.
+  dravn::StringRef newNameOf(absl::string_view base, bool recentIfAdded);
 
+  /// Copies `text` into storage that lives as long as the Namespace.
+  /// Inline, like the key search below: a solver scope of a few names
+  /// calls each a handful of times, and a call costs what they do.
+  absl::string_view keep(absl::string_view text) {
+    // The empty name, which every solver scope reserves, needs no storage.
+    if (text.empty())
+      return absl::string_view("", 0);
+    char *copy = nameStorage.allocate<char>(text.size());
+    copyShort(copy, text.data(), text.size());
+    return absl::string_view(copy, text.size());
+  }
+
+  struct KeyRef;
   /// Makes `name`, which is not a key, a key with counter 0 and sets
-  /// `kept` to its stored characters, unless it is a numbered name that
-  /// newName has handed out or tried; whether it did.
-  bool addIfFree(absl::string_view name, absl::string_view &kept);
+  /// `added` to it, unless it is a numbered name that newName has handed
+  /// out or tried; whether it did.
+  bool addIfFree(absl::string_view name, KeyRef &added);
 
   /// The decimal digits of `number`, which stay valid until the next call.
   const char *digitsOf(uint64_t number, size_t &size) {
@@ -246,11 +275,32 @@ private:
     absl::string_view name;
     uint64_t *counter = nullptr;
   };
-  KeyRef findKey(absl::string_view name);
+  KeyRef findKey(absl::string_view name) {
+    if (keysInTable)
+      return findKeyInTable(name);
+    for (unsigned i = 0; i < smallKeyCount; ++i) {
+      SmallKey &key = smallKeys[i];
+      if (key.name.size() == name.size() &&
+          equalShort(key.name.data(), name.data(), name.size()))
+        return {key.name, &key.counter};
+    }
+    return {};
+  }
+  KeyRef findKeyInTable(absl::string_view name);
   bool isKey(absl::string_view name) { return findKey(name).counter; }
   /// Makes `kept`, stored characters that are not a key, a key with
   /// counter 0.
-  KeyRef addKey(absl::string_view kept);
+  KeyRef addKey(absl::string_view kept) {
+    if (keysInTable || smallKeyCount == maxSmallKeys)
+      return addKeyToTable(kept);
+    SmallKey &key = smallKeys[smallKeyCount++];
+    key = {kept, 0};
+    // `kept`, not the key's copy: reading that back would wait for the
+    // stores just made.
+    return {kept, &key.counter};
+  }
+  KeyRef addKeyToTable(absl::string_view kept);
+  void reserveKey(dravn::StringRef name);
   /// Changes whenever counters may have moved: when the keys move into the
   /// table, and when the table grows.
   size_t keyStamp = 0;
@@ -274,6 +324,9 @@ private:
   /// one base (the let names of an export) or alternate between two (lets
   /// and bound variables).
   RecentBase recentBases[2];
+  /// Makes `entry`, the key of the base requested now, the latest of the
+  /// recent bases.
+  void noteRecentBase(KeyRef entry);
   /// keyStamp when recentBases were taken.
   size_t recentStamp = 0;
 
