@@ -21,10 +21,9 @@
 
 #include "dravn/LargeArrayAllocator.h"
 
-#include "absl/container/inlined_vector.h"
-
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 
 namespace zorv::smt::detail {
 
@@ -38,6 +37,7 @@ using dravn::LogicalResult;
 /// value still has to visit is kept in its slot of the bindings.
 class WorkItem {
 public:
+  WorkItem() = default;
   explicit WorkItem(ValueBindings::Id id) : word(id) {
     assert(id < expandedBit && "too many values for the worklist");
   }
@@ -47,40 +47,58 @@ public:
 
 private:
   static constexpr uint32_t expandedBit = 1u << 31;
-  uint32_t word;
+  uint32_t word = 0;
 };
 static_assert(sizeof(WorkItem) == 4, "the worklist of a deep DAG is long");
 
 /// The values of one expression on their way to be bound, its root first.
+/// A stack of its own rather than a vector: the planner's walk keeps the
+/// end in a register, and a vector's fields would be loaded again after
+/// each store the walk makes to a slot.
 class Worklist {
 public:
+  Worklist() = default;
+  Worklist(const Worklist &) = delete;
+  Worklist &operator=(const Worklist &) = delete;
+  ~Worklist() {
+    if (first != inlineItems)
+      dravn::LargeArrayAllocator<WorkItem>().deallocate(first, capacity());
+  }
+
   /// Drops what a failed expression left and puts the value numbered
   /// `rootId`, used by `user`, alone on the list. When `rootInPlace`, the
   /// root is written in place whatever its uses: the body of a define-fun.
   void start(ValueBindings::Id rootId, Operation *user,
              bool rootInPlace = false) {
-    // Erasing keeps the storage, which clear would free.
-    items.erase(items.begin(), items.end());
-    items.push_back(WorkItem(rootId));
+    // The storage stays for the next expression.
+    last = first;
+    push(WorkItem(rootId));
     rootUser = user;
     this->rootInPlace = rootInPlace;
   }
   /// Makes room for `n` items, as deep as an expression of `n` values goes.
-  void reserve(size_t n) { items.reserve(n); }
+  /// Pages of the room that the walk does not reach are never touched.
+  void reserve(size_t n) {
+    if (n > capacity())
+      growTo(n);
+  }
 
-  bool empty() const { return items.empty(); }
-  size_t size() const { return items.size(); }
-  WorkItem &top() { return items.back(); }
-  void push(WorkItem item) { items.push_back(item); }
-  void pop() { items.pop_back(); }
+  bool empty() const { return last == first; }
+  size_t size() const { return size_t(last - first); }
+  WorkItem &top() { return last[-1]; }
+  void push(WorkItem item) {
+    if (last == limit)
+      growTo(2 * capacity());
+    *last++ = item;
+  }
+  void pop() { --last; }
   /// The operation that uses the value at the top: where to report it.
   Operation *userOfTop(const ValueBindings &bindings) const {
-    return items.size() > 1
-               ? bindings.valueOf(items[items.size() - 2].id()).getDefiningOp()
-               : rootUser;
+    return size() > 1 ? bindings.valueOf(last[-2].id()).getDefiningOp()
+                      : rootUser;
   }
   /// Whether the top is the root and written in place.
-  bool isTopInPlaceRoot() const { return items.size() == 1 && rootInPlace; }
+  bool isTopInPlaceRoot() const { return size() == 1 && rootInPlace; }
   /// The block of the root's user, if any: an operation of the scope that
   /// is being written.
   const Block *rootUserBlock() const {
@@ -88,7 +106,25 @@ public:
   }
 
 private:
-  absl::InlinedVector<WorkItem, 8, dravn::LargeArrayAllocator<WorkItem>> items;
+  friend class LetPlanner;
+  size_t capacity() const { return size_t(limit - first); }
+  [[gnu::noinline]] void growTo(size_t n) {
+    WorkItem *larger = dravn::LargeArrayAllocator<WorkItem>().allocate(n);
+    size_t count = size();
+    std::memcpy(static_cast<void *>(larger), first, count * sizeof(WorkItem));
+    if (first != inlineItems)
+      dravn::LargeArrayAllocator<WorkItem>().deallocate(first, capacity());
+    first = larger;
+    last = larger + count;
+    limit = larger + n;
+  }
+
+  /// Most expressions of a quantifier's body are a few values deep.
+  static constexpr size_t inlineCount = 8;
+  WorkItem inlineItems[inlineCount];
+  /// The items are [first, last); the room ends at limit.
+  WorkItem *first = inlineItems, *last = inlineItems,
+           *limit = inlineItems + inlineCount;
   Operation *rootUser = nullptr;
   bool rootInPlace = false;
 };
@@ -183,40 +219,89 @@ inline LetPlanner::Step LetPlanner::planNext(Worklist &worklist,
                                              ValueBindings &bindings,
                                              ValueBindings::Id &readyId,
                                              Operation *&readyDef) {
+  // The list's end is kept here while the walk runs and stored back
+  // whenever the walk stops.
+  WorkItem *last = worklist.last;
+  auto push = [&](ValueBindings::Id id) {
+    if (last == worklist.limit) [[unlikely]] {
+      worklist.last = last;
+      worklist.growTo(2 * worklist.capacity());
+      last = worklist.last;
+    }
+    *last++ = WorkItem(id);
+  };
+  auto stop = [&](Step step) {
+    worklist.last = last;
+    return step;
+  };
   // The block of the operation that uses the top and is known to lie in
   // the scope: the root's user, or a value found writable that put the top
   // on the worklist.
   const Block *userBlock = nullptr;
-  while (!worklist.empty()) {
-    ValueBindings::Id id = worklist.top().id();
+  while (last != worklist.first) {
+    WorkItem item = last[-1];
+    ValueBindings::Id id = item.id();
+    Value value;
     Operation *def;
-    if (worklist.top().isExpanded()) {
+    if (item.isExpanded()) {
+      // Back at a value whose operand was visited: the operands bound since
+      // (by an earlier operand's expression) are passed over, and the next
+      // unbound one, numbered by the expansion, is visited.
       def = bindings.valueOf(id).getDefiningOp();
+      uint32_t left = bindings.operandsLeft(id);
+      SlotText operandText;
+      ValueBindings::Id operandId;
+      Value operand;
+      do {
+        if (!left) {
+          readyId = id;
+          readyDef = def;
+          return stop(Step::Ready);
+        }
+        operand = def->getOperand(--left);
+        operandId = bindings.numberAndSlot(operand, operandText);
+      } while (operandText.isBound() && !operandText.isRemoved());
+      bindings.setOperandsLeft(id, left);
+      push(operandId);
+      userBlock = def->getBlock();
+      // A removed declaration is reported by the look at the top; nothing
+      // else than an unbound operand reaches the expansion directly.
+      if (operandText.isBound() || operandText.isInProgress())
+        continue;
+      id = operandId;
+      value = operand;
+      def = operand.getDefiningOp();
+      prefetchOperandsOf(def, bindings);
     } else {
       SlotText text = bindings.slotText(id);
       // A let name is bound before its term is printed, so a term that
       // reaches its own value finds it bound.
       if (text.isInProgress()) {
+        worklist.last = last;
         (void)reportCycle(worklist.userOfTop(bindings));
         return Step::Failed;
       }
       if (text.isBound()) {
         if (text.isRemoved()) {
+          worklist.last = last;
           (void)reportRemoved(worklist.userOfTop(bindings));
           return Step::Failed;
         }
-        worklist.pop();
+        --last;
         continue;
       }
-      Value value = bindings.valueOf(id);
+      value = bindings.valueOf(id);
       def = value.getDefiningOp();
       // A top that is new to the walk when the walk starts is the root.
-      if (worklist.size() == 1)
+      if (last - worklist.first == 1)
         userBlock = worklist.rootUserBlock();
-      // The top is new to the walk from here on: neither bound nor in
-      // progress, numbered, its operation `def`.
-    expand:
+    }
+    // The top is new to the walk from here on: neither bound nor in
+    // progress, numbered `id`, its operation `def`. Each expansion goes
+    // down to the value's last unbound operand, until a value has none.
+    while (true) {
       if (!isWritable(value, def, userBlock)) {
+        worklist.last = last;
         (void)reportUnwritable(value, worklist.userOfTop(bindings));
         return Step::Failed;
       }
@@ -226,6 +311,7 @@ inline LetPlanner::Step LetPlanner::planNext(Worklist &worklist,
       bindings.setInProgress(id, true);
       unsigned count = def->getNumOperands();
       unsigned unbound = 0;
+      ValueBindings::Id unboundId = 0;
       for (unsigned i = 0; i < count; ++i) {
         Value operand = def->getOperand(i);
         // The operand's own operands are read when it is queued: its
@@ -233,63 +319,41 @@ inline LetPlanner::Step LetPlanner::planNext(Worklist &worklist,
         // number.
         if (Operation *operandDef = operand.getDefiningOp())
           __builtin_prefetch(operandDef->getOpOperands().data());
-        SlotText operandText = bindings.slotText(bindings.numberOf(operand));
+        SlotText operandText;
+        ValueBindings::Id operandId =
+            bindings.numberAndSlot(operand, operandText);
         if (operandText.isInProgress()) {
+          worklist.last = last;
           (void)reportCycle(def);
           return Step::Failed;
         }
         if (operandText.isRemoved()) {
+          worklist.last = last;
           (void)reportRemoved(def);
           return Step::Failed;
         }
-        if (!operandText.isBound())
+        if (!operandText.isBound()) {
           unbound = i + 1;
+          unboundId = operandId;
+        }
       }
-      worklist.top().markExpanded();
-      if (unbound) {
-        // Operands are numbered by now, so this finds the number at once.
-        Value operand = def->getOperand(unbound - 1);
-        ValueBindings::Id operandId = bindings.numberOf(operand);
-        bindings.setOperandsLeft(id, unbound - 1);
-        userBlock = def->getBlock();
-        id = operandId;
-        value = operand;
-        def = operand.getDefiningOp();
-        prefetchOperandsOf(def, bindings);
-        worklist.push(WorkItem(id));
-        goto expand;
+      last[-1].markExpanded();
+      if (!unbound) {
+        readyId = id;
+        readyDef = def;
+        return stop(Step::Ready);
       }
-      readyId = id;
-      readyDef = def;
-      return Step::Ready;
-    }
-    // Back at a value whose operand was visited: the operands bound since
-    // (by an earlier operand's expression) are passed over, and the next
-    // unbound one, numbered by the expansion, is visited.
-    uint32_t left = bindings.operandsLeft(id);
-    bool queued = false;
-    while (left) {
-      unsigned index = --left;
-      Value operand = def->getOperand(index);
-      ValueBindings::Id operandId = bindings.numberOf(operand);
-      SlotText operandText = bindings.slotText(operandId);
-      if (operandText.isBound() && !operandText.isRemoved())
-        continue;
-      bindings.setOperandsLeft(id, left);
-      Operation *operandDef = operand.getDefiningOp();
-      prefetchOperandsOf(operandDef, bindings);
-      worklist.push(WorkItem(operandId));
+      Value operand = def->getOperand(unbound - 1);
+      bindings.setOperandsLeft(id, unbound - 1);
       userBlock = def->getBlock();
-      queued = true;
-      break;
+      id = unboundId;
+      value = operand;
+      def = operand.getDefiningOp();
+      prefetchOperandsOf(def, bindings);
+      push(id);
     }
-    if (queued)
-      continue;
-    readyId = id;
-    readyDef = def;
-    return Step::Ready;
   }
-  return Step::Done;
+  return stop(Step::Done);
 }
 
 } // namespace zorv::smt::detail

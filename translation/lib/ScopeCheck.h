@@ -56,8 +56,11 @@ public:
     this->body = body;
     clearIfUsed(table);
     complete = false;
-    for (const Block *&known : recent)
-      known = nullptr;
+    // The blocks found lately are forgotten by a flag, and cleared only
+    // when the scope finds one: most small scopes find none but the body,
+    // and storing the entries for each scope was measured to cost more
+    // than the flag's test.
+    recentFound = false;
   }
   /// Whether `block` is one of the scope's blocks.
   bool contains(const Block *block) const {
@@ -66,6 +69,11 @@ public:
     if (!isKnown(block) && !isInVisitedOperation(block->getParentOp()) &&
         !isInTable(block))
       return false;
+    if (!recentFound) {
+      for (const Block *&known : recent)
+        known = nullptr;
+      recentFound = true;
+    }
     if (recent[lastRecent] != block) {
       lastRecent = (lastRecent + 1) % recentCount;
       recent[lastRecent] = block;
@@ -79,6 +87,8 @@ private:
   bool isKnown(const Block *block) const {
     if (block == body)
       return true;
+    if (!recentFound)
+      return false;
     for (const Block *known : recent)
       if (known == block)
         return true;
@@ -106,6 +116,8 @@ private:
   const Block *body = nullptr;
   mutable const Block *recent[recentCount] = {};
   mutable unsigned lastRecent = 0;
+  /// Whether `recent` holds blocks of this scope.
+  mutable bool recentFound = false;
   mutable absl::flat_hash_set<const Block *, absl::Hash<const Block *>,
                               std::equal_to<const Block *>,
                               dravn::LargeArrayAllocator<const Block *>>

@@ -297,6 +297,31 @@ public:
     return fresh;
   }
 
+  /// numberOf(value), with the word of its slot in `text`: empty for a
+  /// value numbered now. (Inline: the planner asks it of every operand.)
+  [[gnu::always_inline]] Id numberAndSlot(Value value, SlotText &text) {
+    zorv::detail::ValueImpl *impl = value.getImpl();
+    Id fresh = Id(slots.size());
+    if (useScratch) {
+      Id id = impl->scratch;
+      if (id < fresh && slots[id].owner() == impl) {
+        text = slots[id].text;
+        return id;
+      }
+      impl->scratch = fresh;
+    } else {
+      bool inserted;
+      Id id = numbers.findOrInsert(impl, fresh, inserted);
+      if (!inserted) {
+        text = slots[id].text;
+        return id;
+      }
+    }
+    slots.emplace_back(impl);
+    text = SlotText();
+    return fresh;
+  }
+
   /// The value numbered `id`.
   Value valueOf(Id id) const {
     return Value(const_cast<zorv::detail::ValueImpl *>(slots[id].owner()));
