@@ -208,21 +208,12 @@ bool TermWriter::writeTextRopeAndClose(const Rope *rope, size_t parens,
   const RopePiece *piece = passedOnUnchanged(rope, context.out);
   if (!piece)
     return false;
-  // Mostly an assertion's quantifier, its parenthesis and line feed: one
-  // copy into the buffer.
-  size_t size = piece->size + parens + tail.size();
-  if (char *at = context.sink->room(size)) {
-    std::memcpy(at, piece->text, piece->size);
-    at = fillBytes(at + piece->size, ')', parens);
-    context.sink->commit(copyShort(at, tail.data(), tail.size()));
-  } else {
-    context.sink->write(piece->text, piece->size);
-    writeClosingParens(*context.sink, parens);
-    if (!tail.empty())
-      context.sink->write(tail.data(), tail.size());
-  }
+  context.sink->write(piece->text, piece->size);
+  writeClosingParens(*context.sink, parens);
   // The tail holds nothing but line feeds; after one, as after a line feed
   // that ends the text, the next line is pending, at the indentation of 0.
+  if (!tail.empty())
+    context.sink->write(tail.data(), tail.size());
   if (!tail.empty() ||
       (!parens && piece->size && piece->text[piece->size - 1] == '\n'))
     context.out.reset();
