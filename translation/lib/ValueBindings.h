@@ -388,9 +388,13 @@ public:
   class SlotReader {
   public:
     bool lookupSlot(Value value, Id &id, SlotText &text) const {
+      // Without the claim, another export on another thread may be
+      // writing the scratch words: they are not even read.
+      if (!useScratch)
+        return false;
       const zorv::detail::ValueImpl *impl = value.getImpl();
       id = impl->scratch;
-      if (!useScratch || id >= count || slots[id].owner() != impl)
+      if (id >= count || slots[id].owner() != impl)
         return false;
       text = slots[id].text;
       return true;
