@@ -339,7 +339,7 @@ private:
   /// no solver reserves, by the address of its text (the IR's strings
   /// stay put while it is written), and whether it is a simple symbol.
   struct PlainPrefix {
-    const char *data;
+    const char *data = nullptr;
     size_t size = 0;
     bool simple = false;
   } plainPrefix;
