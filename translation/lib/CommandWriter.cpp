@@ -41,7 +41,7 @@ StringRef declarationHeadOf(bool function) {
 void CommandWriter::writeLine(raw_indented_ostream &out, StringRef line) {
   // At the start of an unindented line the stream would pass the line on
   // unchanged, and be at the start of the next one after it.
-  if (out.isIndentPending() && out.getLineIndent() == 0)
+  if (out.isAtUnindentedLineStart())
     sink.write(line.data(), line.size());
   else
     out.write(line.data(), line.size());
@@ -50,7 +50,7 @@ void CommandWriter::writeLine(raw_indented_ostream &out, StringRef line) {
 bool CommandWriter::writeDeclarationInPlace(raw_indented_ostream &out,
                                             bool function, StringRef symbol,
                                             StringRef sort) {
-  if (sort.empty() || !out.isIndentPending() || out.getLineIndent() != 0)
+  if (sort.empty() || !out.isAtUnindentedLineStart())
     return false;
   size_t headSize = declarationHeadOf(function).size();
   char *at = sink.room(headSize + symbol.size() + sort.size() + 3);

@@ -30,7 +30,6 @@
 
 #include <cstring>
 
-
 using namespace zorv;
 using namespace zorv::smt;
 using namespace zorv::smt::detail;
@@ -177,7 +176,7 @@ void writeScopeComment(raw_indented_ostream &stream, ExportBuffer &buffer,
   size_t count = 1;
   for (uint32_t rest = number; rest >= 10; rest /= 10)
     ++count;
-  char *at = stream.isIndentPending() && stream.getLineIndent() == 0
+  char *at = stream.isAtUnindentedLineStart()
                  ? buffer.room(head.size() + count + 1)
                  : nullptr;
   if (!at) {

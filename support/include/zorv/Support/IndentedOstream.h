@@ -89,6 +89,12 @@ public:
   unsigned getLineIndent() const { return lineIndent; }
   /// Whether a line has begun and its indentation is still to be written.
   bool isIndentPending() const { return pendingIndent; }
+  /// Whether the stream is at the start of a line without indentation,
+  /// where it passes on a line with content unchanged: a writer may then
+  /// put the line straight into the sink.
+  bool isAtUnindentedLineStart() const {
+    return pendingIndent && lineIndent == 0;
+  }
 
 private:
   void write_impl(const char *data, size_t size) override;
