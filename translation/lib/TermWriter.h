@@ -133,13 +133,13 @@ public:
   }
 
 private:
-  // Quantifiers write their bodies and patterns through writeExpression,
-  // so each level of quantifier nesting puts writeExpression,
-  // bindLetAnotherWay or bindInPlace, writeQuantifier and
-  // writeQuantifierBody on the stack once more. These functions keep their frames small: the work that needs
-  // locals of its own is done by helpers that return before the recursion,
-  // what must live across it is on the heap, and the operation dispatch,
-  // whose frame has a case for every class, is never on that path.
+  // Quantifiers write their bodies and patterns through writeExpression, so
+  // each level of quantifier nesting puts writeExpression, bindLetAnotherWay or
+  // bindInPlace, writeQuantifier and writeQuantifierBody on the stack once
+  // more. These functions keep their frames small: the work that needs locals
+  // of its own is done by helpers that return before the recursion, what must
+  // live across it is on the heap, and the operation dispatch, whose frame has
+  // a case for every class, is never on that path.
 
   void writeText(const std::optional<ValueText> &text, TermContext &context);
   /// writeValueAndClose for a rope of one text that goes straight to the
