@@ -25,7 +25,7 @@ namespace {
 const char *textData(StringRef text) { return text.data() ? text.data() : ""; }
 
 /// What every let name is made from.
-const StringRef letBase("tmp");
+constexpr StringRef letBase("tmp");
 
 /// The head of an integer comparison's term; none for a predicate the
 /// verifier would not admit.
