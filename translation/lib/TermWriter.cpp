@@ -25,7 +25,7 @@ namespace {
 const char *textData(StringRef text) { return text.data() ? text.data() : ""; }
 
 /// What every let name is made from.
-const StringRef letBase("tmp");
+constexpr StringRef letBase("tmp");
 
 /// The head of an integer comparison's term; none for a predicate the
 /// verifier would not admit.
@@ -224,6 +224,10 @@ inline LetPlanner::Step TermWriter::writeLetLines(Worklist &worklist,
                                                   TermContext &context,
                                                   ValueBindings::Id &id,
                                                   Operation *&def) {
+  // Found at the first let line; only a let line that moves the
+  // indentation changes the layout of the next, which is then found again.
+  // (Many expressions have no let line at all.)
+  LetLineLayout layout = letLayoutUnknown;
   while (true) {
     LetPlanner::Step step =
         planner.planNext(worklist, context.bindings, id, def);
@@ -232,11 +236,17 @@ inline LetPlanner::Step TermWriter::writeLetLines(Worklist &worklist,
     Value value = context.bindings.valueOf(id);
     // A term written in place is mostly deferred, which writes nothing
     // now; the rest (bindInPlace) renders it, and a quantifier recurses.
-    bool bound = planner.bindingOf(worklist, value) == BindingKind::InPlace
-                     ? !isQuantifier(def) &&
-                           bindDeferred(id, def, context.bindings)
-                     : isLetLineInPlace(context) &&
-                           writeLetLine(id, def, context);
+    bool bound;
+    if (planner.bindingOf(worklist, value) == BindingKind::InPlace) {
+      bound = !isQuantifier(def) && bindDeferred(id, def, context.bindings);
+    } else {
+      if (layout == letLayoutUnknown)
+        layout = letLineLayout(context);
+      bound = layout != letLinesNotInPlace &&
+              writeLetLine(id, def, context, layout);
+      if (bound && layout == letIndentMoves)
+        layout = letLayoutUnknown;
+    }
     if (!bound)
       return step;
     planner.finishTop(worklist, context.bindings, id);
@@ -381,10 +391,10 @@ void TermWriter::finishLet(TermContext &context) {
 }
 
 /// Writes the let of `def`, named now, and the blanks of the next line
-/// straight into the buffer, when `def` has a plain form whose operands all
+/// straight into the buffer, laid out as `layout` says, when `def` has a plain form whose operands all
 /// have plain texts; false, with nothing changed, otherwise.
 bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
-                              TermContext &context) {
+                              TermContext &context, LetLineLayout layout) {
   std::optional<Application> application =
       applicationOf(def, context.bindings);
   if (!application)
@@ -402,17 +412,15 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
   Namespace::WordName wordName = names.newWordNameFromString(letBase);
   StringRef name = wordName.text;
   context.bindings.insertPlain(id, name);
-  // Otherwise the stream writes the next line's blanks and takes up its
-  // indentation once the line is written.
-  bool sameIndent = !options.nestLetIndentation &&
-                    context.out.getLineIndent() == context.indentWidth;
-  unsigned blanks = sameIndent ? context.indentWidth : 0;
+  bool sameIndent = layout != letIndentMoves;
+  unsigned blanks = sameIndent ? layout : 0;
 
   // "(let ((" name " " term "))\n" and the next line's blanks.
   size_t size = 7 + name.size() + 1 + *termSize + 3 + blanks;
   // The name's words are stored whole, past its end, before the rest.
   char *start = context.sink->room(size + (wordName.inWords ? 16 : 0));
-  if (!start) {
+  bool inBuffer = start;
+  if (!inBuffer) {
     letText.resize(size);
     start = letText.data();
   }
@@ -421,7 +429,7 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
     at = copyShort(at, piece.data(), piece.size());
   };
   put("(let ((");
-  if (wordName.inWords && start != letText.data()) {
+  if (wordName.inWords && inBuffer) {
     storeWords(at, wordName.low, wordName.high);
     at += name.size();
   } else {
@@ -441,10 +449,10 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
   put(")");
   put("))\n");
   at = fillBlanks(at, blanks);
-  if (start == letText.data())
-    context.sink->write(start, size);
-  else
+  if (inBuffer)
     context.sink->commit(at);
+  else
+    context.sink->write(start, size);
   if (sameIndent)
     ++context.openLetCount;
   else

@@ -171,6 +171,26 @@ private:
   static bool isLetLineInPlace(const TermContext &context) {
     return context.sink && !context.out.isIndentPending();
   }
+  /// How the let lines written straight into the buffer are laid out, in
+  /// one word: the blanks of the line after a let, which the let's line
+  /// writes itself when that line keeps the stream's indentation; or that
+  /// the line after a let moves the indentation (the stream then writes
+  /// its blanks), that let lines are not written in place at all
+  /// (isLetLineInPlace), or that the layout is still to be found.
+  using LetLineLayout = unsigned;
+  static constexpr LetLineLayout letIndentMoves = UINT32_MAX,
+                                 letLinesNotInPlace = UINT32_MAX - 1,
+                                 letLayoutUnknown = UINT32_MAX - 2;
+  LetLineLayout letLineLayout(const TermContext &context) const {
+    if (!isLetLineInPlace(context))
+      return letLinesNotInPlace;
+    bool sameIndent = !options.nestLetIndentation &&
+                      context.out.getLineIndent() == context.indentWidth;
+    // An indentation as wide as the sentinels is not kept.
+    return sameIndent && context.indentWidth < letLayoutUnknown
+               ? context.indentWidth
+               : letIndentMoves;
+  }
   /// Walks `worklist` with the planner and writes the let lines that go
   /// straight into the buffer, until the list is done, a failure was
   /// reported, or the value at the top, numbered `id`, its operation
@@ -243,7 +263,8 @@ private:
   /// Flattened: the line's short copies, its head and its name are made
   /// in place, without calls.
   [[gnu::flatten]] bool writeLetLine(ValueBindings::Id id, Operation *def,
-                                     TermContext &context);
+                                     TermContext &context,
+                                     LetLineLayout layout);
   LogicalResult writePlainTerm(Operation *def, TermContext &context,
                                unsigned width);
 
