@@ -98,7 +98,12 @@ private:
     // The empty name, which every solver scope reserves, needs no storage.
     if (text.empty())
       return absl::string_view("", 0);
-    char *copy = nameStorage.allocate<char>(text.size());
+    // A short key is carved from the block of the numbered names, with a
+    // pointer's bump instead of the storage's aligned allocation; a long
+    // one would leave the rest of that block unused.
+    char *copy = text.size() <= maxCarvedKey
+                     ? allocateName(text.size())
+                     : nameStorage.allocate<char>(text.size());
     copyShort(copy, text.data(), text.size());
     return absl::string_view(copy, text.size());
   }
@@ -150,6 +155,8 @@ private:
     return name;
   }
   void refillNames(size_t size);
+  /// The longest key that keep carves from the block of numbered names.
+  static constexpr size_t maxCarvedKey = 64;
 
   /// The longest base, and the numbers, whose names takeWordName makes.
   static constexpr size_t maxWordBase = 6;
