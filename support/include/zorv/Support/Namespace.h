@@ -8,6 +8,7 @@
 #ifndef ZORV_SUPPORT_NAMESPACE_H
 #define ZORV_SUPPORT_NAMESPACE_H
 
+#include "zorv/Support/DecimalWord.h"
 #include "zorv/Support/ShortBytes.h"
 
 #include "dravn/Allocator.h"
@@ -166,22 +167,9 @@ private:
       __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
   /// The decimal digits of `number`, below 10^8, in the bytes of a word,
-  /// the first digit in its lowest byte; `length` is their count. Worked
-  /// out in registers: digits counted up in memory byte by byte, then read
-  /// a word at a time, make the reads wait for the writes.
+  /// the first digit in its lowest byte; `length` is their count.
   static uint64_t decimalWord(uint32_t number, unsigned &length) {
-    uint64_t value = number;
-    // number / 10^4 (exact below 10^8), then the halves split into
-    // hundreds and the hundreds into tens, every part in a lane of its own.
-    uint64_t high = (value * 109951163) >> 40;
-    uint64_t lanes = high | ((value - high * 10000) << 32);
-    uint64_t hundreds = ((lanes * 10486) >> 20) & 0x0000007F0000007Full;
-    lanes = hundreds | ((lanes - hundreds * 100) << 16);
-    uint64_t tens = ((lanes * 103) >> 10) & 0x000F000F000F000Full;
-    lanes = tens | ((lanes - tens * 10) << 8);
-    unsigned zeros = lanes ? unsigned(__builtin_ctzll(lanes)) / 8 : 7;
-    length = 8 - zeros;
-    return (lanes + 0x3030303030303030ull) >> (8 * zeros);
+    return zorv::decimalWord(number, length);
   }
 
   /// The digits of `number`, below wordNumbers, as decimalWord gives them.
