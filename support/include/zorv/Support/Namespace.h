@@ -30,9 +30,12 @@ public:
   /// valid, unchanged, as long as the Namespace lives.
   dravn::StringRef newName(const dravn::Twine &base);
   /// newName for a base held in one string, without rendering a twine.
+  /// A base that is no name yet is handed out as itself inline.
   dravn::StringRef newNameOf(dravn::StringRef base) {
-    return newNameOf(absl::string_view(base.data(), base.size()),
-                     /*recentIfAdded=*/false);
+    absl::string_view text(base.data(), base.size());
+    if (KeyRef added; addPlainSmallKey(text, added))
+      return dravn::StringRef(added.name.data(), added.name.size());
+    return newNameOf(text, /*recentIfAdded=*/false);
   }
   /// A name handed out, and, when `inWords`, its characters once more in
   /// the low bytes of two words, the bytes after them zero: a caller that
@@ -282,6 +285,33 @@ private:
     return {};
   }
   KeyRef findKeyInTable(absl::string_view name);
+  /// Makes `name` a key and sets `added` to it when the keys are held in
+  /// place, `name` is none of them and has no "_" (so it is no numbered
+  /// name either, and free); whether it did. A declaration's name in a
+  /// small solver scope is mostly such a name, handed out as itself:
+  /// addIfFree's answer without its split, and without a call.
+  [[gnu::always_inline]] bool addPlainSmallKey(absl::string_view name,
+                                               KeyRef &added) {
+    if (keysInTable || smallKeyCount == maxSmallKeys)
+      return false;
+    for (unsigned i = 0; i < smallKeyCount; ++i) {
+      const SmallKey &key = smallKeys[i];
+      if (key.name.size() == name.size() &&
+          equalShort(key.name.data(), name.data(), name.size()))
+        return false;
+    }
+    if (name.size() > 16 ? std::memchr(name.data(), '_', name.size()) != nullptr
+                         : hasUnderscoreShort(name.data(), name.size()))
+      return false;
+    added = addKey(keep(name));
+    return true;
+  }
+  static bool hasUnderscoreShort(const char *text, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+      if (text[i] == '_')
+        return true;
+    return false;
+  }
   bool isKey(absl::string_view name) { return findKey(name).counter; }
   /// Makes `kept`, stored characters that are not a key, a key with
   /// counter 0.
