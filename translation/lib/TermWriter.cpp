@@ -527,17 +527,24 @@ inline void TermWriter::putPlainTerm(StringRef head,
 
 /// `def` as an application of a head to a run of its operands, if it has
 /// one of the plain forms, is a comparison, or applies a declared function
-/// to arguments.
+/// to arguments. With `fixedHead`, whether the head is the fixed symbol of
+/// a form (not a function's name).
 inline std::optional<Application>
-TermWriter::applicationOf(Operation *def, const ValueBindings &bindings) {
+TermWriter::applicationOf(Operation *def, const ValueBindings &bindings,
+                          bool *fixedHead) {
   std::optional<SMTOpcode> opcode = getSMTOpcode(def);
   if (!opcode)
     return std::nullopt;
   const OperatorForm &form = getOperatorForm(*opcode);
-  if (std::optional<unsigned> operands = plainOperandCount(form, def))
+  if (std::optional<unsigned> operands = plainOperandCount(form, def)) {
+    if (fixedHead)
+      *fixedHead = true;
     return Application{form.name, 0, *operands};
+  }
   if (form.shape != Shape::Special)
     return std::nullopt;
+  if (fixedHead)
+    *fixedHead = false;
   return specialApplicationOf(def, *opcode, bindings);
 }
 
@@ -614,17 +621,22 @@ bool TermWriter::assemblePlainTerm(Operation *def,
 
 /// The length of the term of `def` if it can be deferred: an application
 /// whose head and operand texts are plain one-line texts or deferred terms;
-/// notDeferred otherwise. (A plain number: an optional one comes back
-/// through memory, its parts stored apart and read back as one.)
-uint32_t TermWriter::deferredSizeOf(Operation *def,
-                                    const Application &application,
-                                    const ValueBindings &bindings) {
+/// notDeferred otherwise. A head that is the fixed symbol of a form holds no
+/// line feed; a function's name is searched. (A plain number: an optional
+/// one comes back through memory, its parts stored apart and read back as
+/// one.)
+inline uint32_t TermWriter::deferredSizeOf(Operation *def,
+                                           const Application &application,
+                                           bool fixedHead,
+                                           const ValueBindings &bindings) {
   auto oneLine = [](StringRef text) {
     return !containsLineFeed(text.data(), text.size());
   };
-  if (!oneLine(application.head))
+  if (!fixedHead && !oneLine(application.head))
     return notDeferred;
   uint64_t size = application.head.size() + 2;
+  // The table's fields stay in registers across the operands.
+  ValueBindings::SlotReader slots = bindings.slotReader();
   unsigned end = application.firstOperand + application.operandCount;
   for (unsigned i = application.firstOperand; i < end; ++i) {
     Value operand = def->getOperand(i);
@@ -632,7 +644,7 @@ uint32_t TermWriter::deferredSizeOf(Operation *def,
     // slots without assembling a whole text.
     ValueBindings::Id operandId;
     SlotText slot;
-    if (bindings.lookupSlot(operand, operandId, slot)) {
+    if (slots.lookupSlot(operand, operandId, slot)) {
       StringRef plain;
       uint32_t deferredSize;
       if (slot.getPlain(plain)) {
@@ -663,10 +675,12 @@ uint32_t TermWriter::deferredSizeOf(Operation *def,
 /// Binds the value numbered `id` to its deferred term, if it can have one.
 bool TermWriter::bindDeferred(ValueBindings::Id id, Operation *def,
                               ValueBindings &bindings) {
-  std::optional<Application> application = applicationOf(def, bindings);
+  bool fixedHead;
+  std::optional<Application> application =
+      applicationOf(def, bindings, &fixedHead);
   if (!application)
     return false;
-  uint32_t size = deferredSizeOf(def, *application, bindings);
+  uint32_t size = deferredSizeOf(def, *application, fixedHead, bindings);
   if (size == notDeferred)
     return false;
   bindings.insertDeferred(id, size);

@@ -197,7 +197,8 @@ private:
                           dravn::raw_ostream *direct);
   void finishLet(TermContext &context);
   std::optional<Application> applicationOf(Operation *def,
-                                           const ValueBindings &bindings);
+                                           const ValueBindings &bindings,
+                                           bool *fixedHead = nullptr);
   std::optional<Application>
   specialApplicationOf(Operation *def, SMTOpcode opcode,
                        const ValueBindings &bindings);
@@ -252,8 +253,10 @@ private:
   // is written from the IR when its user is written.
   static constexpr uint32_t notDeferred = UINT32_MAX;
   static_assert(ValueText::uncounted < notDeferred, "sizes are capped");
-  uint32_t deferredSizeOf(Operation *def, const Application &application,
-                          const ValueBindings &bindings);
+  /// Inline: bindDeferred is its one caller.
+  [[gnu::always_inline]] uint32_t
+  deferredSizeOf(Operation *def, const Application &application,
+                 bool fixedHead, const ValueBindings &bindings);
   /// Out of line: bindInPlace is on the path of nested quantifiers.
   [[gnu::noinline]] bool bindDeferred(ValueBindings::Id id, Operation *def,
                                       ValueBindings &bindings);

@@ -523,8 +523,10 @@ private:
     assert(id < shadowingMark && "too many values for the bindings' log");
   }
   /// Makes `stored` the binding of the value numbered `id`, whose slot
-  /// holds `current`, no binding.
-  void insertDirect(Id id, SlotText stored, SlotText current) {
+  /// holds `current`, no binding. (Inline: a few stores, on the path of
+  /// every let name and deferred term.)
+  [[gnu::always_inline]] void insertDirect(Id id, SlotText stored,
+                                           SlotText current) {
     countBinding(id);
     storeBinding(id, stored, current);
   }
@@ -532,8 +534,10 @@ private:
   /// and logs it unless the innermost scope takes the slot away whole.
   void storeBinding(Id id, SlotText stored, SlotText current) {
     slots[id].text = stored.withProgressOf(current);
+    // (GCC inlines emplace_back into the deferred terms' binding, where it
+    // leaves push_back a call.)
     if (id < unloggedFrom)
-      log.push_back(id);
+      log.emplace_back(id);
   }
 
   [[gnu::noinline]] void insertPlainAside(Id id, dravn::StringRef text) {
