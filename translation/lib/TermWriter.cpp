@@ -755,7 +755,11 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
       next = application->firstOperand;
       end = next + application->operandCount;
     }
-    // The operands' numbers are read next, and their slots after them.
+    // The operands' numbers are read next, and their slots after them;
+    // but a chain's walk, which goes on to the next number, reads them in
+    // the order they lie in, which the processor follows by itself.
+    if (longWalk && !loadAhead)
+      return;
     for (unsigned i = next; i < end && i < next + 4; ++i) {
       Value operand = def->getOperand(i);
       bindings.prefetch(operand);
@@ -773,27 +777,28 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
       }
     }
   };
-  // Keeps what the current term writes after the operand it descends into.
+  // Keeps what the current term writes after the operand it descends into,
+  // written backwards from the last operand, in front of the rests kept.
   auto keepRest = [&] {
     reserveTail();
-    char *start = deferredTails.end(), *at = start;
-    for (unsigned i = next; i < end; ++i) {
+    char *start = deferredTails.textTop(), *at = start;
+    *--at = ')';
+    for (unsigned i = end; i-- > next;) {
       StringRef plain;
       ValueBindings::Id deferredId;
-      // The text's length with this blank and the closing parenthesis.
+      // The text's length with this blank.
       if (readOperand(def->getOperand(i), plain, deferredId) ||
-          size_t(at - start) + plain.size() + 2 > maxTailText) {
+          size_t(start - at) + plain.size() + 1 > maxTailText) {
         pushFrame(current, next, end);
-        *start = char(frameTail);
-        deferredTails.setEnd(start + 1);
+        deferredTails.pushLength(frameTail);
         return;
       }
-      *at++ = ' ';
-      at = copyShort(at, plain.data(), plain.size());
+      at -= plain.size();
+      copyShort(at, plain.data(), plain.size());
+      *--at = ' ';
     }
-    *at++ = ')';
-    *at = char(uint8_t(at - start));
-    deferredTails.setEnd(at + 1);
+    deferredTails.pushTextFrom(at);
+    deferredTails.pushLength(uint8_t(start - at));
   };
 
   open(id);
@@ -816,27 +821,28 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
       continue;
     put(StringRef(")"));
     // The term is complete: the kept rests of the terms around it are
-    // written until one of them has a deferred operand left.
-    bool resumed = false;
-    while (deferredTails.size() > base) {
-      char *last = deferredTails.end() - 1;
-      auto tail = uint8_t(*last);
-      if (tail == frameTail) {
-        deferredTails.setEnd(last);
-        size_t top = deferredStack.size() - 1;
-        current = deferredStack[top].id;
-        next = frameNext(top);
-        end = frameEnd(top);
-        popFrame();
-        def = bindings.valueOf(current).getDefiningOp();
-        resumed = true;
-        break;
-      }
-      put(StringRef(last - tail, tail));
-      deferredTails.setEnd(last - tail);
+    // written, in one piece, up to the first that has a deferred operand
+    // left, which is taken up again.
+    size_t text = 0;
+    uint8_t length = 0;
+    while (deferredTails.size() > base &&
+           (length = deferredTails.lastLength()) != frameTail) {
+      text += length;
+      deferredTails.popLength();
     }
-    if (!resumed)
+    if (text) {
+      put(StringRef(deferredTails.textTop(), text));
+      deferredTails.popText(text);
+    }
+    if (deferredTails.size() == base)
       return;
+    deferredTails.popLength();
+    size_t top = deferredStack.size() - 1;
+    current = deferredStack[top].id;
+    next = frameNext(top);
+    end = frameEnd(top);
+    popFrame();
+    def = bindings.valueOf(current).getDefiningOp();
   }
 }
 
