@@ -884,13 +884,21 @@ void TermWriter::writeDeferred(ValueBindings::Id id, TermContext &context) {
   uint32_t size;
   bool longWalk = !context.bindings.slotText(id).getDeferred(size) ||
                   size > maxCopiedDeferredSize;
+  // A piece that does not fit what is left of the chunk is rare; its path
+  // is kept out of the many places the walk writes pieces, which are on the
+  // path of every quantifier's terms.
+  auto handFull = [&](StringRef piece) __attribute__((noinline)) {
+    if (piece.size() > deferredChunkSize) {
+      hand(piece);
+      return;
+    }
+    hand({});
+    at = copyShort(at, piece.data(), piece.size());
+  };
   expandDeferred(id, context.bindings, [&](StringRef piece) {
-    if (piece.size() > size_t(end - at)) {
-      if (piece.size() > deferredChunkSize) {
-        hand(piece);
-        return;
-      }
-      hand({});
+    if (piece.size() > size_t(end - at)) [[unlikely]] {
+      handFull(piece);
+      return;
     }
     at = copyShort(at, piece.data(), piece.size());
   }, longWalk);
