@@ -26,9 +26,14 @@ protected:
 // The fast path must write what the attribute's own printing writes, at
 // the widths where the digits change kind or length.
 TEST_F(LiteralTextTest, BitVectorsMatchTheAttributesPrinting) {
-  const unsigned widths[] = {1, 2, 3, 4, 5, 7, 8, 31, 32, 33, 63, 64, 65, 128};
-  const uint64_t values[] = {0, 1, 2, 5, 0xa, 0xff, 0x12345678,
-                             0x8000000000000000ull, ~0ull};
+  const unsigned widths[] = {1,  2,  3,  4,  5,  7,  8,  12, 28,  31,
+                             32, 33, 36, 40, 60, 63, 64, 65, 128};
+  const uint64_t values[] = {0,          1,
+                             2,          5,
+                             0xa,        0xff,
+                             0x12345678, 0x9abcdef0,
+                             0x8000000000000000ull, 0xfedcba9876543210ull,
+                             ~0ull};
   for (unsigned width : widths)
     for (uint64_t raw : values) {
       auto attr = smt::BitVectorAttr::get(&context, raw, width);

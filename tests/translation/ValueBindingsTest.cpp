@@ -165,6 +165,22 @@ TEST_P(ValueBindingsTest, ACommandsOwnValuesLoseEveryBindingWithIt) {
   }
 }
 
+// Short texts share rooms of a few KiB and long ones get their own; each
+// text kept must stay whole however the two kinds follow one another.
+TEST_P(ValueBindingsTest, KeptTextsOfMixedSizesStayWhole) {
+  ValueBindings table(GetParam());
+  ValueBindings::Scope scope(table);
+  std::vector<std::string> texts;
+  std::vector<dravn::StringRef> kept;
+  for (size_t i = 0; i < 300; ++i) {
+    size_t size = (i * 37) % 700;
+    texts.push_back(std::string(size, char('a' + i % 26)) + std::to_string(i));
+    kept.push_back(table.keep(texts.back()));
+  }
+  for (size_t i = 0; i < texts.size(); ++i)
+    ASSERT_EQ(kept[i].str(), texts[i]) << i;
+}
+
 TEST_P(ValueBindingsTest, NumbersStayWhileTheTableGrows) {
   std::vector<Value> values;
   for (int i = 0; i < 5000; ++i)

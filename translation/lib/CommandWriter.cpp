@@ -86,7 +86,7 @@ LogicalResult CommandWriter::visitSMTOp(IntConstantOp op,
                                         ValueBindings &bindings) {
   StringRef text = integerLiteral(
       op.getValue(), [&](size_t size) { return bindings.allocateText(size); });
-  bindings.insert(op.getResult(), ValueText{text});
+  bindings.insertPlain(bindings.numberOf(op.getResult()), text);
   return success();
 }
 
@@ -94,7 +94,7 @@ LogicalResult CommandWriter::visitSMTOp(BVConstantOp op, raw_indented_ostream &,
                                         ValueBindings &bindings) {
   StringRef text = bitVectorLiteral(
       op.getValue(), [&](size_t size) { return bindings.allocateText(size); });
-  bindings.insert(op.getResult(), ValueText{text});
+  bindings.insertPlain(bindings.numberOf(op.getResult()), text);
   return success();
 }
 

@@ -31,7 +31,9 @@ dravn::StringRef integerLiteral(const dravn::APInt &value,
 
 /// The literal of a bit vector of `width` bits holding `bits`, which is
 /// below 2^width, written into `out` (room for literalSize(width) chars).
-size_t literalSize(unsigned width);
+inline size_t literalSize(unsigned width) {
+  return 2 + (width % 4 == 0 ? width / 4 : width);
+}
 void formatBitVector(uint64_t bits, unsigned width, char *out);
 /// The decimal digits of `magnitude` into `out` (room for 20), and how
 /// many there are.

@@ -171,6 +171,26 @@ private:
   static bool isLetLineInPlace(const TermContext &context) {
     return context.sink && !context.out.isIndentPending();
   }
+  /// How the let lines written straight into the buffer are laid out, in
+  /// one word: the blanks of the line after a let, which the let's line
+  /// writes itself when that line keeps the stream's indentation; or that
+  /// the line after a let moves the indentation (the stream then writes
+  /// its blanks), that let lines are not written in place at all
+  /// (isLetLineInPlace), or that the layout is still to be found.
+  using LetLineLayout = unsigned;
+  static constexpr LetLineLayout letIndentMoves = UINT32_MAX,
+                                 letLinesNotInPlace = UINT32_MAX - 1,
+                                 letLayoutUnknown = UINT32_MAX - 2;
+  LetLineLayout letLineLayout(const TermContext &context) const {
+    if (!isLetLineInPlace(context))
+      return letLinesNotInPlace;
+    bool sameIndent = !options.nestLetIndentation &&
+                      context.out.getLineIndent() == context.indentWidth;
+    // An indentation as wide as the sentinels is not kept.
+    return sameIndent && context.indentWidth < letLayoutUnknown
+               ? context.indentWidth
+               : letIndentMoves;
+  }
   /// Walks `worklist` with the planner and writes the let lines that go
   /// straight into the buffer, until the list is done, a failure was
   /// reported, or the value at the top, numbered `id`, its operation
@@ -235,6 +255,15 @@ private:
   [[gnu::always_inline]] void
   putPlainTerm(dravn::StringRef head, const LineOperand *operands,
                unsigned count, const ValueBindings &bindings, Put &&put);
+  /// The longest term that a let line lays out in its frame, within a
+  /// page with its slack; a longer one (four operands near the longest
+  /// texts that a slot or a copied deferred term holds) takes the general
+  /// way (bindLetAnotherWay).
+  static constexpr size_t maxLetLineTerm = 4064;
+  // Inline: it is the let line's own path.
+  [[gnu::always_inline]] char *layOutPlainTerm(char *line, Operation *def,
+                                               const Application &application,
+                                               const ValueBindings &bindings);
   /// Copies the deferred term of the value numbered `id` to `at`, in a
   /// let's line; returns the end of the copy. Out of line: the line's own
   /// path keeps few values at hand.
@@ -244,7 +273,8 @@ private:
   /// Flattened: the line's short copies, its head and its name are made
   /// in place, without calls.
   [[gnu::flatten]] bool writeLetLine(ValueBindings::Id id, Operation *def,
-                                     TermContext &context);
+                                     TermContext &context,
+                                     LetLineLayout layout);
   LogicalResult writePlainTerm(Operation *def, TermContext &context,
                                unsigned width);
 

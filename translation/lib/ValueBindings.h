@@ -497,8 +497,18 @@ public:
     slots[id].text.setOperandsLeft(count);
   }
 
-  /// Room for `size` characters that lives as long as the table.
-  char *allocateText(size_t size) { return texts.allocate<char>(size); }
+  /// Room for `size` characters that lives as long as the table. (Inline:
+  /// every constant's literal is made here, and most take a few bytes of
+  /// the room left. The test is strict so that no room at all, and an empty
+  /// text, still get memory of their own.)
+  char *allocateText(size_t size) {
+    if (size < size_t(textRoomEnd - textRoom)) {
+      char *text = textRoom;
+      textRoom += size;
+      return text;
+    }
+    return allocateTextRoom(size);
+  }
   /// A copy of `text` that lives as long as the table.
   dravn::StringRef keep(dravn::StringRef text) {
     char *copy = allocateText(text.size());
@@ -542,6 +552,20 @@ private:
     // leaves push_back a call.)
     if (id < unloggedFrom)
       log.emplace_back(id);
+  }
+
+  /// Room for `size` characters once the room at hand is too small: a
+  /// long text gets its own, a short one a new room that the texts after
+  /// it share.
+  [[gnu::noinline]] char *allocateTextRoom(size_t size) {
+    constexpr size_t roomSize = 4096;
+    if (size > roomSize / 8)
+      return texts.allocate<char>(size);
+    textRoom = texts.allocate<char>(roomSize);
+    textRoomEnd = textRoom + roomSize;
+    char *text = textRoom;
+    textRoom += size;
+    return text;
   }
 
   [[gnu::noinline]] void insertPlainAside(Id id, dravn::StringRef text) {
@@ -640,6 +664,8 @@ private:
   std::vector<Record> records;
   std::vector<uint32_t> shadowingRecords;
   dravn::BumpPtrAllocator texts;
+  /// What is left of the room the short texts are taken from.
+  char *textRoom = nullptr, *textRoomEnd = nullptr;
   unsigned openScopes = 0;
   uint64_t made = 0;
   /// The first number whose bindings the innermost scope does not log (see

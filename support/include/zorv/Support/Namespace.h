@@ -184,6 +184,13 @@ private:
                                              unsigned &length) {
     if (number == wordDigitsNumber + 1 && wordDigitsLength) {
       unsigned last = wordDigitsLength - 1;
+      // Nine numbers in ten just count up their last digit.
+      if (uint8_t(wordDigits >> (8 * last)) != '9') [[likely]] {
+        wordDigits += uint64_t(1) << (8 * last);
+        wordDigitsNumber = number;
+        length = wordDigitsLength;
+        return wordDigits;
+      }
       // The '9's at the end become '0's and the digit before them goes up
       // by one; the last digit is moved to the top byte to count them.
       uint64_t nines = (wordDigits ^ 0x3939393939393939ull)
