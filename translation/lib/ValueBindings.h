@@ -548,10 +548,8 @@ private:
   /// and logs it unless the innermost scope takes the slot away whole.
   void storeBinding(Id id, SlotText stored, SlotText current) {
     slots[id].text = stored.withProgressOf(current);
-    // (GCC inlines emplace_back into the deferred terms' binding, where it
-    // leaves push_back a call.)
     if (id < unloggedFrom)
-      log.emplace_back(id);
+      log.push_back(id);
   }
 
   /// Room for `size` characters once the room at hand is too small: a
