@@ -56,15 +56,3 @@ void smt::detail::formatBitVector(uint64_t bits, unsigned width, char *out) {
   for (unsigned i = width; i-- > 0; bits >>= 1)
     out[2 + i] = char('0' + (bits & 1));
 }
-
-size_t smt::detail::formatDecimal(uint64_t magnitude, char *out) {
-  char reversed[20];
-  size_t count = 0;
-  do {
-    reversed[count++] = char('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude);
-  for (size_t i = 0; i < count; ++i)
-    out[i] = reversed[count - 1 - i];
-  return count;
-}

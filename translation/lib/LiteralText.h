@@ -35,9 +35,22 @@ inline size_t literalSize(unsigned width) {
   return 2 + (width % 4 == 0 ? width / 4 : width);
 }
 void formatBitVector(uint64_t bits, unsigned width, char *out);
-/// The decimal digits of `magnitude` into `out` (room for 20), and how
-/// many there are.
-size_t formatDecimal(uint64_t magnitude, char *out);
+/// How many decimal digits `magnitude` has (1 to 20).
+inline size_t decimalDigitCount(uint64_t magnitude) {
+  size_t count = 1;
+  for (uint64_t bound = 10; count < 20 && magnitude >= bound; bound *= 10)
+    ++count;
+  return count;
+}
+/// The `count` decimal digits of `magnitude`, decimalDigitCount(magnitude)
+/// of them, into `out`, last first.
+inline void formatDecimal(uint64_t magnitude, size_t count, char *out) {
+  char *at = out + count;
+  do {
+    *--at = char('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (at != out);
+}
 
 static_assert(sizeof(mp_limb_t) == sizeof(uint64_t),
               "a value of 64 bits is exactly one limb");
@@ -67,9 +80,10 @@ dravn::StringRef integerLiteral(const dravn::APInt &value,
   if (mpz_size(raw) <= 1) {
     // "-5" would be a symbol; a negative number is the negation "(- 5)".
     bool negative = mpz_sgn(raw) < 0;
-    char digits[20];
     uint64_t magnitude = mpz_getlimbn(raw, 0);
-    size_t count = formatDecimal(magnitude, digits);
+    // The digits are counted first and written in place: most constants
+    // have one or two.
+    size_t count = decimalDigitCount(magnitude);
     size_t size = negative ? count + 4 : count;
     char *text = allocate(size);
     char *at = text;
@@ -77,7 +91,7 @@ dravn::StringRef integerLiteral(const dravn::APInt &value,
       std::memcpy(at, "(- ", 3);
       at += 3;
     }
-    std::memcpy(at, digits, count);
+    formatDecimal(magnitude, count, at);
     if (negative)
       at[count] = ')';
     return {text, size};
