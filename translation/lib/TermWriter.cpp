@@ -585,17 +585,24 @@ inline void TermWriter::putPlainTerm(StringRef head,
 
 /// `def` as an application of a head to a run of its operands, if it has
 /// one of the plain forms, is a comparison, or applies a declared function
-/// to arguments.
+/// to arguments. With `fixedHead`, whether the head is the fixed symbol of
+/// a form (not a function's name).
 inline std::optional<Application>
-TermWriter::applicationOf(Operation *def, const ValueBindings &bindings) {
+TermWriter::applicationOf(Operation *def, const ValueBindings &bindings,
+                          bool *fixedHead) {
   std::optional<SMTOpcode> opcode = getSMTOpcode(def);
   if (!opcode)
     return std::nullopt;
   const OperatorForm &form = getOperatorForm(*opcode);
-  if (std::optional<unsigned> operands = plainOperandCount(form, def))
+  if (std::optional<unsigned> operands = plainOperandCount(form, def)) {
+    if (fixedHead)
+      *fixedHead = true;
     return Application{form.name, 0, *operands};
+  }
   if (form.shape != Shape::Special)
     return std::nullopt;
+  if (fixedHead)
+    *fixedHead = false;
   return specialApplicationOf(def, *opcode, bindings);
 }
 
@@ -672,17 +679,22 @@ bool TermWriter::assemblePlainTerm(Operation *def,
 
 /// The length of the term of `def` if it can be deferred: an application
 /// whose head and operand texts are plain one-line texts or deferred terms;
-/// notDeferred otherwise. (A plain number: an optional one comes back
-/// through memory, its parts stored apart and read back as one.)
-uint32_t TermWriter::deferredSizeOf(Operation *def,
-                                    const Application &application,
-                                    const ValueBindings &bindings) {
+/// notDeferred otherwise. A head that is the fixed symbol of a form holds no
+/// line feed; a function's name is searched. (A plain number: an optional
+/// one comes back through memory, its parts stored apart and read back as
+/// one.)
+inline uint32_t TermWriter::deferredSizeOf(Operation *def,
+                                           const Application &application,
+                                           bool fixedHead,
+                                           const ValueBindings &bindings) {
   auto oneLine = [](StringRef text) {
     return !containsLineFeed(text.data(), text.size());
   };
-  if (!oneLine(application.head))
+  if (!fixedHead && !oneLine(application.head))
     return notDeferred;
   uint64_t size = application.head.size() + 2;
+  // The table's fields stay in registers across the operands.
+  ValueBindings::SlotReader slots = bindings.slotReader();
   unsigned end = application.firstOperand + application.operandCount;
   for (unsigned i = application.firstOperand; i < end; ++i) {
     Value operand = def->getOperand(i);
@@ -690,7 +702,7 @@ uint32_t TermWriter::deferredSizeOf(Operation *def,
     // slots without assembling a whole text.
     ValueBindings::Id operandId;
     SlotText slot;
-    if (bindings.lookupSlot(operand, operandId, slot)) {
+    if (slots.lookupSlot(operand, operandId, slot)) {
       StringRef plain;
       uint32_t deferredSize;
       if (slot.getPlain(plain)) {
@@ -721,10 +733,12 @@ uint32_t TermWriter::deferredSizeOf(Operation *def,
 /// Binds the value numbered `id` to its deferred term, if it can have one.
 bool TermWriter::bindDeferred(ValueBindings::Id id, Operation *def,
                               ValueBindings &bindings) {
-  std::optional<Application> application = applicationOf(def, bindings);
+  bool fixedHead;
+  std::optional<Application> application =
+      applicationOf(def, bindings, &fixedHead);
   if (!application)
     return false;
-  uint32_t size = deferredSizeOf(def, *application, bindings);
+  uint32_t size = deferredSizeOf(def, *application, fixedHead, bindings);
   if (size == notDeferred)
     return false;
   bindings.insertDeferred(id, size);
@@ -799,7 +813,11 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
       next = application->firstOperand;
       end = next + application->operandCount;
     }
-    // The operands' numbers are read next, and their slots after them.
+    // The operands' numbers are read next, and their slots after them;
+    // but a chain's walk, which goes on to the next number, reads them in
+    // the order they lie in, which the processor follows by itself.
+    if (longWalk && !loadAhead)
+      return;
     for (unsigned i = next; i < end && i < next + 4; ++i) {
       Value operand = def->getOperand(i);
       bindings.prefetch(operand);
@@ -817,27 +835,28 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
       }
     }
   };
-  // Keeps what the current term writes after the operand it descends into.
+  // Keeps what the current term writes after the operand it descends into,
+  // written backwards from the last operand, in front of the rests kept.
   auto keepRest = [&] {
     reserveTail();
-    char *start = deferredTails.end(), *at = start;
-    for (unsigned i = next; i < end; ++i) {
+    char *start = deferredTails.textTop(), *at = start;
+    *--at = ')';
+    for (unsigned i = end; i-- > next;) {
       StringRef plain;
       ValueBindings::Id deferredId;
-      // The text's length with this blank and the closing parenthesis.
+      // The text's length with this blank.
       if (readOperand(def->getOperand(i), plain, deferredId) ||
-          size_t(at - start) + plain.size() + 2 > maxTailText) {
+          size_t(start - at) + plain.size() + 1 > maxTailText) {
         pushFrame(current, next, end);
-        *start = char(frameTail);
-        deferredTails.setEnd(start + 1);
+        deferredTails.pushLength(frameTail);
         return;
       }
-      *at++ = ' ';
-      at = copyShort(at, plain.data(), plain.size());
+      at -= plain.size();
+      copyShort(at, plain.data(), plain.size());
+      *--at = ' ';
     }
-    *at++ = ')';
-    *at = char(uint8_t(at - start));
-    deferredTails.setEnd(at + 1);
+    deferredTails.pushTextFrom(at);
+    deferredTails.pushLength(uint8_t(start - at));
   };
 
   open(id);
@@ -860,27 +879,28 @@ void TermWriter::expandDeferred(ValueBindings::Id id,
       continue;
     put(StringRef(")"));
     // The term is complete: the kept rests of the terms around it are
-    // written until one of them has a deferred operand left.
-    bool resumed = false;
-    while (deferredTails.size() > base) {
-      char *last = deferredTails.end() - 1;
-      auto tail = uint8_t(*last);
-      if (tail == frameTail) {
-        deferredTails.setEnd(last);
-        size_t top = deferredStack.size() - 1;
-        current = deferredStack[top].id;
-        next = frameNext(top);
-        end = frameEnd(top);
-        popFrame();
-        def = bindings.valueOf(current).getDefiningOp();
-        resumed = true;
-        break;
-      }
-      put(StringRef(last - tail, tail));
-      deferredTails.setEnd(last - tail);
+    // written, in one piece, up to the first that has a deferred operand
+    // left, which is taken up again.
+    size_t text = 0;
+    uint8_t length = 0;
+    while (deferredTails.size() > base &&
+           (length = deferredTails.lastLength()) != frameTail) {
+      text += length;
+      deferredTails.popLength();
     }
-    if (!resumed)
+    if (text) {
+      put(StringRef(deferredTails.textTop(), text));
+      deferredTails.popText(text);
+    }
+    if (deferredTails.size() == base)
       return;
+    deferredTails.popLength();
+    size_t top = deferredStack.size() - 1;
+    current = deferredStack[top].id;
+    next = frameNext(top);
+    end = frameEnd(top);
+    popFrame();
+    def = bindings.valueOf(current).getDefiningOp();
   }
 }
 
@@ -922,13 +942,21 @@ void TermWriter::writeDeferred(ValueBindings::Id id, TermContext &context) {
   uint32_t size;
   bool longWalk = !context.bindings.slotText(id).getDeferred(size) ||
                   size > maxCopiedDeferredSize;
+  // A piece that does not fit what is left of the chunk is rare; its path
+  // is kept out of the many places the walk writes pieces, which are on the
+  // path of every quantifier's terms.
+  auto handFull = [&](StringRef piece) __attribute__((noinline)) {
+    if (piece.size() > deferredChunkSize) {
+      hand(piece);
+      return;
+    }
+    hand({});
+    at = copyShort(at, piece.data(), piece.size());
+  };
   expandDeferred(id, context.bindings, [&](StringRef piece) {
-    if (piece.size() > size_t(end - at)) {
-      if (piece.size() > deferredChunkSize) {
-        hand(piece);
-        return;
-      }
-      hand({});
+    if (piece.size() > size_t(end - at)) [[unlikely]] {
+      handFull(piece);
+      return;
     }
     at = copyShort(at, piece.data(), piece.size());
   }, longWalk);

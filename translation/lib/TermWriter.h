@@ -217,7 +217,8 @@ private:
                           dravn::raw_ostream *direct);
   void finishLet(TermContext &context);
   std::optional<Application> applicationOf(Operation *def,
-                                           const ValueBindings &bindings);
+                                           const ValueBindings &bindings,
+                                           bool *fixedHead = nullptr);
   std::optional<Application>
   specialApplicationOf(Operation *def, SMTOpcode opcode,
                        const ValueBindings &bindings);
@@ -282,8 +283,10 @@ private:
   // is written from the IR when its user is written.
   static constexpr uint32_t notDeferred = UINT32_MAX;
   static_assert(ValueText::uncounted < notDeferred, "sizes are capped");
-  uint32_t deferredSizeOf(Operation *def, const Application &application,
-                          const ValueBindings &bindings);
+  /// Inline: bindDeferred is its one caller.
+  [[gnu::always_inline]] uint32_t
+  deferredSizeOf(Operation *def, const Application &application,
+                 bool fixedHead, const ValueBindings &bindings);
   /// Out of line: bindInPlace is on the path of nested quantifiers.
   [[gnu::noinline]] bool bindDeferred(ValueBindings::Id id, Operation *def,
                                       ValueBindings &bindings);
@@ -456,10 +459,12 @@ private:
     deferredStack.pop_back();
   }
   /// What the deferred terms being written still have to write after the
-  /// operand they descended into, innermost last: each is either the text
-  /// itself followed by its length (below frameTail), or frameTail, and
-  /// then its frame is the last of deferredStack. Its characters are
-  /// written in place; storage not yet reached is never touched.
+  /// operand they descended into, innermost last, in one array: a length
+  /// for each rest, up from the start, either of its text (below
+  /// frameTail) or frameTail, and then its frame is the last of
+  /// deferredStack; and the texts, down from the end, innermost first. The
+  /// rests written one after another when a term is complete are then one
+  /// piece of text. Storage not yet reached is never touched.
   class TailStack {
   public:
     TailStack() = default;
@@ -469,41 +474,56 @@ private:
       if (storage)
         dravn::LargeArrayAllocator<char>().deallocate(storage, capacity);
     }
-    /// Room for `more` characters past the end, where end() points.
-    void reserve(size_t more, size_t atLeast) {
-      if (used + more <= capacity)
-        return;
-      size_t grown = std::max(atLeast, std::max(2 * capacity, used + more));
+    /// Whether there is room for one more rest of `more` characters.
+    bool hasRoom(size_t more) const {
+      return lengthCount + textSize + more + 1 <= capacity;
+    }
+    /// Makes room for one more rest of `more` characters, growing to at
+    /// least `atLeast`.
+    [[gnu::noinline]] void grow(size_t more, size_t atLeast) {
+      size_t needed = lengthCount + textSize + more + 1;
+      size_t grown = std::max(atLeast, std::max(2 * capacity, needed));
       char *larger = dravn::LargeArrayAllocator<char>().allocate(grown);
-      if (used)
-        std::memcpy(larger, storage, used);
+      if (lengthCount)
+        std::memcpy(larger, storage, lengthCount);
+      if (textSize)
+        std::memcpy(larger + grown - textSize, textTop(), textSize);
       if (storage)
         dravn::LargeArrayAllocator<char>().deallocate(storage, capacity);
       storage = larger;
       capacity = grown;
     }
-    char *end() { return storage + used; }
-    /// Ends the stack at `at`, which lies within its room.
-    void setEnd(char *at) { used = size_t(at - storage); }
-    size_t size() const { return used; }
-    const char *data() const { return storage; }
+    /// How many rests are kept.
+    size_t size() const { return lengthCount; }
+    /// The length of the innermost rest, or frameTail.
+    uint8_t lastLength() const { return uint8_t(storage[lengthCount - 1]); }
+    void pushLength(uint8_t length) { storage[lengthCount++] = char(length); }
+    void popLength() { --lengthCount; }
+    /// The innermost rest's first character; a new rest's text is written
+    /// backwards from here.
+    char *textTop() { return storage + capacity - textSize; }
+    /// Keeps the text from `at` to textTop().
+    void pushTextFrom(char *at) { textSize = size_t(storage + capacity - at); }
+    /// Takes away the first `count` characters from textTop().
+    void popText(size_t count) { textSize -= count; }
 
   private:
     char *storage = nullptr;
-    size_t used = 0, capacity = 0;
+    size_t lengthCount = 0, textSize = 0, capacity = 0;
   };
   TailStack deferredTails;
   static constexpr uint8_t frameTail = 0xFF;
-  /// The longest text kept, its length byte after it.
+  /// The longest text kept.
   static constexpr size_t maxTailText = frameTail - 1;
   /// Makes room for one more rest, the longest.
   void reserveTail() {
+    if (deferredTails.hasRoom(maxTailText)) [[likely]]
+      return;
     // A deep term takes room for a few characters per value of the scope
     // at once: doubling would hold the old text and twice as much new.
-    size_t at = deferredTails.size();
-    deferredTails.reserve(maxTailText + 1,
-                          at >= reserveAllFramesFrom ? facts.valueCount * 8
-                                                     : 0);
+    deferredTails.grow(maxTailText, deferredTails.size() >= reserveAllFramesFrom
+                                        ? facts.valueCount * 8
+                                        : 0);
   }
   /// Deferred text gathered for one write to the stream, when it cannot be
   /// gathered in the buffer.

@@ -533,7 +533,13 @@ private:
     assert(id < shadowingMark && "too many values for the bindings' log");
   }
   /// Makes `stored` the binding of the value numbered `id`, whose slot
-  /// holds `current`, no binding.
+  /// holds `current`, no binding. (Inline in an optimized build: a few
+  /// stores, on the path of every let name and deferred term. An
+  /// unoptimized one would keep its locals apart in each caller's frame,
+  /// some of which each level of quantifier nesting puts on the stack.)
+#if defined(__OPTIMIZE__)
+  [[gnu::always_inline]]
+#endif
   void insertDirect(Id id, SlotText stored, SlotText current) {
     countBinding(id);
     storeBinding(id, stored, current);
