@@ -159,6 +159,13 @@ dravn::StringRef Namespace::newName(const dravn::Twine &base) {
 
 dravn::StringRef Namespace::newNameOf(absl::string_view baseText,
                                       bool recentIfAdded) {
+  // A let name handed out as itself is most often asked for again next
+  // (the second let of a scope): its numbering then starts from the recent
+  // bases.
+  if (KeyRef added; recentIfAdded && addPlainSmallKey(baseText, added)) {
+    noteRecentBase(added);
+    return dravn::StringRef(added.name.data(), added.name.size());
+  }
   if (recentStamp == keyStamp)
     for (const RecentBase &recent : recentBases)
       if (recent.key.counter && recent.key.name == baseText) {

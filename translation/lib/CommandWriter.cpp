@@ -47,9 +47,10 @@ void CommandWriter::writeLine(raw_indented_ostream &out, StringRef line) {
     out.write(line.data(), line.size());
 }
 
-bool CommandWriter::writeDeclarationInPlace(raw_indented_ostream &out,
-                                            bool function, StringRef symbol,
-                                            StringRef sort) {
+inline bool CommandWriter::writeDeclarationInPlace(raw_indented_ostream &out,
+                                                   bool function,
+                                                   StringRef symbol,
+                                                   StringRef sort) {
   if (sort.empty() || !out.isAtUnindentedLineStart())
     return false;
   size_t headSize = declarationHeadOf(function).size();
@@ -69,9 +70,8 @@ bool CommandWriter::writeDeclarationInPlace(raw_indented_ostream &out,
   return true;
 }
 
-void CommandWriter::announce(Operation *op) {
-  if (observer)
-    observer->beforeCommand(op);
+void CommandWriter::announceToObserver(Operation *op) {
+  observer->beforeCommand(op);
 }
 
 LogicalResult CommandWriter::visitSMTOp(BoolConstantOp op,
@@ -115,7 +115,7 @@ LogicalResult CommandWriter::visitSMTOp(DeclareFunOp op,
   bool simple =
       name.size() == base.size() ? known->simple : isSimpleSymbol(name);
   StringRef symbol = simple ? name : bindings.keep(formatSymbol(name));
-  bindings.insert(op.getResult(), ValueText{symbol});
+  bindings.insertPlain(bindings.numberOf(op.getResult()), symbol);
   declarations.emplace_back(pushDepth, op.getResult());
 
   announce(op);

@@ -138,7 +138,12 @@ private:
   LogicalResult writeTermCommand(Operation *op, TermRoot term,
                                  raw_indented_ostream &out,
                                  ValueBindings &bindings, WriteHead writeHead);
-  void announce(Operation *op);
+  /// Tells the observer, if any, that `op` writes a command now.
+  void announce(Operation *op) {
+    if (observer)
+      announceToObserver(op);
+  }
+  void announceToObserver(Operation *op);
   /// Writes `line`, which holds visible text and ends in its only line
   /// feed, through `out`, or straight to the buffer when the stream would
   /// pass it on unchanged.
@@ -146,8 +151,11 @@ private:
   /// Writes the declaration of `symbol`, a function's or a constant's,
   /// whose sort is `sort` when known, straight into the buffer when the
   /// stream would pass the line on unchanged; whether it did.
-  bool writeDeclarationInPlace(raw_indented_ostream &out, bool function,
-                               dravn::StringRef symbol, dravn::StringRef sort);
+  /// (Inline: its one caller writes a line of a few dozen bytes.)
+  [[gnu::always_inline]] bool writeDeclarationInPlace(raw_indented_ostream &out,
+                                                      bool function,
+                                                      dravn::StringRef symbol,
+                                                      dravn::StringRef sort);
   LogicalResult checkRegions(CheckOp op);
 
   const SMTEmissionOptions &options;

@@ -20,6 +20,7 @@
 #include "zorv/IR/Operation.h"
 #include "zorv/IR/Visitors.h"
 #include "zorv/IR/ZORVContext.h"
+#include "zorv/Support/DecimalWord.h"
 #include "zorv/Support/IndentedOstream.h"
 #include "zorv/Support/Namespace.h"
 #include "zorv/Target/SMTLIB/ExportObserver.h"
@@ -168,27 +169,30 @@ LogicalResult writeSolverScope(SolverOp solver,
   return success();
 }
 
+/// The comment line's head, padded to 16 bytes, which are copied as one.
+constexpr char scopeCommentHead[17] = "; solver scope  ";
+constexpr size_t scopeCommentHeadSize = 15;
+
 /// Writes the comment line that opens solver scope `number`, in one piece
 /// into the buffer where the stream would pass it on unchanged.
 void writeScopeComment(raw_indented_ostream &stream, ExportBuffer &buffer,
                        uint32_t number) {
-  static constexpr dravn::StringRef head = "; solver scope ";
-  size_t count = 1;
-  for (uint32_t rest = number; rest >= 10; rest /= 10)
-    ++count;
-  char *at = stream.isAtUnindentedLineStart()
-                 ? buffer.room(head.size() + count + 1)
+  // The head, the digits as one word and the line feed; the room holds the
+  // whole word and the head's padding, which what follows overwrites.
+  char *at = decimalWordsInOrder && number < decimalWordLimit &&
+                     stream.isAtUnindentedLineStart()
+                 ? buffer.room(scopeCommentHeadSize + 8 + 1)
                  : nullptr;
   if (!at) {
-    stream << head << number << "\n";
+    stream << dravn::StringRef(scopeCommentHead, scopeCommentHeadSize) << number
+           << "\n";
     return;
   }
-  // The digits go straight to their place: copied from the stack, they
-  // would be read back before their stores had reached the cache.
-  std::memcpy(at, head.data(), head.size());
-  char *end = at + head.size() + count;
-  for (char *digit = end; digit != end - count; number /= 10)
-    *--digit = char('0' + number % 10);
+  unsigned length;
+  uint64_t digits = decimalWord(number, length);
+  std::memcpy(at, scopeCommentHead, 16);
+  std::memcpy(at + scopeCommentHeadSize, &digits, 8);
+  char *end = at + scopeCommentHeadSize + length;
   *end = '\n';
   buffer.commit(end + 1);
 }

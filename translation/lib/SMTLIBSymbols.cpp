@@ -242,19 +242,8 @@ void smt::detail::writeSymbol(dravn::raw_ostream &os, dravn::StringRef name) {
 }
 
 dravn::StringRef smt::detail::newSymbolName(Namespace &names,
-                                             dravn::StringRef base) {
-  // Taking a reserved name just before it is first asked for has the same
-  // effect as taking them all when the namespace is made: no other base
-  // has a variant ("B_N") that equals a reserved name.
+                                            dravn::StringRef base) {
   return newSymbolName(names, base, isReservedForDeclarations(base));
-}
-
-dravn::StringRef smt::detail::newSymbolName(Namespace &names,
-                                             dravn::StringRef base,
-                                             bool reserved) {
-  if (reserved)
-    names.reserve(base);
-  return names.newNameOf(base);
 }
 
 dravn::LogicalResult smt::detail::checkSymbolName(Operation *op,

@@ -10,6 +10,8 @@
 #ifndef ZORV_TARGET_SMTLIB_SMTLIBSYMBOLS_H
 #define ZORV_TARGET_SMTLIB_SMTLIBSYMBOLS_H
 
+#include "zorv/Support/Namespace.h"
+
 #include "dravn/LogicalResult.h"
 #include "dravn/StringRef.h"
 
@@ -24,7 +26,6 @@ class Twine;
 }
 
 namespace zorv {
-class Namespace;
 class Operation;
 }
 
@@ -77,8 +78,16 @@ void writeSymbol(dravn::raw_ostream &os, dravn::StringRef name);
 /// its next free variant when `base` is taken or reserved for solvers.
 dravn::StringRef newSymbolName(Namespace &names, dravn::StringRef base);
 /// newSymbolName for a base whose isReservedForDeclarations is `reserved`.
-dravn::StringRef newSymbolName(Namespace &names, dravn::StringRef base,
-                               bool reserved);
+/// (Inline: a declaration's name is mostly its base, taken inline.)
+inline dravn::StringRef newSymbolName(Namespace &names, dravn::StringRef base,
+                                      bool reserved) {
+  // Taking a reserved name just before it is first asked for has the same
+  // effect as taking them all when the namespace is made: no other base
+  // has a variant ("B_N") that equals a reserved name.
+  if (reserved)
+    names.reserve(base);
+  return names.newNameOf(base);
+}
 
 /// The name prefixes of declarations found to be sound symbols lately, with
 /// what the export asks of each, by the address of their text: a program

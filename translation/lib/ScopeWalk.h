@@ -35,7 +35,8 @@ private:
   dravn::DenseMap<Operation *, Operation *> ends;
 };
 
-/// An operation whose nested operations are being walked.
+/// An operation whose nested operations are being walked, or, with a null
+/// `op`, the one block being walked.
 struct WalkFrame {
   Operation *op;
   unsigned nextRegion = 0;
@@ -46,8 +47,15 @@ struct WalkFrame {
   bool chosen = false;
 
   /// The next operation directly inside `op`, or null after the last.
-  Operation *nextChild() {
+  /// A walk keeps the frame it is in as locals, in registers (a frame in
+  /// memory would have its fields stored and loaded again at every step),
+  /// and stores only the frames around it.
+  [[gnu::always_inline]] static Operation *
+  nextChild(Operation *op, unsigned &nextRegion, Block *&block,
+            Operation *&nextOp) {
     while (!nextOp) {
+      if (!op)
+        return nullptr;
       if (block)
         block = block->getNextNode();
       while (!block) {
@@ -82,62 +90,75 @@ WalkResult walkScopeOperations(Block *body, Visit &&visit,
                                NestedScopeChains &chains) {
   // Iterative: the body may nest as deep as the input does. Most bodies
   // nest a few levels (a check's regions, a quantifier), which the frames
-  // on the stack hold without an allocation per scope.
-  dravn::SmallVector<WalkFrame, 8> stack;
-  auto enter = [&](Operation *op) {
+  // around the current one hold without an allocation per scope. The
+  // current frame starts as the body's own.
+  Operation *op = nullptr;
+  unsigned nextRegion = 0;
+  Block *block = body;
+  Operation *nextOp = body->getFirstOp();
+  bool chosen = false;
+  dravn::SmallVector<WalkFrame, 8> around;
+  auto open = [&](WalkFrame frame) {
+    around.push_back({op, nextRegion, block, nextOp, chosen});
+    op = frame.op;
+    nextRegion = frame.nextRegion;
+    block = frame.block;
+    nextOp = frame.nextOp;
+    chosen = frame.chosen;
+  };
+  auto enter = [&](Operation *entered) {
     if constexpr (Observed)
-      if (isa<CheckOp>(op)) {
+      if (isa<CheckOp>(entered)) {
         // No region of it is walked now: the frame ends at once.
-        stack.push_back({op, op->getNumRegions()});
+        open({entered, entered->getNumRegions()});
         return;
       }
-    stack.push_back({isSolverScope(op) ? chains.chainEnd(op) : op});
+    open({isSolverScope(entered) ? chains.chainEnd(entered) : entered});
   };
-  // Visits `op`, whose regions are done, and goes on in the block chosen
+  // Visits `done`, whose regions are done, and goes on in the block chosen
   // in its place, if any.
-  auto finish = [&](Operation *op) {
-    if (visit(op).wasInterrupted())
+  auto finish = [&](Operation *done) {
+    if (visit(done).wasInterrupted())
       return false;
     if constexpr (Observed)
-      if (Block *block = enterChosen())
-        stack.push_back({op, op->getNumRegions(), block, block->getFirstOp(),
-                         /*chosen=*/true});
+      if (Block *chosenBlock = enterChosen())
+        open({done, done->getNumRegions(), chosenBlock,
+              chosenBlock->getFirstOp(), /*chosen=*/true});
     return true;
   };
-  for (Operation *top = body->getFirstOp(); top; top = top->getNextNode()) {
-    if (!top->getNumRegions()) {
-      if (!finish(top))
-        return WalkResult::interrupt();
-      // The block chosen in its place, if any, is walked now.
-      if (stack.empty())
-        continue;
-    } else {
-      enter(top);
-    }
-    while (!stack.empty()) {
-      if (Operation *child = stack.back().nextChild()) {
-        // Most operations have no regions: they are done as soon as they
-        // are met.
-        if (!child->getNumRegions()) {
-          if (!finish(child))
-            return WalkResult::interrupt();
-          continue;
-        }
-        enter(child);
+  while (true) {
+    if (Operation *child =
+            WalkFrame::nextChild(op, nextRegion, block, nextOp)) {
+      // Most operations have no regions: they are done as soon as they
+      // are met.
+      if (!child->getNumRegions()) {
+        if (!finish(child))
+          return WalkResult::interrupt();
         continue;
       }
-      WalkFrame done = stack.back();
-      stack.pop_back();
-      if constexpr (Observed)
-        if (done.chosen) {
-          leaveChosen();
-          continue;
-        }
-      if (!finish(done.op))
-        return WalkResult::interrupt();
+      enter(child);
+      continue;
     }
+    if (around.empty())
+      return WalkResult::advance();
+    Operation *done = op;
+    bool doneChosen = chosen;
+    const WalkFrame &outer = around.back();
+    op = outer.op;
+    nextRegion = outer.nextRegion;
+    block = outer.block;
+    nextOp = outer.nextOp;
+    chosen = outer.chosen;
+    around.pop_back();
+    if constexpr (Observed)
+      if (doneChosen) {
+        leaveChosen();
+        continue;
+      }
+    (void)doneChosen;
+    if (!finish(done))
+      return WalkResult::interrupt();
   }
-  return WalkResult::advance();
 }
 
 /// Walks the operations of `body` in post-order, as zorv::walk over each of
@@ -187,13 +208,24 @@ WalkResult walkSolverScopes(Operation *root, Visit &&visit) {
       held = scope->getName().getNumLiveOperations();
     return met == held;
   };
-  std::vector<WalkFrame> stack{{root}};
+  // As in walkScopeOperations, the current frame is kept in locals.
+  Operation *op = root;
+  unsigned nextRegion = 0;
+  Block *block = nullptr;
+  Operation *nextOp = nullptr;
+  std::vector<WalkFrame> around;
   bool allMet = isSolverScope(root) && isLastScope(root);
-  while (!stack.empty()) {
+  while (true) {
     // With every scope met, what is left open holds no other scope.
-    if (Operation *child = allMet ? nullptr : stack.back().nextChild()) {
+    if (Operation *child =
+            allMet ? nullptr
+                   : WalkFrame::nextChild(op, nextRegion, block, nextOp)) {
       if (child->getNumRegions()) {
-        stack.push_back({child});
+        around.push_back({op, nextRegion, block, nextOp});
+        op = child;
+        nextRegion = 0;
+        block = nullptr;
+        nextOp = nullptr;
         allMet = isSolverScope(child) && isLastScope(child);
       } else if (isSolverScope(child)) {
         allMet = isLastScope(child);
@@ -202,12 +234,17 @@ WalkResult walkSolverScopes(Operation *root, Visit &&visit) {
       }
       continue;
     }
-    Operation *done = stack.back().op;
-    stack.pop_back();
-    if (isSolverScope(done) && visit(done).wasInterrupted())
+    if (isSolverScope(op) && visit(op).wasInterrupted())
       return WalkResult::interrupt();
+    if (around.empty())
+      return WalkResult::advance();
+    const WalkFrame &outer = around.back();
+    op = outer.op;
+    nextRegion = outer.nextRegion;
+    block = outer.block;
+    nextOp = outer.nextOp;
+    around.pop_back();
   }
-  return WalkResult::advance();
 }
 
 } // namespace zorv::smt::detail

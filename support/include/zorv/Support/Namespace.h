@@ -8,6 +8,7 @@
 #ifndef ZORV_SUPPORT_NAMESPACE_H
 #define ZORV_SUPPORT_NAMESPACE_H
 
+#include "zorv/Support/DecimalWord.h"
 #include "zorv/Support/ShortBytes.h"
 
 #include "dravn/Allocator.h"
@@ -29,9 +30,12 @@ public:
   /// valid, unchanged, as long as the Namespace lives.
   dravn::StringRef newName(const dravn::Twine &base);
   /// newName for a base held in one string, without rendering a twine.
+  /// A base that is no name yet is handed out as itself inline.
   dravn::StringRef newNameOf(dravn::StringRef base) {
-    return newNameOf(absl::string_view(base.data(), base.size()),
-                     /*recentIfAdded=*/false);
+    absl::string_view text(base.data(), base.size());
+    if (KeyRef added; addPlainSmallKey(text, added))
+      return dravn::StringRef(added.name.data(), added.name.size());
+    return newNameOf(text, /*recentIfAdded=*/false);
   }
   /// A name handed out, and, when `inWords`, its characters once more in
   /// the low bytes of two words, the bytes after them zero: a caller that
@@ -98,7 +102,12 @@ private:
     // The empty name, which every solver scope reserves, needs no storage.
     if (text.empty())
       return absl::string_view("", 0);
-    char *copy = nameStorage.allocate<char>(text.size());
+    // A short key is carved from the block of the numbered names, with a
+    // pointer's bump instead of the storage's aligned allocation; a long
+    // one would leave the rest of that block unused.
+    char *copy = text.size() <= maxCarvedKey
+                     ? allocateName(text.size())
+                     : nameStorage.allocate<char>(text.size());
     copyShort(copy, text.data(), text.size());
     return absl::string_view(copy, text.size());
   }
@@ -150,6 +159,8 @@ private:
     return name;
   }
   void refillNames(size_t size);
+  /// The longest key that keep carves from the block of numbered names.
+  static constexpr size_t maxCarvedKey = 64;
 
   /// The longest base, and the numbers, whose names takeWordName makes.
   static constexpr size_t maxWordBase = 6;
@@ -159,22 +170,9 @@ private:
       __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
   /// The decimal digits of `number`, below 10^8, in the bytes of a word,
-  /// the first digit in its lowest byte; `length` is their count. Worked
-  /// out in registers: digits counted up in memory byte by byte, then read
-  /// a word at a time, make the reads wait for the writes.
+  /// the first digit in its lowest byte; `length` is their count.
   static uint64_t decimalWord(uint32_t number, unsigned &length) {
-    uint64_t value = number;
-    // number / 10^4 (exact below 10^8), then the halves split into
-    // hundreds and the hundreds into tens, every part in a lane of its own.
-    uint64_t high = (value * 109951163) >> 40;
-    uint64_t lanes = high | ((value - high * 10000) << 32);
-    uint64_t hundreds = ((lanes * 10486) >> 20) & 0x0000007F0000007Full;
-    lanes = hundreds | ((lanes - hundreds * 100) << 16);
-    uint64_t tens = ((lanes * 103) >> 10) & 0x000F000F000F000Full;
-    lanes = tens | ((lanes - tens * 10) << 8);
-    unsigned zeros = lanes ? unsigned(__builtin_ctzll(lanes)) / 8 : 7;
-    length = 8 - zeros;
-    return (lanes + 0x3030303030303030ull) >> (8 * zeros);
+    return zorv::decimalWord(number, length);
   }
 
   /// The digits of `number`, below wordNumbers, as decimalWord gives them.
@@ -294,6 +292,33 @@ private:
     return {};
   }
   KeyRef findKeyInTable(absl::string_view name);
+  /// Makes `name` a key and sets `added` to it when the keys are held in
+  /// place, `name` is none of them and has no "_" (so it is no numbered
+  /// name either, and free); whether it did. A declaration's name in a
+  /// small solver scope is mostly such a name, handed out as itself:
+  /// addIfFree's answer without its split, and without a call.
+  [[gnu::always_inline]] bool addPlainSmallKey(absl::string_view name,
+                                               KeyRef &added) {
+    if (keysInTable || smallKeyCount == maxSmallKeys)
+      return false;
+    for (unsigned i = 0; i < smallKeyCount; ++i) {
+      const SmallKey &key = smallKeys[i];
+      if (key.name.size() == name.size() &&
+          equalShort(key.name.data(), name.data(), name.size()))
+        return false;
+    }
+    if (name.size() > 16 ? std::memchr(name.data(), '_', name.size()) != nullptr
+                         : hasUnderscoreShort(name.data(), name.size()))
+      return false;
+    added = addKey(keep(name));
+    return true;
+  }
+  static bool hasUnderscoreShort(const char *text, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+      if (text[i] == '_')
+        return true;
+    return false;
+  }
   bool isKey(absl::string_view name) { return findKey(name).counter; }
   /// Makes `kept`, stored characters that are not a key, a key with
   /// counter 0.
