@@ -11,10 +11,6 @@
 #include <cstring>
 #include <optional>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 using namespace zorv;
 using namespace zorv::smt;
 using namespace zorv::smt::detail;
@@ -394,65 +390,64 @@ void TermWriter::finishLet(TermContext &context) {
   context.out.indentTo(context.indentWidth);
 }
 
-/// Copies `size` bytes from `from` to `to` 16 at a time: up to 15 bytes
-/// past the end of each are read and written, which both must have.
-static char *copyInBlocks(char *to, const char *from, size_t size) {
-#if defined(__SSE2__)
-  for (size_t i = 0; i < size; i += 16)
-    _mm_storeu_si128(
-        reinterpret_cast<__m128i *>(to + i),
-        _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i)));
-#else
-  std::memcpy(to, from, size);
-#endif
-  return to + size;
-}
-
 /// Writes the let of `def`, named now, and the blanks of the next line
-/// straight into the buffer, laid out as `layout` says, when `def` has a
-/// plain form whose operands all have plain texts or short deferred terms,
-/// and its term fits a line of maxLetLineTerm characters; false, with
-/// nothing changed, otherwise.
+/// straight into the buffer, laid out as `layout` says, when `def` has a plain form whose operands all
+/// have plain texts; false, with nothing changed, otherwise.
 bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
                               TermContext &context, LetLineLayout layout) {
   std::optional<Application> application =
       applicationOf(def, context.bindings);
   if (!application)
     return false;
-  // The term is laid out first, in the frame, where the stores of its
-  // characters cannot reach what it reads; the name goes before it, and is
-  // taken only once the term is known to have a line.
-  char term[maxLetLineTerm + 15];
-  char *termEnd = layOutPlainTerm(term, def, *application, context.bindings);
-  if (!termEnd)
+  // Everything the line is made of is read before any of it is stored:
+  // a store of a character may land anywhere, as far as the compiler
+  // knows, and would have it load what it read before again.
+  LineOperand inPlace[inPlaceLineOperands];
+  LineOperand *operands =
+      lineOperandsFor(application->operandCount, inPlace);
+  std::optional<size_t> termSize =
+      gatherPlainOperands(def, *application, context.bindings, operands);
+  if (!termSize)
     return false;
-  size_t termSize = size_t(termEnd - term);
   Namespace::WordName wordName = names.newWordNameFromString(letBase);
   StringRef name = wordName.text;
   context.bindings.insertPlain(id, name);
   bool sameIndent = layout != letIndentMoves;
   unsigned blanks = sameIndent ? layout : 0;
 
-  // "(let ((" name " " term "))\n" and the next line's blanks. The name's
-  // words and the term's last block are stored whole, past their ends,
-  // before what follows them.
-  size_t size = 7 + name.size() + 1 + termSize + 3 + blanks;
-  char *start = context.sink->room(size + 16);
+  // "(let ((" name " " term "))\n" and the next line's blanks.
+  size_t size = 7 + name.size() + 1 + *termSize + 3 + blanks;
+  // The name's words are stored whole, past its end, before the rest.
+  char *start = context.sink->room(size + (wordName.inWords ? 16 : 0));
   bool inBuffer = start;
   if (!inBuffer) {
-    letText.resize(size + 16);
+    letText.resize(size);
     start = letText.data();
   }
-  char *at = copyShort(start, "(let ((", 7);
-  if (wordName.inWords) {
+  char *at = start;
+  auto put = [&](StringRef piece) {
+    at = copyShort(at, piece.data(), piece.size());
+  };
+  put("(let ((");
+  if (wordName.inWords && inBuffer) {
     storeWords(at, wordName.low, wordName.high);
     at += name.size();
   } else {
-    at = copyShort(at, name.data(), name.size());
+    put(name);
   }
-  *at++ = ' ';
-  at = copyInBlocks(at, term, termSize);
-  at = copyShort(at, "))\n", 3);
+  put(" ");
+  put("(");
+  put(application->head);
+  for (const LineOperand &operand :
+       dravn::ArrayRef<LineOperand>(operands, application->operandCount)) {
+    *at++ = ' ';
+    if (operand.isDeferred())
+      at = copyDeferred(at, operand.deferredId, context.bindings);
+    else
+      put(StringRef(operand.data, operand.size));
+  }
+  put(")");
+  put("))\n");
   at = fillBlanks(at, blanks);
   if (inBuffer)
     context.sink->commit(at);
@@ -463,51 +458,6 @@ bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
   else
     finishLet(context);
   return true;
-}
-
-/// Lays out the term "(head operands)" of `application`, the application
-/// that `def` is, at `line`, which has room for maxLetLineTerm characters
-/// and 15 more; its end, or null if an operand has no text, a rope, or a
-/// deferred term too long to copy into a line, or if the term is longer.
-inline char *TermWriter::layOutPlainTerm(char *line, Operation *def,
-                                         const Application &application,
-                                         const ValueBindings &bindings) {
-  // Within the room, with the closing parenthesis still to come.
-  char *limit = line + maxLetLineTerm - 1;
-  if (application.head.size() + 1 > maxLetLineTerm - 1)
-    return nullptr;
-  char *at = line;
-  *at++ = '(';
-  at = copyShort(at, application.head.data(), application.head.size());
-  ValueBindings::SlotReader slots = bindings.slotReader();
-  unsigned end = application.firstOperand + application.operandCount;
-  for (unsigned i = application.firstOperand; i < end; ++i) {
-    // Most operands are names or literals, read from their slots without
-    // assembling a whole text.
-    Value operand = def->getOperand(i);
-    StringRef plain;
-    ValueBindings::Id operandId;
-    SlotText slot;
-    if (!slots.lookupSlot(operand, operandId, slot) || !slot.getPlain(plain)) {
-      std::optional<ValueText> text = bindings.lookup(operand);
-      if (!text || text->rope || (text->deferred && !isShortDeferred(*text)))
-        return nullptr;
-      if (text->deferred) {
-        if (size_t(limit - at) < 1 + size_t(text->deferredSize))
-          return nullptr;
-        *at++ = ' ';
-        at = copyDeferred(at, text->deferredId, bindings);
-        continue;
-      }
-      plain = text->text;
-    }
-    if (size_t(limit - at) < 1 + plain.size())
-      return nullptr;
-    *at++ = ' ';
-    at = copyShort(at, plain.data(), plain.size());
-  }
-  *at++ = ')';
-  return at;
 }
 
 char *TermWriter::copyDeferred(char *at, ValueBindings::Id id,

@@ -255,15 +255,6 @@ private:
   [[gnu::always_inline]] void
   putPlainTerm(dravn::StringRef head, const LineOperand *operands,
                unsigned count, const ValueBindings &bindings, Put &&put);
-  /// The longest term that a let line lays out in its frame, within a
-  /// page with its slack; a longer one (four operands near the longest
-  /// texts that a slot or a copied deferred term holds) takes the general
-  /// way (bindLetAnotherWay).
-  static constexpr size_t maxLetLineTerm = 4064;
-  // Inline: it is the let line's own path.
-  [[gnu::always_inline]] char *layOutPlainTerm(char *line, Operation *def,
-                                               const Application &application,
-                                               const ValueBindings &bindings);
   /// Copies the deferred term of the value numbered `id` to `at`, in a
   /// let's line; returns the end of the copy. Out of line: the line's own
   /// path keeps few values at hand.
