@@ -35,8 +35,7 @@ private:
   dravn::DenseMap<Operation *, Operation *> ends;
 };
 
-/// An operation whose nested operations are being walked, or, with a null
-/// `op`, the one block being walked.
+/// An operation whose nested operations are being walked.
 struct WalkFrame {
   Operation *op;
   unsigned nextRegion = 0;
@@ -54,8 +53,6 @@ struct WalkFrame {
   nextChild(Operation *op, unsigned &nextRegion, Block *&block,
             Operation *&nextOp) {
     while (!nextOp) {
-      if (!op)
-        return nullptr;
       if (block)
         block = block->getNextNode();
       while (!block) {
@@ -91,15 +88,19 @@ WalkResult walkScopeOperations(Block *body, Visit &&visit,
   // Iterative: the body may nest as deep as the input does. Most bodies
   // nest a few levels (a check's regions, a quantifier), which the frames
   // around the current one hold without an allocation per scope. The
-  // current frame starts as the body's own.
+  // body's own operations are walked by a loop of their own, without a
+  // frame: most of a large scope's operations stand there.
   Operation *op = nullptr;
   unsigned nextRegion = 0;
-  Block *block = body;
-  Operation *nextOp = body->getFirstOp();
+  Block *block = nullptr;
+  Operation *nextOp = nullptr;
   bool chosen = false;
+  bool inFrame = false;
   dravn::SmallVector<WalkFrame, 8> around;
   auto open = [&](WalkFrame frame) {
-    around.push_back({op, nextRegion, block, nextOp, chosen});
+    if (inFrame)
+      around.push_back({op, nextRegion, block, nextOp, chosen});
+    inFrame = true;
     op = frame.op;
     nextRegion = frame.nextRegion;
     block = frame.block;
@@ -126,39 +127,57 @@ WalkResult walkScopeOperations(Block *body, Visit &&visit,
               chosenBlock->getFirstOp(), /*chosen=*/true});
     return true;
   };
-  while (true) {
-    if (Operation *child =
-            WalkFrame::nextChild(op, nextRegion, block, nextOp)) {
-      // Most operations have no regions: they are done as soon as they
-      // are met.
-      if (!child->getNumRegions()) {
-        if (!finish(child))
-          return WalkResult::interrupt();
+  for (Operation *top = body->getFirstOp(); top; top = top->getNextNode()) {
+    // A page ahead, as nextChild loads: a large scope's first pass is the
+    // first to touch most of its operations.
+    __builtin_prefetch(reinterpret_cast<const void *>(
+        reinterpret_cast<uintptr_t>(top) + 4096));
+    if (!top->getNumRegions()) {
+      if (!finish(top))
+        return WalkResult::interrupt();
+      // The block chosen in its place, if any, is walked now.
+      if (!inFrame)
         continue;
-      }
-      enter(child);
-      continue;
+    } else {
+      enter(top);
     }
-    if (around.empty())
-      return WalkResult::advance();
-    Operation *done = op;
-    bool doneChosen = chosen;
-    const WalkFrame &outer = around.back();
-    op = outer.op;
-    nextRegion = outer.nextRegion;
-    block = outer.block;
-    nextOp = outer.nextOp;
-    chosen = outer.chosen;
-    around.pop_back();
-    if constexpr (Observed)
-      if (doneChosen) {
-        leaveChosen();
+    while (inFrame) {
+      if (Operation *child =
+              WalkFrame::nextChild(op, nextRegion, block, nextOp)) {
+        // Most operations have no regions: they are done as soon as they
+        // are met.
+        if (!child->getNumRegions()) {
+          if (!finish(child))
+            return WalkResult::interrupt();
+          continue;
+        }
+        enter(child);
         continue;
       }
-    (void)doneChosen;
-    if (!finish(done))
-      return WalkResult::interrupt();
+      Operation *done = op;
+      bool doneChosen = chosen;
+      if (around.empty()) {
+        inFrame = false;
+      } else {
+        const WalkFrame &outer = around.back();
+        op = outer.op;
+        nextRegion = outer.nextRegion;
+        block = outer.block;
+        nextOp = outer.nextOp;
+        chosen = outer.chosen;
+        around.pop_back();
+      }
+      if constexpr (Observed)
+        if (doneChosen) {
+          leaveChosen();
+          continue;
+        }
+      (void)doneChosen;
+      if (!finish(done))
+        return WalkResult::interrupt();
+    }
   }
+  return WalkResult::advance();
 }
 
 /// Walks the operations of `body` in post-order, as zorv::walk over each of
