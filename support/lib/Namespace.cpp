@@ -159,9 +159,8 @@ dravn::StringRef Namespace::newName(const dravn::Twine &base) {
 
 dravn::StringRef Namespace::newNameOf(absl::string_view baseText,
                                       bool recentIfAdded) {
-  // A let name handed out as itself is most often asked for again next
-  // (the second let of a scope): its numbering then starts from the recent
-  // bases.
+  // A free base without "_", as addIfFree below would hand it out, found
+  // without the search of the recent bases and the split.
   if (KeyRef added; recentIfAdded && addPlainSmallKey(baseText, added)) {
     noteRecentBase(added);
     return dravn::StringRef(added.name.data(), added.name.size());

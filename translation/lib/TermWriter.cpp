@@ -391,8 +391,9 @@ void TermWriter::finishLet(TermContext &context) {
 }
 
 /// Writes the let of `def`, named now, and the blanks of the next line
-/// straight into the buffer, laid out as `layout` says, when `def` has a plain form whose operands all
-/// have plain texts; false, with nothing changed, otherwise.
+/// straight into the buffer, laid out as `layout` says, when `def` has a
+/// plain form whose operands all have plain texts; false, with nothing
+/// changed, otherwise.
 bool TermWriter::writeLetLine(ValueBindings::Id id, Operation *def,
                               TermContext &context, LetLineLayout layout) {
   std::optional<Application> application =

@@ -60,8 +60,8 @@ public:
             !equalShort(recent.key.name.data(), base.data(), base.size()))
           continue;
         uint64_t &counter = *recent.key.counter;
-        if (wordNamesFit && base.size() <= maxWordBase &&
-            counter < wordNumbers)
+        if (decimalWordsInOrder && base.size() <= maxWordBase &&
+            counter < decimalWordLimit)
           return takeWordName(recent.word, base.size(), counter);
         absl::string_view name = takeNumberedName(recent.key.name, counter);
         return {dravn::StringRef(name.data(), name.size())};
@@ -162,22 +162,14 @@ private:
   /// The longest key that keep carves from the block of numbered names.
   static constexpr size_t maxCarvedKey = 64;
 
-  /// The longest base, and the numbers, whose names takeWordName makes.
+  /// The longest base whose names takeWordName makes; their numbers are
+  /// those below decimalWordLimit, and the words hold characters in the
+  /// order of memory (decimalWordsInOrder).
   static constexpr size_t maxWordBase = 6;
-  static constexpr uint64_t wordNumbers = 100000000;
-  /// The words hold characters in the order of memory, lowest byte first.
-  static constexpr bool wordNamesFit =
-      __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
-  /// The decimal digits of `number`, below 10^8, in the bytes of a word,
-  /// the first digit in its lowest byte; `length` is their count.
-  static uint64_t decimalWord(uint32_t number, unsigned &length) {
-    return zorv::decimalWord(number, length);
-  }
-
-  /// The digits of `number`, below wordNumbers, as decimalWord gives them.
-  /// Numbering goes on by one: the digits of the number before, kept, are
-  /// counted up in the word.
+  /// The digits of `number`, below decimalWordLimit, as decimalWord gives
+  /// them. Numbering goes on by one: the digits of the number before, kept,
+  /// are counted up in the word.
   [[gnu::always_inline]] uint64_t digitsWord(uint64_t number,
                                              unsigned &length) {
     if (number == wordDigitsNumber + 1 && wordDigitsLength) {
@@ -201,7 +193,8 @@ private:
         wordDigits = wordDigits - (0x0909090909090909ull & ended) +
                      (1ull << (8 * (last - trailing)));
       } else {
-        // All nines (fewer than eight, below wordNumbers): a 1 and zeros.
+        // All nines (fewer than eight, below decimalWordLimit): a 1 and
+        // zeros.
         wordDigits = 0x31 | ((0x3030303030303030ull >> (8 * (7 - last))) << 8);
         ++wordDigitsLength;
       }
@@ -214,9 +207,9 @@ private:
   }
 
   /// The numbered name of the base requested last, of at most
-  /// maxWordBase characters (`baseWord`, as RecentBase keeps it), with the number
-  /// `counter`, below wordNumbers, which moves on by one. The name is put
-  /// together in two words, stored at once.
+  /// maxWordBase characters (`baseWord`, as RecentBase keeps it), with the
+  /// number `counter`, below decimalWordLimit, which moves on by one. The
+  /// name is put together in two words, stored at once.
   [[gnu::always_inline]] WordName
   takeWordName(uint64_t baseWord, size_t baseSize, uint64_t &counter) {
     unsigned length;
